@@ -1,0 +1,23 @@
+# Every system library the project uses, found once here (all Debian packages; see scripts/install-deps).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
+find_package(CURL REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+# libzip's CMake config is broken on Debian 12: pkg-config only.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+find_package(nlohmann_json 3.11 REQUIRED CONFIG)
+find_package(SQLite3 REQUIRED)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+find_package(SDL2 REQUIRED CONFIG)
+find_package(PNG REQUIRED)
+find_package(libjpeg-turbo REQUIRED CONFIG)
+find_package(Freetype REQUIRED)
+find_package(fmt REQUIRED CONFIG)
+find_package(CLI11 REQUIRED CONFIG)
+# cpp-httplib needs the defines of its pkg-config file, or it links and then crashes.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_program(LUAC_EXECUTABLE NAMES luac5.4)

@@ -1,0 +1,58 @@
+#pragma once
+// A value or an error, returned by platform operations that may fail. Failures are values, never
+// exceptions across a seam: check `ok()` (or `if (result)`) before reading `value()`.
+#include <cassert>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace platform {
+
+// The plain error of most seams: a one-line message naming the subsystem and what failed.
+struct Error {
+    std::string message;
+};
+
+template <class T, class E = Error>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : state(std::in_place_index<0>, std::move(value)) {}
+    Result(E error) : state(std::in_place_index<1>, std::move(error)) {}
+
+    bool ok() const { return state.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    T& value() & { assert(ok()); return std::get<0>(state); }
+    const T& value() const& { assert(ok()); return std::get<0>(state); }
+    T&& value() && { assert(ok()); return std::get<0>(std::move(state)); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+
+    const E& error() const { assert(!ok()); return std::get<1>(state); }
+
+private:
+    std::variant<T, E> state;
+};
+
+// Success without a value, or an error.
+template <class E>
+class [[nodiscard]] Result<void, E> {
+public:
+    Result() = default;
+    Result(E error) : failure(std::move(error)), failed(true) {}
+
+    bool ok() const { return !failed; }
+    explicit operator bool() const { return ok(); }
+    const E& error() const { assert(failed); return failure; }
+
+private:
+    E failure{};
+    bool failed = false;
+};
+
+template <class E = Error>
+using Status = Result<void, E>;
+
+}  // namespace platform

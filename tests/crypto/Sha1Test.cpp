@@ -1,0 +1,70 @@
+#include "platform/crypto/Sha1.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::filesystem::path TempPath(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("rz_crypto_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+struct Vector {
+    std::string input;
+    const char* lowerHex;
+};
+
+const Vector kVectors[] = {
+    {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+    {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+    {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+    {"\xE4\xB8\xAD\xE6\x96\x87", "7be2d2d20c106eee0836c9bc2b939890a78e8fb3"},  // "中文" as UTF-8
+};
+
+TEST(Sha1, KnownVectorsInBothCases) {
+    for (const auto& v : kVectors) {
+        SCOPED_TRACE(v.input.substr(0, 20));
+        platform::Sha1Digest d = platform::Sha1(v.input);
+        EXPECT_EQ(platform::ToHex(d, platform::HexCase::Lower), v.lowerHex);
+        std::string upper = v.lowerHex;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(platform::ToHex(d), upper);  // upper case is the default
+    }
+}
+
+TEST(Sha1, FileDigestEqualsMemoryDigestAcrossChunkBoundaries) {
+    // Around the 64 KiB read chunk, and far larger than it.
+    const std::size_t sizes[] = {0, 1, 65535, 65536, 65537, 1000000};
+    for (std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        std::string content(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 131) ^ (i >> 9));
+        auto path = TempPath("f" + std::to_string(size));
+        std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+        auto digest = platform::TrySha1File(path);
+        ASSERT_TRUE(digest.ok()) << digest.error().message;
+        EXPECT_EQ(*digest, platform::Sha1(content));
+    }
+    auto million = TempPath("million");
+    std::ofstream(million, std::ios::binary) << std::string(1000000, 'a');
+    auto digest = platform::TrySha1File(million);
+    ASSERT_TRUE(digest.ok());
+    EXPECT_EQ(platform::ToHex(*digest, platform::HexCase::Lower), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+}
+
+TEST(Sha1, MissingFileOrFolderIsAnErrorNamingThePath) {
+    auto missing = TempPath("does-not-exist");
+    auto r = platform::TrySha1File(missing);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().message.find(missing.string()), std::string::npos);
+    EXPECT_FALSE(platform::TrySha1File(TempPath("")).ok());  // a folder cannot be read as a file
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+-- Localised texts of scene objects: the shell asks for a text id whenever such an object is created.
+Hotfix.Main = Hotfix.Main or {}
+local Main = Hotfix.Main
+
+function Main.SetLocalizationLanguage(sceneObject, id)
+    Hotfix.Log("Main.SetLocalizationLanguage", tostring(sceneObject), tostring(id))
+end

@@ -1,0 +1,39 @@
+-- Callbacks of the outside services, carried into the module by the shell. Every argument is a text.
+Hotfix.SDKCalls = Hotfix.SDKCalls or {}
+local SDKCalls = Hotfix.SDKCalls
+
+function SDKCalls.OnReceiveMessage(message)
+    Hotfix.Log("SDKCalls.OnReceiveMessage", message)
+end
+
+function SDKCalls.OnPayMsg(message)
+    Hotfix.Log("SDKCalls.OnPayMsg", message)
+end
+
+function SDKCalls.OnReview(message)
+    Hotfix.Log("SDKCalls.OnReview", message)
+end
+
+function SDKCalls.OneSignalEvent(eventName, eventJson)
+    Hotfix.Log("SDKCalls.OneSignalEvent", eventName, eventJson)
+end
+
+function SDKCalls.OnAFConversionData(status, conversionData)
+    Hotfix.Log("SDKCalls.OnAFConversionData", status, conversionData)
+end
+
+function SDKCalls.OnStateMachineMessage(messageName, targetName)
+    Hotfix.Log("SDKCalls.OnStateMachineMessage", messageName, targetName)
+end
+
+function SDKCalls.OnAdShow(adId)
+    Hotfix.Log("SDKCalls.OnAdShow", adId)
+end
+
+function SDKCalls.OnAdClose(result, revenue, revenuePrecision)
+    Hotfix.Log("SDKCalls.OnAdClose", result, revenue, revenuePrecision)
+end
+
+function SDKCalls.OnAdRevenued(revenue, revenuePrecision)
+    Hotfix.Log("SDKCalls.OnAdRevenued", revenue, revenuePrecision)
+end

@@ -1,0 +1,241 @@
+// The release tool: packed output is deterministic and consistent with the resource list, bundles
+// carry the shell's filler prefix, the archives hold what the shell extracts.
+#include "Digest.h"
+#include "FileUtil.h"
+#include "ModuleBuild.h"
+#include "Release.h"
+
+#include "shell/boot/BundleOffset.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <zip.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace Redizad::Pack;
+
+namespace {
+
+const fs::path kSource = fs::path(RZ_SOURCE_DIR) / "samples" / "release";
+const fs::path kUpdate = fs::path(RZ_SOURCE_DIR) / "samples" / "update";
+
+fs::path TempDir(const std::string& name) {
+    const fs::path dir = fs::path(RZ_BINARY_DIR) / "test-output" / "pack" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> Split(const std::string& line, char sep) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(line);
+    while (std::getline(in, part, sep)) parts.push_back(part);
+    return parts;
+}
+
+std::map<std::string, std::string> ReadZip(const fs::path& file) {
+    std::map<std::string, std::string> entries;
+    int err = 0;
+    zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    EXPECT_NE(z, nullptr) << file;
+    if (z == nullptr) return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, i, 0, &st);
+        std::string data(st.size, '\0');
+        zip_file_t* f = zip_fopen_index(z, i, 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        entries[st.name] = data;
+    }
+    zip_discard(z);
+    return entries;
+}
+
+std::map<std::string, std::string> AllFiles(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (auto& [rel, path] : ListFiles(dir)) out[rel] = ReadFile(path);
+    return out;
+}
+
+}  // namespace
+
+TEST(Pack, TwoRunsGiveIdenticalBytes) {
+    const fs::path a = TempDir("det-a");
+    const fs::path b = TempDir("det-b");
+    PackRelease({kSource, a, std::nullopt});
+    PackRelease({kSource, b, std::nullopt});
+    const auto filesA = AllFiles(a);
+    const auto filesB = AllFiles(b);
+    ASSERT_FALSE(filesA.empty());
+    EXPECT_EQ(filesA.size(), filesB.size());
+    for (const auto& [rel, data] : filesA) {
+        SCOPED_TRACE(rel);
+        ASSERT_TRUE(filesB.count(rel));
+        EXPECT_TRUE(data == filesB.at(rel));
+    }
+}
+
+TEST(Pack, ListedFilesMatchTheirDigestsSizesAndFillers) {
+    const fs::path out = TempDir("list");
+    PackRelease({kSource, out, std::nullopt});
+    const auto lines = Lines(ReadFile(out / "hotupdate" / "ablist.txt"));
+    ASSERT_GE(lines.size(), 8u);
+    std::set<std::string> exts;
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        const auto f = Split(line, '|');
+        ASSERT_EQ(f.size(), 4u);
+        const std::string& name = f[0];
+        const std::string& digest = f[1];
+        const std::string& ext = f[3];
+        exts.insert(ext);
+        EXPECT_EQ(name, Redizad::LowerAscii(name));
+        const std::string download = ext == "apk" ? name + "_" + digest + ".apk" : name + "." + ext;
+        const std::string data = ReadFile(out / "hotupdate" / download);
+        EXPECT_EQ(Sha1Upper(data), digest);
+        EXPECT_EQ(f[2], SizeMbText(data.size()));
+        EXPECT_GT(std::stod(f[2]), 0.0);
+        if (ext == "ab") {
+            const std::uint64_t offset = Redizad::BundleContentOffset(name);
+            ASSERT_GT(offset, 0u);
+            ASSERT_GT(data.size(), offset + 8);
+            EXPECT_EQ(data.substr(offset, 8), "RZBUNDLE");
+            EXPECT_EQ(data.find("RZBUNDLE"), offset) << "the filler must not contain the magic";
+        }
+    }
+    EXPECT_EQ(exts, (std::set<std::string>{"ab", "apk", "dll", "pdb"}));
+}
+
+TEST(Pack, ArchivesHoldWhatTheShellExtracts) {
+    const fs::path out = TempDir("zips");
+    PackRelease({kSource, out, std::nullopt});
+    const fs::path streaming = out / "package" / "StreamingAssets";
+
+    const auto abs0 = ReadZip(streaming / "abs0.zip");
+    std::set<std::string> startup;
+    for (auto& [name, data] : abs0) startup.insert(name);
+    EXPECT_EQ(startup, (std::set<std::string>{"buttonsoundplayer.ab", "versionupdater.ab",
+                                              "vu_spriteatlasversionupdater.ab"}));
+
+    // Every shipped line has its archive entry (the module under its archive names), byte-exact with
+    // the server's copy; the server-only app package is neither listed in the package nor archived.
+    const auto abs1 = ReadZip(streaming / "abs1.zip");
+    const auto shipped = Lines(ReadFile(streaming / "ablist.txt"));
+    EXPECT_EQ(shipped.size(), abs1.size());
+    for (const std::string& line : shipped) {
+        SCOPED_TRACE(line);
+        const auto f = Split(line, '|');
+        ASSERT_EQ(f.size(), 4u);
+        EXPECT_NE(f[3], "apk");
+        std::string entry = f[0] + "." + f[3];
+        if (entry == "hotfix.dll") entry = "hotfix.ab";
+        if (entry == "hotfix.pdb") entry = "hotfixpdb.ab";
+        ASSERT_TRUE(abs1.count(entry));
+        EXPECT_EQ(Sha1Upper(abs1.at(entry)), f[1]);
+        EXPECT_TRUE(abs1.at(entry) == ReadFile(out / "hotupdate" / (f[0] + "." + f[3])));
+    }
+    for (const char* file : {"app.json", "build-settings.json", "records/cfg.json", "records/localrs.json",
+                             "texts/configs/game.txt", "StreamingAssets/config.txt"}) {
+        EXPECT_TRUE(fs::is_regular_file(out / "package" / file)) << file;
+    }
+    const auto app = nlohmann::json::parse(ReadFile(out / "package" / "app.json"));
+    EXPECT_EQ(app["packageId"], "com.redizad.brivo");
+    EXPECT_EQ(app["buildCode"], 100);
+}
+
+TEST(Pack, ServerUrlBecomesTheOneFixedUrlLine) {
+    const fs::path out = TempDir("url");
+    PackRelease({kSource, out, std::string("http://127.0.0.1:45678/")});
+    const auto lines = Lines(ReadFile(out / "package" / "StreamingAssets" / "config.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "fixedurl=http://127.0.0.1:45678");
+    int fixed = 0;
+    for (const auto& l : lines) fixed += l.rfind("fixedurl=", 0) == 0;
+    EXPECT_EQ(fixed, 1);
+    const auto settings = nlohmann::json::parse(ReadFile(out / "package" / "build-settings.json"));
+    EXPECT_EQ(settings["webSocket"]["url"], "ws://127.0.0.1:45678/ws");
+
+    const auto server = nlohmann::json::parse(ReadFile(out / "devserver.json"));
+    ASSERT_EQ(server["entries"].size(), 3u);
+    EXPECT_EQ(server["entries"][0]["signingKey"], "SAMPLE-ONLY-gp-signing-key-0001");
+    EXPECT_EQ(server["entries"][2]["enabled"], false);
+    EXPECT_EQ(server["upgrade"]["code"], 0);
+
+    // A value with "=" would make the shell drop the line; blanks and other schemes are mistakes.
+    for (const char* bad : {"http://h/?a=b", "ftp://h", "127.0.0.1:80", "http://a b"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(PackRelease({kSource, TempDir("badurl"), std::string(bad)}), std::runtime_error);
+    }
+}
+
+TEST(Pack, SizeTextsAreMegabytesAboveZero) {
+    struct Case { std::uint64_t bytes; const char* text; };
+    const Case cases[] = {{0, "0.000001"}, {1, "0.000001"}, {1048576, "1"}, {1572864, "1.5"},
+                          {524288, "0.5"}, {1048576ull * 300 + 10486, "300.01"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(SizeMbText(c.bytes), c.text);
+    }
+}
+
+TEST(Pack, ModuleErrorsNameFileAndLine) {
+    EXPECT_NO_THROW(CompileModule({{"Hotfix/A.lua", "Hotfix = {}\n"}}));
+    try {
+        CompileModule({{"Hotfix/A.lua", "Hotfix = {}\n"}, {"Hotfix/B.lua", "local x =\n\nfunction(\n"}});
+        FAIL() << "expected a compile error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Hotfix/B.lua:"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Pack, LaterReleaseUpdatesTheFolderInPlace) {
+    const fs::path out = TempDir("inplace");
+    PackRelease({kSource, out, std::nullopt});
+    const fs::path hot = out / "hotupdate";
+    const auto before = Lines(ReadFile(hot / "ablist.txt"));
+    WriteHotUpdate(kUpdate, hot);
+    const auto after = Lines(ReadFile(hot / "ablist.txt"));
+    ASSERT_EQ(before.size(), after.size());
+    std::set<std::string> changed;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (before[i] != after[i]) changed.insert(Split(after[i], '|')[0] + "." + Split(after[i], '|')[3]);
+        const auto f = Split(after[i], '|');
+        const std::string download = f[3] == "apk" ? f[0] + "_" + f[1] + ".apk" : f[0] + "." + f[3];
+        EXPECT_EQ(Sha1Upper(ReadFile(hot / download)), f[1]) << download;
+    }
+    EXPECT_EQ(changed, (std::set<std::string>{"gamelobby.ab", "hotfix.dll", "hotfix.pdb"}));
+    for (auto& [rel, path] : ListFiles(hot)) EXPECT_EQ(rel.find(".partial"), std::string::npos) << rel;
+}
+
+TEST(Pack, RejectsBundleNamesTheShellWouldMisread) {
+    // A bundle whose archive name contains "hotfix" would be renamed into the module on extraction;
+    // a one-letter name has no content offset.
+    for (const char* name : {"myhotfix", "x", "bad name"}) {
+        SCOPED_TRACE(name);
+        const fs::path src = TempDir("badbundle-src");
+        fs::copy(kSource, src, fs::copy_options::recursive);
+        WriteFile(src / "release.json",
+                  R"({"packageId": "p", "versionName": "1", "buildCode": 1, "module": ")" +
+                      (fs::path(RZ_SOURCE_DIR) / "module").string() + R"("})");
+        WriteFile(src / "bundles" / name / "t.txt", "x");
+        EXPECT_THROW(PackRelease({src, TempDir("badbundle-out"), std::nullopt}), std::runtime_error);
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Small file helpers of the release tools; all throw std::runtime_error naming the file.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace Redizad::Pack {
+
+std::string ReadFile(const std::filesystem::path& file);
+void WriteFile(const std::filesystem::path& file, std::string_view data);
+// Writes to a temporary sibling first and renames, so a reader never sees a half-written file.
+void WriteFileAtomic(const std::filesystem::path& file, std::string_view data);
+// Regular files under `dir`, by path relative to it ("/"-separated), sorted. Hidden files are skipped.
+std::map<std::string, std::filesystem::path> ListFiles(const std::filesystem::path& dir);
+
+}  // namespace Redizad::Pack

@@ -1,0 +1,322 @@
+#include "Release.h"
+
+#include "Bundle.h"
+#include "Digest.h"
+#include "FileUtil.h"
+#include "ModuleBuild.h"
+#include "ZipOut.h"
+
+#include "shell/boot/BundleOffset.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace Redizad::Pack {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// The start-up bundles that "abs0.zip" must hold, by object name.
+constexpr std::array<const char*, 3> kStartupBundles = {"ButtonSoundPlayer", "vu_SpriteAtlasVersionUpdater",
+                                                        "VersionUpdater"};
+
+// A release source after resolving its base: every file by path relative to the source root, and
+// the module's files by path relative to the module root.
+struct Source {
+    Json release = Json::object();
+    std::map<std::string, fs::path> tree;
+    std::map<std::string, fs::path> module;
+};
+
+Json ParseJsonFile(const fs::path& file) {
+    try {
+        return Json::parse(ReadFile(file));
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(file.string() + ": " + e.what());
+    }
+}
+
+Source LoadSource(const fs::path& dir, int depth = 0) {
+    if (depth > 8) throw std::runtime_error("release sources extend each other in a loop");
+    const fs::path releaseFile = dir / "release.json";
+    if (!fs::is_regular_file(releaseFile)) throw std::runtime_error("no release.json in " + dir.string());
+    const Json release = ParseJsonFile(releaseFile);
+    Source source;
+    if (release.contains("base")) source = LoadSource(fs::weakly_canonical(dir / release["base"].get<std::string>()), depth + 1);
+    for (auto it = release.begin(); it != release.end(); ++it) {
+        if (it.key() != "base") source.release[it.key()] = it.value();
+    }
+    for (auto& [rel, path] : ListFiles(dir)) {
+        if (rel != "release.json") source.tree[rel] = path;
+    }
+    if (release.contains("module")) source.module = ListFiles(dir / release["module"].get<std::string>());
+    if (release.contains("moduleOverlay")) {
+        for (auto& [rel, path] : ListFiles(dir / release["moduleOverlay"].get<std::string>())) {
+            source.module[rel] = path;
+        }
+    }
+    // An overlay's own module folder is not part of the release tree.
+    if (release.contains("moduleOverlay")) {
+        const std::string prefix = release["moduleOverlay"].get<std::string>() + "/";
+        std::erase_if(source.tree, [&](const auto& kv) { return kv.first.rfind(prefix, 0) == 0; });
+    }
+    return source;
+}
+
+const fs::path& TreeFile(const Source& source, const std::string& rel) {
+    auto it = source.tree.find(rel);
+    if (it == source.tree.end()) throw std::runtime_error("the release source has no " + rel);
+    return it->second;
+}
+
+bool ValidBundleName(const std::string& name) {
+    if (name.size() < 2) return false;  // the content offset needs two characters
+    for (char ch : name) {
+        const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                        ch == '_' || ch == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+ListedFile MakeFile(std::string name, std::string ext, std::string data, bool shipped) {
+    ListedFile f;
+    f.name = std::move(name);
+    f.ext = std::move(ext);
+    f.digest = Sha1Upper(data);
+    f.sizeMb = SizeMbText(data.size());
+    f.data = std::move(data);
+    f.shipped = shipped;
+    return f;
+}
+
+std::vector<ListedFile> BuildBundles(const Source& source) {
+    const Json cfg = ParseJsonFile(TreeFile(source, "cfg.json"));
+    const bool offset = cfg.value("ABOffsetEncypt", true);
+    std::map<std::string, std::map<std::string, fs::path>> groups;  // bundle name -> its files
+    for (const auto& [rel, path] : source.tree) {
+        if (rel.rfind("bundles/", 0) != 0) continue;
+        const std::string rest = rel.substr(8);
+        const auto slash = rest.find('/');
+        if (slash == std::string::npos) continue;  // loose notes beside the bundle folders
+        groups[rest.substr(0, slash)][rest.substr(slash + 1)] = path;
+    }
+    std::vector<ListedFile> out;
+    std::set<std::string> lowerNames;
+    for (const auto& [name, files] : groups) {
+        const std::string lower = LowerAscii(name);
+        if (!ValidBundleName(name)) throw std::runtime_error("bad bundle name '" + name + "' (letters, digits, _ and -, two or more)");
+        // The extraction maps archive names containing these to the module's files.
+        if (lower.find("hotfix") != std::string::npos) throw std::runtime_error("bundle name '" + name + "' is reserved for the module");
+        if (!lowerNames.insert(lower).second) throw std::runtime_error("two bundles named '" + lower + "' (names are compared in lower case)");
+        const std::string content = SerializeBundle(CollectAssets(files));
+        const std::uint64_t filler = offset ? BundleContentOffset(lower) : 0;
+        out.push_back(MakeFile(lower, "ab", FillerBytes(filler) + content, true));
+    }
+    for (const char* startup : kStartupBundles) {
+        if (!lowerNames.count(LowerAscii(startup))) throw std::runtime_error(std::string("the release has no start-up bundle ") + startup);
+    }
+    return out;
+}
+
+std::vector<ListedFile> BuildModule(const Source& source) {
+    std::vector<ModuleFile> files;
+    for (const auto& [rel, path] : source.module) {
+        if (rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".lua") == 0) files.push_back({rel, ReadFile(path)});
+    }
+    if (files.empty()) throw std::runtime_error("the release names no module sources (\"module\" in release.json)");
+    ModuleImage image = CompileModule(files);
+    std::vector<ListedFile> out;
+    out.push_back(MakeFile("hotfix", "dll", std::move(image.image), true));
+    out.push_back(MakeFile("hotfix", "pdb", std::move(image.symbols), true));
+    return out;
+}
+
+std::vector<ListedFile> BuildServerOnly(const Source& source) {
+    std::vector<ListedFile> out;
+    for (const Json& item : source.release.value("hotupdateOnly", Json::array())) {
+        const std::string name = LowerAscii(item.at("name").get<std::string>());
+        const std::string ext = item.at("ext").get<std::string>();
+        if (!ValidBundleName(name) || ext.empty() || ext.find_first_of("|./\\") != std::string::npos) {
+            throw std::runtime_error("bad hotupdateOnly entry " + item.dump());
+        }
+        out.push_back(MakeFile(name, ext, ReadFile(TreeFile(source, item.at("file").get<std::string>())), false));
+    }
+    return out;
+}
+
+BuiltRelease Build(const Source& source) {
+    BuiltRelease built;
+    for (auto& f : BuildBundles(source)) built.files.push_back(std::move(f));
+    for (auto& f : BuildModule(source)) built.files.push_back(std::move(f));
+    for (auto& f : BuildServerOnly(source)) built.files.push_back(std::move(f));
+    std::set<std::string> names;
+    for (const ListedFile& f : built.files) {
+        if (!names.insert(f.DownloadName()).second) throw std::runtime_error("two listed files named " + f.DownloadName());
+    }
+    return built;
+}
+
+std::string ListText(const BuiltRelease& built, bool shippedOnly) {
+    std::string text;
+    for (const ListedFile& f : built.files) {
+        if (!shippedOnly || f.shipped) text += f.ListLine() + "\n";
+    }
+    return text;
+}
+
+std::string CheckedServerUrl(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    const bool scheme = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    // "config.txt" drops a line whose value holds "=", so such a URL could never take effect.
+    if (!scheme || url.find_first_of(" \t\r\n=") != std::string::npos) {
+        throw std::runtime_error("--server-url must be an http:// or https:// address without blanks or '=': " + url);
+    }
+    return url;
+}
+
+std::string WithFixedUrl(const std::string& text, const std::string& url) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.rfind("fixedurl=", 0) != 0) out += line + "\n";
+        start = end + 1;
+    }
+    return out + "fixedurl=" + url + "\n";
+}
+
+void Substitute(Json& node, const std::string& serverUrl) {
+    if (node.is_string()) {
+        std::string ws = serverUrl;
+        if (ws.rfind("https://", 0) == 0) ws = "wss://" + ws.substr(8);
+        else if (ws.rfind("http://", 0) == 0) ws = "ws://" + ws.substr(7);
+        std::string text = node.get<std::string>();
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"${SERVER_URL}", serverUrl}, {"${WS_URL}", ws}}) {
+            for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
+                text.replace(at, key.size(), value);
+            }
+        }
+        node = text;
+    } else if (node.is_structured()) {
+        for (auto& child : node) Substitute(child, serverUrl);
+    }
+}
+
+std::string Pretty(const Json& json) { return json.dump(2) + "\n"; }
+
+void RemoveIfPresent(const fs::path& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) throw std::runtime_error("cannot remove " + path.string() + ": " + ec.message());
+}
+
+Json DevServerSettings(const Source& source) {
+    const Json cfg = ParseJsonFile(TreeFile(source, "cfg.json"));
+    const Json server = ParseJsonFile(TreeFile(source, "server.json"));
+    Json settings = Json::object();
+    settings["_comment"] = server.value("_comment", std::string("development-server settings of this release"));
+    Json entries = Json::array();
+    for (const Json& gs : cfg.value("gameSrevers", Json::array())) {
+        entries.push_back({{"name", gs.value("name", "")},
+                           {"identifierKey", gs.value("identifierKey", "")},
+                           {"signIdentifier", gs.value("signIdentifier", "")},
+                           {"enabled", gs.value("enabled", false)},
+                           {"signingKey", gs.value("AUTHKEY", "")}});
+    }
+    settings["entries"] = entries;
+    settings["timestampToleranceSeconds"] = server.value("timestampToleranceSeconds", 300);
+    settings["websocket"] = server.value("websocket", Json::object());
+    settings["upgrade"] = server.at("upgrade");
+    return settings;
+}
+
+}  // namespace
+
+std::string ListedFile::DownloadName() const {
+    if (ext == "apk" || ext == "APK") return name + "_" + digest + "." + ext;
+    return name + "." + ext;
+}
+
+std::string ListedFile::ArchiveName() const {
+    if (name == "hotfix" && ext == "dll") return "hotfix.ab";
+    if (name == "hotfix" && ext == "pdb") return "hotfixpdb.ab";
+    return LowerAscii(name + "." + ext);
+}
+
+std::string ListedFile::ListLine() const { return name + "|" + digest + "|" + sizeMb + "|" + ext; }
+
+BuiltRelease BuildRelease(const fs::path& source) { return Build(LoadSource(fs::weakly_canonical(source))); }
+
+void PackRelease(const ReleaseOptions& options) {
+    const Source source = LoadSource(fs::weakly_canonical(options.source));
+    const BuiltRelease built = Build(source);
+    const Json& r = source.release;
+    const std::string serverUrl = options.serverUrl ? CheckedServerUrl(*options.serverUrl)
+                                                    : r.value("defaultServerUrl", std::string("http://127.0.0.1:8080"));
+
+    const fs::path package = options.out / "package";
+    const fs::path hotupdate = options.out / "hotupdate";
+    RemoveIfPresent(package);
+    RemoveIfPresent(hotupdate);
+
+    const Json app = {{"packageId", r.at("packageId")},
+                      {"versionName", r.at("versionName")},
+                      {"buildCode", r.at("buildCode")},
+                      {"productName", r.value("productName", r.at("packageId").get<std::string>())}};
+    WriteFile(package / "app.json", Pretty(app));
+    Json settings = source.tree.count("build-settings.json") ? ParseJsonFile(TreeFile(source, "build-settings.json"))
+                                                             : Json::object();
+    Substitute(settings, serverUrl);
+    WriteFile(package / "build-settings.json", Pretty(settings));
+
+    const fs::path streaming = package / "StreamingAssets";
+    std::string config = source.tree.count("config.txt") ? ReadFile(TreeFile(source, "config.txt")) : std::string();
+    if (options.serverUrl) config = WithFixedUrl(config, serverUrl);
+    WriteFile(streaming / "config.txt", config);
+    WriteFile(streaming / "ablist.txt", ListText(built, true));
+
+    std::vector<ZipEntry> startup;
+    std::vector<ZipEntry> shipped;
+    for (const ListedFile& f : built.files) {
+        if (!f.shipped) continue;
+        shipped.push_back({f.ArchiveName(), f.data});
+        for (const char* name : kStartupBundles) {
+            if (f.ext == "ab" && f.name == LowerAscii(name)) startup.push_back({f.ArchiveName(), f.data});
+        }
+    }
+    WriteZip(streaming / "abs0.zip", startup);
+    WriteZip(streaming / "abs1.zip", shipped);
+
+    WriteFile(package / "records" / "cfg.json", Pretty(ParseJsonFile(TreeFile(source, "cfg.json"))));
+    if (source.tree.count("localrs.json")) {
+        WriteFile(package / "records" / "localrs.json", Pretty(ParseJsonFile(TreeFile(source, "localrs.json"))));
+    }
+    for (const auto& [rel, path] : source.tree) {
+        if (rel.rfind("configs/", 0) == 0) WriteFile(package / "texts" / rel, ReadFile(path));
+    }
+
+    fs::create_directories(hotupdate);
+    for (const ListedFile& f : built.files) WriteFile(hotupdate / f.DownloadName(), f.data);
+    WriteFile(hotupdate / "ablist.txt", ListText(built, false));
+
+    WriteFile(options.out / "devserver.json", Pretty(DevServerSettings(source)));
+}
+
+void WriteHotUpdate(const fs::path& sourceDir, const fs::path& dir) {
+    const BuiltRelease built = BuildRelease(sourceDir);
+    fs::create_directories(dir);
+    for (const ListedFile& f : built.files) WriteFileAtomic(dir / f.DownloadName(), f.data);
+    WriteFileAtomic(dir / "ablist.txt", ListText(built, false));
+}
+
+}  // namespace Redizad::Pack

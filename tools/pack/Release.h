@@ -1,0 +1,50 @@
+#pragma once
+// Packs a release source folder into the app package, the hot-update server folder and the matching
+// development-server settings. See tools/pack/README.md for the source layout.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Redizad::Pack {
+
+// One line of the resource list and the file behind it.
+struct ListedFile {
+    std::string name;    // lower case, without extension
+    std::string ext;     // "ab", "dll", "pdb", "apk", ...
+    std::string digest;  // SHA-1, upper case
+    std::string sizeMb;  // as written in the list
+    std::string data;
+    bool shipped = true;  // in the package's list and "abs1.zip"; false: on the hot-update server only
+
+    // The name the hot-update server serves it under (and the persistent data folder keeps it under).
+    std::string DownloadName() const;
+    // The entry name inside "abs1.zip".
+    std::string ArchiveName() const;
+    std::string ListLine() const;
+};
+
+struct BuiltRelease {
+    std::vector<ListedFile> files;  // resource-list order
+};
+
+// Builds every listed file of the release at `source` (bundles, module, server-only files).
+// Throws std::runtime_error with a message naming the offending file.
+BuiltRelease BuildRelease(const std::filesystem::path& source);
+
+struct ReleaseOptions {
+    std::filesystem::path source;
+    std::filesystem::path out;
+    std::optional<std::string> serverUrl;  // becomes the "fixedurl" line of "config.txt"
+};
+
+// Writes OUT/package/, OUT/hotupdate/ and OUT/devserver.json, replacing what an earlier run left.
+void PackRelease(const ReleaseOptions& options);
+
+// Writes the release at `source` into an existing hot-update folder: the files first, the resource
+// list last, each file replaced atomically. A client that read the old list and then fetches a file
+// that changed gets the new bytes, fails its digest check and retries; files that only the older
+// release listed stay in the folder, unlisted.
+void WriteHotUpdate(const std::filesystem::path& source, const std::filesystem::path& dir);
+
+}  // namespace Redizad::Pack

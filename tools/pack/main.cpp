@@ -1,0 +1,52 @@
+// redizad-pack: the release tooling. Packs a release source folder into the app package, the
+// hot-update server folder and the development server's settings.
+#include "Release.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+int main(int argc, char** argv) {
+    CLI::App app{"redizad-pack: writes the app package and the hot-update folder of a release"};
+    app.require_subcommand(1);
+
+    std::string source;
+    std::string out;
+    std::string serverUrl;
+    CLI::App* release = app.add_subcommand(
+        "release",
+        "Pack SRC into OUT/package (the app package), OUT/hotupdate (the hot-update server folder) and "
+        "OUT/devserver.json (matching redizad-devserver settings)");
+    release->add_option("SRC", source, "release source folder (with release.json)")->required();
+    release->add_option("--out", out, "output folder")->required();
+    release->add_option("--server-url", serverUrl,
+                        "game-server base URL, written as the \"fixedurl\" line of config.txt");
+
+    std::string hotSource;
+    std::string into;
+    CLI::App* hotupdate = app.add_subcommand(
+        "hotupdate", "Write the release at SRC into an existing hot-update folder (an in-place update)");
+    hotupdate->add_option("SRC", hotSource, "release source folder (with release.json)")->required();
+    hotupdate->add_option("--into", into, "hot-update folder to update")->required();
+
+    CLI11_PARSE(app, argc, argv);
+    try {
+        if (*release) {
+            Redizad::Pack::ReleaseOptions options;
+            options.source = source;
+            options.out = out;
+            if (!serverUrl.empty()) options.serverUrl = serverUrl;
+            Redizad::Pack::PackRelease(options);
+            std::printf("packed %s into %s\n", source.c_str(), out.c_str());
+        } else if (*hotupdate) {
+            Redizad::Pack::WriteHotUpdate(hotSource, into);
+            std::printf("wrote %s into %s\n", hotSource.c_str(), into.c_str());
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "redizad-pack: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,231 @@
+#include "platform/engine/ComponentRegistry.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+
+namespace platform {
+namespace {
+
+std::map<std::string, std::unique_ptr<ComponentType>>& Types() {
+    static std::map<std::string, std::unique_ptr<ComponentType>> types;
+    return types;
+}
+
+bool ReadFloats(const Json& v, float* out, std::size_t count, std::size_t required) {
+    if (!v.is_array() || v.size() < required || v.size() > count) return false;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (!v[i].is_number()) return false;
+        out[i] = v[i].get<float>();
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace detail {
+bool ReadField(const Json& v, bool& out) {
+    if (v.is_boolean()) out = v.get<bool>();
+    else if (v.is_number_integer()) out = v.get<int>() != 0;
+    else return false;
+    return true;
+}
+bool ReadField(const Json& v, int& out) {
+    if (!v.is_number()) return false;
+    out = v.get<int>();
+    return true;
+}
+bool ReadField(const Json& v, long long& out) {
+    if (!v.is_number()) return false;
+    out = v.get<long long>();
+    return true;
+}
+bool ReadField(const Json& v, float& out) {
+    if (!v.is_number()) return false;
+    out = v.get<float>();
+    return true;
+}
+bool ReadField(const Json& v, double& out) {
+    if (!v.is_number()) return false;
+    out = v.get<double>();
+    return true;
+}
+bool ReadField(const Json& v, std::string& out) {
+    if (!v.is_string()) return false;
+    out = v.get<std::string>();
+    return true;
+}
+bool ReadField(const Json& v, Vec2& out) {
+    float f[2] = {0, 0};
+    if (!ReadFloats(v, f, 2, 2)) return false;
+    out = {f[0], f[1]};
+    return true;
+}
+bool ReadField(const Json& v, Vec3& out) {
+    float f[3] = {0, 0, 0};
+    if (!ReadFloats(v, f, 3, 2)) return false;
+    out = {f[0], f[1], f[2]};
+    return true;
+}
+bool ReadField(const Json& v, Color& out) {
+    if (v.is_string()) {  // "#RRGGBB" or "#RRGGBBAA"
+        const std::string s = v.get<std::string>();
+        if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
+        auto byte = [&](std::size_t at) { return std::stoi(s.substr(at, 2), nullptr, 16) / 255.0f; };
+        try {
+            out = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    }
+    float f[4] = {1, 1, 1, 1};
+    if (!ReadFloats(v, f, 4, 3)) return false;
+    out = {f[0], f[1], f[2], f[3]};
+    return true;
+}
+bool ReadField(const Json& v, Rect& out) {
+    float f[4] = {0, 0, 0, 0};
+    if (!ReadFloats(v, f, 4, 4)) return false;
+    out = {f[0], f[1], f[2], f[3]};
+    return true;
+}
+bool ReadField(const Json& v, std::vector<std::string>& out) {
+    if (!v.is_array()) return false;
+    std::vector<std::string> items;
+    for (const auto& e : v) {
+        if (!e.is_string()) return false;
+        items.push_back(e.get<std::string>());
+    }
+    out = std::move(items);
+    return true;
+}
+bool ReadField(const Json& v, std::vector<float>& out) {
+    if (!v.is_array()) return false;
+    std::vector<float> items;
+    for (const auto& e : v) {
+        if (!e.is_number()) return false;
+        items.push_back(e.get<float>());
+    }
+    out = std::move(items);
+    return true;
+}
+bool ReadField(const Json& v, std::vector<int>& out) {
+    if (!v.is_array()) return false;
+    std::vector<int> items;
+    for (const auto& e : v) {
+        if (!e.is_number()) return false;
+        items.push_back(e.get<int>());
+    }
+    out = std::move(items);
+    return true;
+}
+}  // namespace detail
+
+const ComponentType::FieldSetter* ComponentType::FindField(const std::string& fieldName) const {
+    auto it = fields.find(fieldName);
+    return it == fields.end() ? nullptr : &it->second;
+}
+
+ComponentType& ComponentRegistry::Add(ComponentType type) {
+    auto& slot = Types()[type.Name()];
+    slot = std::make_unique<ComponentType>(std::move(type));
+    return *slot;
+}
+
+const ComponentType* ComponentRegistry::Find(const std::string& typeName) {
+    auto it = Types().find(typeName);
+    return it == Types().end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> ComponentRegistry::Names() {
+    std::vector<std::string> out;
+    for (const auto& [name, type] : Types()) out.push_back(name);
+    return out;
+}
+
+// ---- Template instantiation ---------------------------------------------------------------------------
+
+namespace {
+
+struct PendingFields {
+    Component* component;
+    const ComponentType* type;
+    const Json* fields;
+};
+
+SceneObject* Build(Engine& engine, const Json& node, SceneObject* parent, std::vector<PendingFields>& pending) {
+    if (!node.is_object() || !node.contains("name") || !node["name"].is_string()) return nullptr;
+    SceneObject* object = engine.CreateObject(node["name"].get<std::string>(), parent);
+    if (node.contains("active") && node["active"].is_boolean()) object->SetActive(node["active"].get<bool>());
+    if (node.contains("position")) detail::ReadField(node["position"], object->localPosition);
+    if (node.contains("scale")) detail::ReadField(node["scale"], object->localScale);
+    if (node.contains("rotation") && node["rotation"].is_number()) {
+        object->localRotation = Quat::AroundZ(node["rotation"].get<float>());
+    }
+    if (node.contains("components") && node["components"].is_array()) {
+        for (const auto& entry : node["components"]) {
+            const std::string typeName = entry.is_object() ? entry.value("type", std::string()) : std::string();
+            const ComponentType* type = ComponentRegistry::Find(typeName);
+            if (!type) {
+                Log::Warning("Template: unknown component type \"" + typeName + "\" on " + object->Path() + "; skipped");
+                continue;
+            }
+            Component* component = object->AddComponent(type->Create(), typeName);
+            if (entry.contains("enabled") && entry["enabled"].is_boolean()) {
+                component->SetEnabled(entry["enabled"].get<bool>());
+            }
+            if (entry.contains("fields") && entry["fields"].is_object()) {
+                pending.push_back({component, type, &entry["fields"]});
+            }
+        }
+    }
+    if (node.contains("children") && node["children"].is_array()) {
+        for (const auto& child : node["children"]) {
+            if (!Build(engine, child, object, pending)) {
+                Log::Warning("Template: a child of " + object->Path() + " has no name; skipped");
+            }
+        }
+    }
+    return object;
+}
+
+}  // namespace
+
+SceneObject* Engine::Instantiate(const Json& tree, SceneObject* parent) {
+    std::vector<PendingFields> pending;
+    ++wakeSuspended;
+    SceneObject* root = Build(*this, tree, parent, pending);
+    for (const auto& p : pending) {
+        for (const auto& [fieldName, value] : p.fields->items()) {
+            const auto* setter = p.type->FindField(fieldName);
+            if (!setter) {
+                Log::Warning("Template: " + p.type->Name() + " has no field \"" + fieldName + "\"; skipped");
+            } else if (!(*setter)(*p.component, value)) {
+                Log::Warning("Template: field \"" + fieldName + "\" of " + p.type->Name() + " on " +
+                             p.component->Owner().Path() + " does not fit; skipped");
+            }
+        }
+    }
+    --wakeSuspended;
+    if (!root) return nullptr;
+    std::function<void(SceneObject&)> wake = [&](SceneObject& o) {
+        if (!o.ActiveInHierarchy()) return;
+        for (std::size_t i = 0; i < o.components.size(); ++i) {
+            Component& c = *o.components[i];
+            if (c.IsDestroyed()) continue;
+            if (!c.woken) {
+                c.woken = true;
+                c.OnWake();
+            }
+            if (c.enabled && !c.enableSent) {
+                c.enableSent = true;
+                c.OnEnabled();
+            }
+        }
+        for (std::size_t i = 0; i < o.children.size(); ++i) wake(*o.children[i]);
+    };
+    wake(*root);
+    return root;
+}
+
+}  // namespace platform

@@ -1,0 +1,202 @@
+#pragma once
+// The engine: one per process (tests make one per test). It owns the scene, runs the frame loop on a
+// virtual clock, resumes frame-loop tasks, and gives access to the platform facilities: preference
+// store, folders, stored records and texts, device and screen, input, the thread pool, and the
+// application requests (quit, open URL). Only the desktop host reads a wall clock; everything else
+// receives its frame time through Step().
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Device.h"
+#include "platform/engine/FrameTask.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/json/Json.h"
+
+namespace platform {
+
+class PreferenceStore;
+class ThreadPool;
+
+struct AppIdentity {
+    std::string packageId = "com.redizad.desktop";
+    std::string versionName = "1.0.0";
+    std::string productName = "Redizad";
+    int buildCode = 1;
+};
+
+struct EngineOptions {
+    std::filesystem::path packageDir;  // the app package (read-only); see docs/package-layout.md
+    std::filesystem::path homeDir;     // writable state: persistent data, preferences, credentials
+    DeviceProfile device;
+    unsigned workerThreads = 0;        // 0: hardware concurrency
+};
+
+class Engine final {
+public:
+    explicit Engine(EngineOptions options);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this process. NOTE: asserts that one exists.
+    static Engine& Get();
+    static Engine* Current();
+
+    // ---- Frame loop -------------------------------------------------------------------------------
+    // One frame: input, fixed steps, starts, pumps, frame step, tasks and delayed calls, late step,
+    // render hooks, end-of-frame, then the sweep of destroyed objects.
+    void Step(float frameSeconds);
+    void RunFrames(int frames, float frameSeconds = 1.0f / 60.0f);
+    // Steps until `done` holds (checked after each frame) or `maxFrames` frames have run.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames, float frameSeconds = 1.0f / 60.0f);
+
+    float Time() const { return static_cast<float>(time); }
+    float DeltaTime() const { return deltaTime; }
+    float UnscaledTime() const { return static_cast<float>(unscaledTime); }
+    float UnscaledDeltaTime() const { return unscaledDeltaTime; }
+    double RealtimeSinceStartup() const { return unscaledTime; }
+    float TimeScale() const { return timeScale; }
+    void SetTimeScale(float scale) { timeScale = scale < 0 ? 0 : scale; }
+    long long FrameCount() const { return frameCount; }
+    float FixedDeltaTime() const { return fixedDeltaTime; }
+    void SetFixedDeltaTime(float seconds) { fixedDeltaTime = seconds > 0 ? seconds : fixedDeltaTime; }
+    double PreciseTime() const { return time; }
+    double PreciseUnscaledTime() const { return unscaledTime; }
+
+    // ---- Scene ------------------------------------------------------------------------------------
+    SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+    // By name among objects active in the hierarchy, or by path from a root when it contains "/".
+    SceneObject* Find(std::string_view nameOrPath) const;
+    // The same, inactive objects included.
+    SceneObject* FindIncludingInactive(std::string_view nameOrPath) const;
+    std::vector<SceneObject*> Roots() const;
+    const std::string& SceneName() const { return sceneName; }
+    // Marks for destruction at the end of the frame (children included).
+    void Destroy(SceneObject* object);
+    void Destroy(Component* component);
+    // Replaces the loaded scene: every root not marked to survive is destroyed at the end of the frame.
+    void LoadScene(std::string name);
+    // Builds a scene object tree from its stored form (docs/bundle-format.md, "template") through the
+    // component type registry. Fields are set before any component wakes. nullptr for a malformed tree.
+    SceneObject* Instantiate(const Json& tree, SceneObject* parent = nullptr);
+
+    // ---- Facilities -------------------------------------------------------------------------------
+    PreferenceStore& Preferences() { return *preferences; }
+    ThreadPool& Pool() { return *pool; }
+    Input& GetInput() { return input; }
+    ScreenState& Screen() { return screen; }
+    Camera& MainCamera() { return mainCamera; }
+    const DeviceProfile& Device() const { return options.device; }
+    NetworkReachability Reachability() const { return reachability; }
+    void SetReachability(NetworkReachability value) { reachability = value; }
+    const AppIdentity& App() const { return app; }
+
+    const std::filesystem::path& PackagePath() const { return options.packageDir; }
+    const std::filesystem::path& HomePath() const { return options.homeDir; }
+    std::filesystem::path StreamingAssetsPath() const { return options.packageDir / "StreamingAssets"; }
+    std::filesystem::path PersistentDataPath() const { return options.homeDir / "persistent"; }
+    // A stored configuration record ("cfg", "localrs") from the package; nullopt when missing or not
+    // JSON (the reason in *error).
+    std::optional<Json> LoadRecord(std::string_view name, std::string* error = nullptr) const;
+    // A stored text ("configs/xxx") from the package; nullopt when missing.
+    std::optional<std::string> LoadText(std::string_view name) const;
+
+    // ---- Application requests and notices ---------------------------------------------------------
+    void RequestQuit() { quitRequested = true; }
+    bool QuitRequested() const { return quitRequested; }
+    void OpenURL(std::string url) { openedUrls.push_back(std::move(url)); }
+    const std::vector<std::string>& OpenedUrls() const { return openedUrls; }
+    int AddLowMemoryListener(std::function<void()> listener);
+    void RemoveLowMemoryListener(int id);
+    void NotifyLowMemory();
+    void NotifyFocus(bool focused);
+    void NotifyPause(bool paused);
+    void NotifyQuit();
+
+    // Called every frame before the frame step (the HTTP client's pump, message delivery).
+    int AddFramePump(std::function<void()> pump);
+    void RemoveFramePump(int id);
+    // Called every frame after the late step (the renderer).
+    int AddRenderHook(std::function<void()> hook);
+    void RemoveRenderHook(int id);
+
+    // ---- Used by Component ------------------------------------------------------------------------
+    std::uint64_t StartTask(Component& owner, FrameTask task);
+    void StopTask(std::uint64_t id);
+    void StopTasksOf(const Component& owner);
+    void Invoke(Component& owner, const std::string& name, float delay, float repeat);
+    void CancelInvoke(const Component& owner, const std::string* name);
+    bool IsInvoking(const Component& owner, const std::string& name) const;
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    struct Task {
+        std::uint64_t id = 0;
+        std::unique_ptr<TaskRoot> root;
+    };
+    struct DelayedCall {
+        Handle<Component> owner;
+        std::uint64_t ownerId = 0;
+        std::string name;
+        double at = 0;
+        float repeat = 0;
+        bool cancelled = false;
+    };
+
+    void RegisterComponent(Component* component);
+    void RunTasks();
+    void RunEndOfFrameTasks();
+    void RunDelayedCalls();
+    void ResumeTask(TaskRoot& root);
+    void ReapTasks();
+    void Sweep();
+    void TearDown(SceneObject& object);
+    template <class Fn> void ForEachLiveComponent(Fn&& fn);
+    SceneObject* FindIn(std::string_view nameOrPath, bool includeInactive) const;
+
+    EngineOptions options;
+    AppIdentity app;
+    std::unique_ptr<PreferenceStore> preferences;
+    std::unique_ptr<ThreadPool> pool;
+    Input input;
+    ScreenState screen;
+    Camera mainCamera;
+    NetworkReachability reachability = NetworkReachability::ReachableViaLocalArea;
+
+    double time = 0;
+    double unscaledTime = 0;
+    double fixedTime = 0;
+    float deltaTime = 0;
+    float unscaledDeltaTime = 0;
+    float timeScale = 1;
+    float fixedDeltaTime = 0.02f;
+    long long frameCount = 0;
+    int wakeSuspended = 0;
+
+    std::string sceneName = "Main";
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    std::vector<Handle<Component>> allComponents;
+    std::vector<Handle<SceneObject>> pendingObjects;
+    std::vector<Handle<Component>> pendingComponents;
+    std::vector<Task> tasks;
+    std::uint64_t nextTaskId = 0;
+    std::vector<DelayedCall> delayedCalls;
+    std::map<int, std::function<void()>> lowMemoryListeners;
+    std::map<int, std::function<void()>> framePumps;
+    std::map<int, std::function<void()>> renderHooks;
+    int nextListenerId = 0;
+    bool quitRequested = false;
+    std::vector<std::string> openedUrls;
+    bool tearingDown = false;
+    bool iteratingTasks = false;
+};
+
+}  // namespace platform

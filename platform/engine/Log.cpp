@@ -1,0 +1,128 @@
+#include "platform/engine/Log.h"
+
+#include <cstdio>
+#include <map>
+
+namespace platform {
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    std::map<int, Log::Sink> sinks;
+    int nextId = 1;
+    bool console = true;
+    std::FILE* file = nullptr;
+};
+
+LogState& State() {
+    static LogState state;
+    return state;
+}
+
+const char* Prefix(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "[I] ";
+        case LogLevel::Warning: return "[W] ";
+        case LogLevel::Error: return "[E] ";
+    }
+    return "";
+}
+
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view text) {
+    LogLine line{level, std::string(text)};
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.console) {
+        std::FILE* out = level == LogLevel::Info ? stdout : stderr;
+        std::fprintf(out, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
+        std::fflush(out);
+    }
+    if (s.file) {
+        std::fprintf(s.file, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
+        std::fflush(s.file);
+    }
+    for (auto& [id, sink] : s.sinks) sink(line);
+}
+
+int Log::AddSink(Sink sink) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    const int id = s.nextId++;
+    s.sinks.emplace(id, std::move(sink));
+    return id;
+}
+
+void Log::RemoveSink(int id) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.sinks.erase(id);
+}
+
+void Log::SetConsole(bool enabled) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.console = enabled;
+}
+
+bool Log::OpenFile(const std::string& path) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.file) std::fclose(s.file);
+    s.file = std::fopen(path.c_str(), "a");
+    return s.file != nullptr;
+}
+
+void Log::CloseFile() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
+}
+
+LogCapture::LogCapture() {
+    sinkId = Log::AddSink([this](const LogLine& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+}
+
+LogCapture::~LogCapture() { Log::RemoveSink(sinkId); }
+
+std::vector<LogLine> LogCapture::Lines() const {
+    std::lock_guard lock(mutex);
+    return lines;
+}
+
+std::vector<std::string> LogCapture::Texts() const {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (const auto& l : lines) out.push_back(l.text);
+    return out;
+}
+
+bool LogCapture::Contains(std::string_view fragment) const { return IndexOf(fragment) >= 0; }
+
+int LogCapture::Count(std::string_view fragment) const {
+    std::lock_guard lock(mutex);
+    int n = 0;
+    for (const auto& l : lines) n += l.text.find(fragment) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+int LogCapture::IndexOf(std::string_view fragment, int from) const {
+    std::lock_guard lock(mutex);
+    for (int i = from < 0 ? 0 : from; i < static_cast<int>(lines.size()); ++i) {
+        if (lines[i].text.find(fragment) != std::string::npos) return i;
+    }
+    return -1;
+}
+
+void LogCapture::Clear() {
+    std::lock_guard lock(mutex);
+    lines.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/PreferenceStore.h"
+#include "platform/engine/ResourceBundle.h"
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+using namespace platform;
+
+using Storage = rztest::EngineTest;
+
+TEST_F(Storage, PreferencesSurviveAReopenedStore) {
+    auto& prefs = engine->Preferences();
+    prefs.SetInt("_PrefVersion_", 105);
+    prefs.SetFloat("ratio", 1.5f);
+    prefs.SetString("_CSIdentifierKey_", "brivo'; DROP TABLE prefs; --");
+    prefs.SetString("gone", "x");
+    prefs.DeleteKey("gone");
+    // No Save(): a killed process must keep what was set.
+    StartEngine();
+    auto& again = engine->Preferences();
+    EXPECT_EQ(again.GetInt("_PrefVersion_"), 105);
+    EXPECT_FLOAT_EQ(again.GetFloat("ratio"), 1.5f);
+    EXPECT_EQ(again.GetString("_CSIdentifierKey_"), "brivo'; DROP TABLE prefs; --");
+    EXPECT_FALSE(again.HasKey("gone"));
+    EXPECT_EQ(again.GetInt("missing", 7), 7);
+    EXPECT_EQ(again.GetString("_PrefVersion_", "dflt"), "dflt") << "a value of another kind reads as the default";
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST_F(Storage, BundlesOpenAtTheirOffsetOnlyAndKeepInstancesAfterRelease) {
+    const auto bytes = WriteBundle({{"VersionUpdater", AssetKind::Template, Bytes(R"({"name":"VersionUpdater"})")},
+                                    {"tips", AssetKind::Text, Bytes("hello")}},
+                                   345);
+    const auto file = Home() / "persistent" / "versionupdater.ab";
+    rztest::WriteFile(file, std::string(bytes.begin(), bytes.end()));
+
+    std::string error;
+    EXPECT_EQ(ResourceBundle::LoadFromFile(file, 0, &error), nullptr);
+    EXPECT_NE(error.find("no bundle header"), std::string::npos);
+    EXPECT_EQ(ResourceBundle::LoadFromFile(file, 1u << 20, &error), nullptr);
+    EXPECT_EQ(ResourceBundle::LoadFromFile(Home() / "nope.ab", 0, &error), nullptr);
+
+    auto op = ResourceBundle::LoadFromFileAsync(file, 345);
+    auto* host = engine->CreateObject("Host");
+    ASSERT_TRUE(StepUntil([&] { return op->IsDone(); }));
+    ASSERT_NE(op->bundle, nullptr) << op->error;
+    auto asset = op->bundle->LoadAsset("VersionUpdater");
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(op->bundle->LoadAsset("versionupdater"), nullptr) << "asset names are exact";
+    SceneObject* instance = engine->Instantiate(asset->tree, host);
+    op->bundle->Release();
+    EXPECT_TRUE(op->bundle->IsReleased());
+    EXPECT_EQ(op->bundle->LoadAsset("tips"), nullptr);
+    Frames(1);
+    EXPECT_EQ(host->FindChild("VersionUpdater"), instance);
+
+    // Truncated table.
+    auto cut = bytes;
+    cut.resize(cut.size() - 3);
+    rztest::WriteFile(file, std::string(cut.begin(), cut.end()));
+    EXPECT_EQ(ResourceBundle::LoadFromFile(file, 345, &error), nullptr);
+    EXPECT_NE(error.find("truncated"), std::string::npos);
+}
+
+TEST_F(Storage, RecordsTextsAndAppIdentityComeFromThePackage) {
+    rztest::WriteFile(Package() / "records" / "cfg.json", R"({"gameSrevers": []})");
+    rztest::WriteFile(Package() / "records" / "localrs.json", "{broken");
+    rztest::WriteFile(Package() / "texts" / "configs" / "units.txt", "K\nM\n");
+    rztest::WriteFile(Package() / "app.json", R"({"packageId": "com.x.y", "versionName": "2.1.0", "buildCode": 210})");
+    StartEngine();
+    std::string error;
+    auto cfg = engine->LoadRecord("cfg", &error);
+    ASSERT_TRUE(cfg.has_value());
+    EXPECT_TRUE((*cfg)["gameSrevers"].is_array());
+    EXPECT_FALSE(engine->LoadRecord("localrs", &error).has_value());
+    EXPECT_NE(error.find("localrs"), std::string::npos);
+    EXPECT_FALSE(engine->LoadRecord("missing", &error).has_value());
+    EXPECT_NE(error.find("missing.json"), std::string::npos);
+    EXPECT_EQ(engine->LoadText("configs/units"), "K\nM\n");
+    EXPECT_EQ(engine->App().buildCode, 210);
+    EXPECT_EQ(engine->App().versionName, "2.1.0");
+    EXPECT_EQ(engine->StreamingAssetsPath(), Package() / "StreamingAssets");
+}
+
+TEST_F(Storage, DeviceProfileFromJson) {
+    std::string error;
+    auto p = DeviceProfile::FromJsonText(
+        R"({"model": "Pixel 7", "screen": {"width": 1080, "height": 2400}, "safeArea": [0, 80, 1080, 2240],
+            "networkReachable": false, "region": {"name": "BR"}})", &error);
+    ASSERT_TRUE(p.has_value()) << error;
+    EXPECT_EQ(p->model, "Pixel 7");
+    EXPECT_EQ(p->screenHeight, 2400);
+    EXPECT_EQ(p->safeArea.y, 80);
+    EXPECT_EQ(p->network, NetworkReachability::NotReachable);
+    EXPECT_EQ(p->region.name, "BR");
+    EXPECT_EQ(p->region.englishName, "United States");
+    EXPECT_FALSE(DeviceProfile::FromJsonText("[1]", &error).has_value());
+    EXPECT_FALSE(DeviceProfile::FromJsonText(R"({"screen": {"width": "wide"}})", &error).has_value());
+    StartEngine(*p);
+    EXPECT_EQ(engine->Reachability(), NetworkReachability::NotReachable);
+    EXPECT_EQ(engine->Screen().safeArea.height, 2240);
+}
+
+}  // namespace

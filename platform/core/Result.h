@@ -1,6 +1,7 @@
 #pragma once
-// A value or an error, returned by platform operations that may fail. Failures are values, never
-// exceptions across a seam: check `ok()` (or `if (result)`) before reading `value()`.
+// A value or an error, returned by platform operations that may fail. Member names follow std::expected,
+// so the type can be swapped for it later. Failures are values, never
+// exceptions across a seam: check `has_value()` (or `if (result)`) before reading `value()`.
 #include <cassert>
 #include <string>
 #include <utility>
@@ -19,18 +20,18 @@ public:
     Result(T value) : state(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : state(std::in_place_index<1>, std::move(error)) {}
 
-    bool ok() const { return state.index() == 0; }
-    explicit operator bool() const { return ok(); }
+    bool has_value() const { return state.index() == 0; }
+    explicit operator bool() const { return has_value(); }
 
-    T& value() & { assert(ok()); return std::get<0>(state); }
-    const T& value() const& { assert(ok()); return std::get<0>(state); }
-    T&& value() && { assert(ok()); return std::get<0>(std::move(state)); }
+    T& value() & { assert(has_value()); return std::get<0>(state); }
+    const T& value() const& { assert(has_value()); return std::get<0>(state); }
+    T&& value() && { assert(has_value()); return std::get<0>(std::move(state)); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    const E& error() const { assert(!ok()); return std::get<1>(state); }
+    const E& error() const { assert(!has_value()); return std::get<1>(state); }
 
 private:
     std::variant<T, E> state;
@@ -43,8 +44,8 @@ public:
     Result() = default;
     Result(E error) : failure(std::move(error)), failed(true) {}
 
-    bool ok() const { return !failed; }
-    explicit operator bool() const { return ok(); }
+    bool has_value() const { return !failed; }
+    explicit operator bool() const { return has_value(); }
     const E& error() const { assert(failed); return failure; }
 
 private:

@@ -16,11 +16,11 @@ TEST(AesGcm, RoundTripsWithFreshNonces) {
         SCOPED_TRACE(plain.size());
         auto a = platform::TryAesGcmSeal(KeyOf(1), plain, "ad");
         auto b = platform::TryAesGcmSeal(KeyOf(1), plain, "ad");
-        ASSERT_TRUE(a.ok() && b.ok());
+        ASSERT_TRUE(a.has_value() && b.has_value());
         EXPECT_EQ(a->size(), plain.size() + platform::kAesGcmNonceBytes + platform::kAesGcmTagBytes);
         EXPECT_NE(*a, *b);  // a new nonce every time
         auto opened = platform::TryAesGcmOpen(KeyOf(1), *a, "ad");
-        ASSERT_TRUE(opened.ok()) << opened.error().message;
+        ASSERT_TRUE(opened.has_value()) << opened.error().message;
         EXPECT_EQ(*opened, plain);
         if (plain.size() > 8) {
             EXPECT_EQ(a->find(plain.substr(0, 8)), std::string::npos);
@@ -30,28 +30,28 @@ TEST(AesGcm, RoundTripsWithFreshNonces) {
 
 TEST(AesGcm, AnyChangedByteWrongKeyOrWrongContextFailsToOpen) {
     auto sealed = platform::TryAesGcmSeal(KeyOf(2), "secret-token", "store");
-    ASSERT_TRUE(sealed.ok());
+    ASSERT_TRUE(sealed.has_value());
     for (std::size_t i = 0; i < sealed->size(); ++i) {
         SCOPED_TRACE(i);
         std::string bad = *sealed;
         bad[i] = static_cast<char>(bad[i] ^ 0x01);
-        EXPECT_FALSE(platform::TryAesGcmOpen(KeyOf(2), bad, "store").ok());
+        EXPECT_FALSE(platform::TryAesGcmOpen(KeyOf(2), bad, "store").has_value());
     }
-    EXPECT_FALSE(platform::TryAesGcmOpen(KeyOf(3), *sealed, "store").ok());
-    EXPECT_FALSE(platform::TryAesGcmOpen(KeyOf(2), *sealed, "other").ok());
-    EXPECT_FALSE(platform::TryAesGcmOpen(KeyOf(2), *sealed, "").ok());
-    EXPECT_FALSE(platform::TryAesGcmOpen(KeyOf(2), sealed->substr(0, sealed->size() - 1), "store").ok());
-    EXPECT_FALSE(platform::TryAesGcmOpen(KeyOf(2), "", "store").ok());
+    EXPECT_FALSE(platform::TryAesGcmOpen(KeyOf(3), *sealed, "store").has_value());
+    EXPECT_FALSE(platform::TryAesGcmOpen(KeyOf(2), *sealed, "other").has_value());
+    EXPECT_FALSE(platform::TryAesGcmOpen(KeyOf(2), *sealed, "").has_value());
+    EXPECT_FALSE(platform::TryAesGcmOpen(KeyOf(2), sealed->substr(0, sealed->size() - 1), "store").has_value());
+    EXPECT_FALSE(platform::TryAesGcmOpen(KeyOf(2), "", "store").has_value());
 }
 
 TEST(AesGcm, RandomBytesHaveTheAskedLength) {
     auto a = platform::TryRandomBytes(32);
     auto b = platform::TryRandomBytes(32);
-    ASSERT_TRUE(a.ok() && b.ok());
+    ASSERT_TRUE(a.has_value() && b.has_value());
     EXPECT_EQ(a->size(), 32u);
     EXPECT_NE(*a, *b);
     auto none = platform::TryRandomBytes(0);
-    ASSERT_TRUE(none.ok());
+    ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->empty());
 }
 

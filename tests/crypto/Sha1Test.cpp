@@ -49,22 +49,22 @@ TEST(Sha1, FileDigestEqualsMemoryDigestAcrossChunkBoundaries) {
         auto path = TempPath("f" + std::to_string(size));
         std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
         auto digest = platform::TrySha1File(path);
-        ASSERT_TRUE(digest.ok()) << digest.error().message;
+        ASSERT_TRUE(digest.has_value()) << digest.error().message;
         EXPECT_EQ(*digest, platform::Sha1(content));
     }
     auto million = TempPath("million");
     std::ofstream(million, std::ios::binary) << std::string(1000000, 'a');
     auto digest = platform::TrySha1File(million);
-    ASSERT_TRUE(digest.ok());
+    ASSERT_TRUE(digest.has_value());
     EXPECT_EQ(platform::ToHex(*digest, platform::HexCase::Lower), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
 }
 
 TEST(Sha1, MissingFileOrFolderIsAnErrorNamingThePath) {
     auto missing = TempPath("does-not-exist");
     auto r = platform::TrySha1File(missing);
-    ASSERT_FALSE(r.ok());
+    ASSERT_FALSE(r.has_value());
     EXPECT_NE(r.error().message.find(missing.string()), std::string::npos);
-    EXPECT_FALSE(platform::TrySha1File(TempPath("")).ok());  // a folder cannot be read as a file
+    EXPECT_FALSE(platform::TrySha1File(TempPath("")).has_value());  // a folder cannot be read as a file
 }
 
 }  // namespace

@@ -1,0 +1,209 @@
+#include "platform/archive/ZipReader.h"
+#include "platform/archive/ZipWriter.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+namespace {
+
+using platform::ArchiveErrorKind;
+using platform::ZipMethod;
+using platform::ZipReader;
+using platform::ZipWriter;
+
+struct FileSpec {
+    const char* name;
+    std::string data;
+    ZipMethod method;
+};
+
+std::string Pattern(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>("bundle-data"[i % 11] + (i / 97) % 3);
+    return s;
+}
+
+const std::vector<FileSpec>& Files() {
+    static const std::vector<FileSpec> files = {
+        {"buttonsoundplayer.ab", Pattern(5000), ZipMethod::Deflated},
+        {"empty.txt", "", ZipMethod::Stored},
+        {"\xE4\xB8\xAD\xE6\x96\x87/\xE6\x96\x87\xE4\xBB\xB6.ab", "utf-8 name", ZipMethod::Stored},  // 中文/文件.ab
+        {"stored.bin", std::string("a\0b\0c", 5), ZipMethod::Stored},
+    };
+    return files;
+}
+
+std::string BuildArchive() {
+    ZipWriter w;
+    EXPECT_TRUE(w.TryAddDirectory("folder").has_value());
+    for (const auto& f : Files()) EXPECT_TRUE(w.TryAdd(f.name, f.data, f.method).has_value());
+    return w.Finish();
+}
+
+platform::Result<std::string, platform::ArchiveError> ReadAll(const ZipReader& reader, const platform::ZipEntry& e,
+                                                              std::size_t bufferBytes = 2048) {
+    std::string out;
+    auto status = reader.TryCopyEntry(
+        e,
+        [&](std::span<const std::byte> chunk) {
+            EXPECT_LE(chunk.size(), bufferBytes);
+            out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+            return true;
+        },
+        bufferBytes);
+    if (!status) return status.error();
+    return out;
+}
+
+void ExpectGoodArchive(const ZipReader& reader) {
+    const auto& entries = reader.Entries();
+    ASSERT_EQ(entries.size(), Files().size() + 1);
+    EXPECT_EQ(entries[0].name, "folder/");
+    EXPECT_TRUE(entries[0].isDirectory);
+    for (std::size_t i = 0; i < Files().size(); ++i) {
+        const auto& spec = Files()[i];
+        const auto& e = entries[i + 1];
+        SCOPED_TRACE(spec.name);
+        EXPECT_EQ(e.index, i + 1);
+        EXPECT_EQ(e.name, spec.name);
+        EXPECT_EQ(e.size, spec.data.size());
+        EXPECT_FALSE(e.isDirectory);
+        for (std::size_t buffer : {std::size_t{2048}, std::size_t{1}, std::size_t{7}}) {
+            auto data = ReadAll(reader, e, buffer);
+            ASSERT_TRUE(data.has_value()) << data.error().message;
+            EXPECT_EQ(*data, spec.data);
+        }
+    }
+}
+
+TEST(ZipReader, ReadsEntriesInOrderWithUtf8NamesFromMemoryAndFile) {
+    std::string bytes = BuildArchive();
+    auto fromMemory = ZipReader::TryOpenMemory(bytes);
+    ASSERT_TRUE(fromMemory.has_value()) << fromMemory.error().message;
+    ExpectGoodArchive(*fromMemory);
+
+    auto path = std::filesystem::temp_directory_path() / ("rz_archive_" + std::to_string(::getpid()) + ".zip");
+    std::ofstream(path, std::ios::binary) << bytes;
+    auto fromFile = ZipReader::TryOpenFile(path);
+    ASSERT_TRUE(fromFile.has_value()) << fromFile.error().message;
+    ExpectGoodArchive(*fromFile);
+    std::filesystem::remove(path);
+
+    auto missing = ZipReader::TryOpenFile(path);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().kind, ArchiveErrorKind::Io);
+}
+
+TEST(ZipReader, EmptyArchiveHasNoEntriesButEmptyInputIsNoArchive) {
+    auto empty = ZipReader::TryOpenMemory(ZipWriter().Finish());
+    ASSERT_TRUE(empty.has_value()) << empty.error().message;
+    EXPECT_TRUE(empty->Entries().empty());
+
+    auto nothing = ZipReader::TryOpenMemory("");
+    ASSERT_FALSE(nothing.has_value());
+    EXPECT_EQ(nothing.error().kind, ArchiveErrorKind::NotAnArchive);
+}
+
+TEST(ZipReader, EveryTruncationIsAnErrorValue) {
+    std::string bytes = BuildArchive();
+    for (std::size_t n = 1; n < bytes.size(); ++n) {
+        SCOPED_TRACE(n);
+        auto r = ZipReader::TryOpenMemory(bytes.substr(0, n));
+        ASSERT_FALSE(r.has_value());
+        EXPECT_FALSE(r.error().message.empty());
+    }
+}
+
+TEST(ZipReader, GarbageIsNotAnArchive) {
+    std::mt19937 rng(7);
+    std::string random(4096, '\0');
+    for (char& c : random) c = static_cast<char>(rng());
+    const std::string inputs[] = {random, "plain text, not a zip", std::string("PK\x03\x04", 4) + random,
+                                  std::string("PK\x05\x06", 4)};
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.substr(0, 8));
+        auto r = ZipReader::TryOpenMemory(input);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_TRUE(r.error().kind == ArchiveErrorKind::NotAnArchive || r.error().kind == ArchiveErrorKind::Damaged);
+    }
+}
+
+TEST(ZipReader, CorruptEntryDataFailsThatEntryOnly) {
+    ZipWriter w;
+    ASSERT_TRUE(w.TryAdd("good.ab", "fine", ZipMethod::Stored).has_value());
+    ASSERT_TRUE(w.TryAdd("stored.ab", Pattern(3000), ZipMethod::Stored).has_value());
+    ASSERT_TRUE(w.TryAdd("deflated.ab", Pattern(3000), ZipMethod::Deflated).has_value());
+    for (std::size_t victim : {std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(victim);
+        std::string bytes = w.Finish();
+        bytes[w.DataOffset(victim) + 10] ^= 0x5A;
+        auto reader = ZipReader::TryOpenMemory(bytes);
+        ASSERT_TRUE(reader.has_value()) << reader.error().message;
+        auto bad = ReadAll(*reader, reader->Entries()[victim]);
+        ASSERT_FALSE(bad.has_value());
+        EXPECT_EQ(bad.error().kind, ArchiveErrorKind::EntryDamaged) << bad.error().message;
+        auto good = ReadAll(*reader, reader->Entries()[0]);
+        ASSERT_TRUE(good.has_value());
+        EXPECT_EQ(*good, "fine");
+    }
+}
+
+TEST(ZipReader, AnyFlippedByteGivesDataOrAnErrorNeverACrash) {
+    std::string original = BuildArchive();
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        std::string bytes = original;
+        bytes[i] = static_cast<char>(bytes[i] ^ 0xFF);
+        auto reader = ZipReader::TryOpenMemory(bytes);
+        if (!reader) continue;
+        for (const auto& e : reader->Entries()) (void)ReadAll(*reader, e);
+    }
+}
+
+TEST(ZipReader, WriterThatStopsOrThrowsEndsTheCopyWithAnError) {
+    auto reader = ZipReader::TryOpenMemory(BuildArchive());
+    ASSERT_TRUE(reader.has_value());
+    const auto& big = reader->Entries()[1];
+    int calls = 0;
+    auto stopped = reader->TryCopyEntry(big, [&](std::span<const std::byte>) { return ++calls < 2; });
+    ASSERT_FALSE(stopped.has_value());
+    EXPECT_EQ(stopped.error().kind, ArchiveErrorKind::WriterFailed);
+    EXPECT_EQ(calls, 2);
+    auto threw = reader->TryCopyEntry(big, [](std::span<const std::byte>) -> bool { throw std::runtime_error("x"); });
+    ASSERT_FALSE(threw.has_value());
+    EXPECT_EQ(threw.error().kind, ArchiveErrorKind::WriterFailed);
+
+    platform::ZipEntry stranger{99, "nope", 0, 0, false};
+    auto none = reader->TryCopyEntry(stranger, [](std::span<const std::byte>) { return true; });
+    ASSERT_FALSE(none.has_value());
+    EXPECT_EQ(none.error().kind, ArchiveErrorKind::NoSuchEntry);
+}
+
+TEST(ZipWriter, SameInputGivesSameBytes) {
+    EXPECT_EQ(BuildArchive(), BuildArchive());
+    ZipWriter w;
+    EXPECT_FALSE(w.TryAdd("", "x").has_value());
+    EXPECT_FALSE(w.TryAdd("dir/", "x").has_value());
+}
+
+struct NameCase {
+    const char* name;
+    bool safe;
+};
+const NameCase kNames[] = {
+    {"hotfix.dll", true},   {"a/b/c.ab", true},   {"folder/", true},     {"\xE4\xB8\xAD.ab", true},
+    {"", false},            {"/etc/passwd", false}, {"../x", false},     {"a/../../x", false},
+    {"a/./b", false},       {"a//b", false},      {"..", false},         {"a\\..\\b", false},
+    {"C:evil", false},      {"a/..", false},      {"...", true},         {"a..b", true},
+};
+
+TEST(ZipReader, SafeEntryNamesStayInsideTheirFolder) {
+    for (const auto& c : kNames) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::IsSafeEntryName(c.name), c.safe);
+    }
+}
+
+}  // namespace

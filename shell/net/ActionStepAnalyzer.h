@@ -1,0 +1,38 @@
+#pragma once
+// Watches named steps of a flow: a step still open at its deadline is reported once and forgotten;
+// Remove before the deadline reports the success. Records are process-wide and main-thread only;
+// deadlines are checked by the frame step of an ActionStepAnalyzer component in the scene.
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.h"
+
+namespace Redizad::NetWork {
+
+class ActionStepAnalyzer : public platform::Component {
+public:
+    struct Analyzer {
+        std::string Id;
+        std::string type;
+        float endTime = 0;
+        std::string info;
+    };
+
+    // Starts a step with a deadline `wait_time` seconds from now; the same type may be watched twice.
+    static void New(const std::string& _type, float wait_time);
+    // Replaces the first open step's detail text.
+    static void Set(const std::string& _type, const std::string& _info);
+    // Ends the first open step of the type with a success report.
+    static void Remove(const std::string& _type, const std::string& _info);
+
+    static const std::vector<Analyzer>& Records() { return analyzerList; }
+    static void ResetForTests() { analyzerList.clear(); }
+
+    void OnFrame() override;
+
+private:
+    static inline std::vector<Analyzer> analyzerList;
+    std::vector<std::string> removeAnalyzerList;  // ids of the steps reported in this frame
+};
+
+}  // namespace Redizad::NetWork

@@ -1,0 +1,154 @@
+#include "shell/hotfix_host/HotfixCallQueue.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/engine/Log.h"
+
+namespace Redizad {
+namespace {
+
+using platform::Log;
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i) out += ' ';
+        out += texts[i];
+    }
+    return out;
+}
+
+// Calls through the seam; a C++ failure of the seam itself is logged like a module error.
+void Deliver(const std::shared_ptr<const ModuleCalls>& calls, const CallHotfixParams& entry) {
+    if (!calls || !calls->invokeStatic) return;
+    try {
+        calls->invokeStatic(entry.HotfixClass, entry.Method, entry.Params);
+    } catch (const std::exception& e) {
+        Log::Error("IL.CallHotfixMethods: [" + entry.HotfixClass + "] [" + entry.Method + "] failed: " + e.what());
+    }
+}
+
+}  // namespace
+
+void HotfixCallQueue::CallModuleMethod_P1(HotfixStatusType _t, const std::string& c, const std::string& method,
+                                          const std::string& p1) {
+    Call(_t, c, method, {p1});
+}
+
+void HotfixCallQueue::CallModuleMethod_P2(HotfixStatusType _t, const std::string& c, const std::string& method,
+                                          const std::string& p1, const std::string& p2) {
+    Call(_t, c, method, {p1, p2});
+}
+
+void HotfixCallQueue::CallModuleMethod_P3(HotfixStatusType _t, const std::string& c, const std::string& method,
+                                          const std::string& p1, const std::string& p2, const std::string& p3) {
+    Call(_t, c, method, {p1, p2, p3});
+}
+
+void HotfixCallQueue::Call(HotfixStatusType target, const std::string& c, const std::string& method,
+                           std::vector<std::string> params) {
+    const bool ready = module && HotfixStatus >= target;
+    auto entry = std::make_shared<CallHotfixParams>(target);
+    entry->HotfixClass = c;
+    entry->Method = method;
+    entry->Params = std::move(params);
+    if (ready && !passRunning) {
+        Deliver(module, *entry);
+        return;
+    }
+    if (ready) {
+        // Joins the running pass at its end, so it still comes after every older eligible call.
+        entry->joinsRunningPass = true;
+    } else {
+        static constexpr const char* kPatterns[] = {
+            "IL.CallHotfixMethods Push: [HotfixStatusType curr:{0} target:{1}] [{2}] [{3}] [{4}]",
+            "IL.CallHotfixMethods Push: [HotfixStatusType curr:{0} target:{1}] [{2}] [{3}] [{4} {5}]",
+            "IL.CallHotfixMethods Push: [HotfixStatusType curr:{0} target:{1}] [{2}] [{3}] [{4} {5} {6}]",
+        };
+        const auto& p = entry->Params;
+        const std::string curr = HotfixStatusName(HotfixStatus);
+        const std::string want = HotfixStatusName(target);
+        std::string line;
+        if (p.size() == 1) line = Log::Format(kPatterns[0], curr, want, c, method, p[0]);
+        if (p.size() == 2) line = Log::Format(kPatterns[1], curr, want, c, method, p[0], p[1]);
+        if (p.size() == 3) line = Log::Format(kPatterns[2], curr, want, c, method, p[0], p[1], p[2]);
+        Log::Info(line);
+    }
+    HotfixMethods.push_back(std::move(entry));
+}
+
+void HotfixCallQueue::OnSetHotfixStatus(HotfixStatusType _t) {
+    HotfixStatus = _t;
+    CallHotfixMethods(_t);
+}
+
+void HotfixCallQueue::CallHotfixMethods(HotfixStatusType _t) {
+    if (passRunning) {
+        // A state change reported from inside a delivered call: its pass follows the running one.
+        deferredPasses.push_back(_t);
+        return;
+    }
+    RunPass(_t);
+    while (!deferredPasses.empty()) {
+        const HotfixStatusType next = deferredPasses.front();
+        deferredPasses.erase(deferredPasses.begin());
+        RunPass(next);
+    }
+}
+
+void HotfixCallQueue::RunPass(HotfixStatusType target) {
+    Log::Info("IL.CallHotfixMethods Start: [" + HotfixStatusName(target) +
+              "] ----------------------------------------------------------------------------------------------");
+    passRunning = true;
+    // Index walk: entries appended by delivered calls extend the walk; nothing is removed until the end.
+    // Of those, only the ones that could have been made at once belong to this pass.
+    const std::size_t queuedBefore = HotfixMethods.size();
+    for (std::size_t i = 0; i < HotfixMethods.size(); ++i) {
+        if (!module) break;  // the host went away during the pass: the rest stays queued
+        const std::shared_ptr<CallHotfixParams> entry = HotfixMethods[i];
+        if (entry->type > target) continue;
+        if (i >= queuedBefore && !entry->joinsRunningPass) continue;
+        ClearHotfixMethods.push_back(entry);
+        Log::Info("IL.CallHotfixMethods Call: [" + HotfixStatusName(entry->type) + "] [" + entry->Method + "] [" +
+                  Joined(entry->Params) + "]");
+        const std::shared_ptr<const ModuleCalls> calls = module;
+        Deliver(calls, *entry);
+    }
+    if (!ClearHotfixMethods.empty()) {
+        std::erase_if(HotfixMethods, [](const std::shared_ptr<CallHotfixParams>& e) {
+            return std::find(ClearHotfixMethods.begin(), ClearHotfixMethods.end(), e) != ClearHotfixMethods.end();
+        });
+        ClearHotfixMethods.clear();
+    }
+    // Calls that joined this pass were delivered by it; any left (host gone) now wait like others.
+    for (auto& e : HotfixMethods) e->joinsRunningPass = false;
+    passRunning = false;
+}
+
+void HotfixCallQueue::DispatchEvent(const std::string& e, platform::SceneObject* t) {
+    const std::shared_ptr<const ModuleCalls> calls = module;
+    if (!calls || HotfixStatus <= HotfixStatusType::DllLoaded || !calls->invokeSceneEvent) return;
+    try {
+        calls->invokeSceneEvent(e, t);
+    } catch (const std::exception& ex) {
+        Log::Error("HotfixEnterpoint.DispatchEvent: [" + e + "] failed: " + ex.what());
+    }
+}
+
+void HotfixCallQueue::AttachModule(ModuleCalls calls) {
+    module = std::make_shared<const ModuleCalls>(std::move(calls));
+}
+
+void HotfixCallQueue::DetachModule() { module.reset(); }
+
+void HotfixCallQueue::ResetForProcessStart() {
+    HotfixStatus = HotfixStatusType::DllNull;
+    HotfixMethods.clear();
+    ClearHotfixMethods.clear();
+    module.reset();
+    passRunning = false;
+    deferredPasses.clear();
+}
+
+}  // namespace Redizad

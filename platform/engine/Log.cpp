@@ -11,6 +11,7 @@ struct LogState {
     std::map<int, Log::Sink> sinks;
     int nextId = 1;
     bool console = true;
+    bool enabled = true;
     std::FILE* file = nullptr;
 };
 
@@ -34,6 +35,7 @@ void Log::Write(LogLevel level, std::string_view text) {
     LogLine line{level, std::string(text)};
     auto& s = State();
     std::lock_guard lock(s.mutex);
+    if (!s.enabled) return;
     if (s.console) {
         std::FILE* out = level == LogLevel::Info ? stdout : stderr;
         std::fprintf(out, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
@@ -64,6 +66,18 @@ void Log::SetConsole(bool enabled) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.console = enabled;
+}
+
+void Log::SetEnabled(bool enabled) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.enabled = enabled;
+}
+
+bool Log::Enabled() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.enabled;
 }
 
 bool Log::OpenFile(const std::string& path) {

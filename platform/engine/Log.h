@@ -54,6 +54,9 @@ public:
     static int AddSink(Sink sink);
     static void RemoveSink(int id);
     static void SetConsole(bool enabled);
+    // Switches all output off or on (every sink, the console and the file). On by default.
+    static void SetEnabled(bool enabled);
+    static bool Enabled();
     // Appends every line to a file (the desktop host's --log).
     static bool OpenFile(const std::string& path);
     static void CloseFile();

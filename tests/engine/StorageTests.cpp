@@ -105,3 +105,13 @@ TEST_F(Storage, DeviceProfileFromJson) {
 }
 
 }  // namespace
+
+TEST(LogSwitch, DisabledLogReachesNoSink) {
+    platform::LogCapture capture;
+    platform::Log::SetEnabled(false);
+    platform::Log::Info("hidden line");
+    platform::Log::SetEnabled(true);
+    platform::Log::Info("shown line");
+    EXPECT_FALSE(capture.Contains("hidden line"));
+    EXPECT_TRUE(capture.Contains("shown line"));
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Writes a file so that its real name only ever holds complete content: bytes go to a temporary file
+// beside the target ("<name>.partial-<unique>"), which is flushed to disk and renamed over the target
+// on Commit(). A writer dropped without Commit() (or a process killed before it) leaves the target as
+// it was; the temporary file is removed by the destructor. Movable, not copyable; one thread at a time.
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Result.h"
+
+namespace platform {
+
+class AtomicFileWriter final {
+public:
+    // Creates the temporary file (the target's folder must exist). Fails with the path and the reason.
+    [[nodiscard]] static Result<AtomicFileWriter> TryOpen(const std::filesystem::path& target);
+
+    AtomicFileWriter(AtomicFileWriter&& other) noexcept;
+    AtomicFileWriter& operator=(AtomicFileWriter&& other) noexcept;
+    ~AtomicFileWriter();
+
+    [[nodiscard]] Status<> TryWrite(std::span<const std::byte> bytes);
+    [[nodiscard]] Status<> TryWrite(std::string_view bytes);
+    // Flushes the data to disk, renames the temporary file over the target and flushes the folder.
+    // After a failure nothing was replaced and the temporary file is gone.
+    [[nodiscard]] Status<> TryCommit();
+
+    const std::filesystem::path& Target() const { return target; }
+    const std::filesystem::path& TemporaryPath() const { return temporary; }
+
+private:
+    AtomicFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd);
+    void Abandon();
+
+    std::filesystem::path target;
+    std::filesystem::path temporary;
+    int fd = -1;
+    bool failed = false;
+};
+
+// The whole file in one call, with the same guarantee.
+[[nodiscard]] Status<> TryWriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Prefix of every temporary name, so a folder can be swept of leftovers of a killed process.
+inline constexpr std::string_view kPartialFileMarker = ".partial-";
+
+}  // namespace platform

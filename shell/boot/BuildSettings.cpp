@@ -1,0 +1,67 @@
+#include "shell/boot/BuildSettings.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/json/Json.h"
+
+namespace Redizad {
+namespace {
+
+std::unique_ptr<BuildSettings> cached;
+
+bool IsLowerHex32(const std::string& text) {
+    if (text.size() != 32) return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+BuildSettings Read() {
+    BuildSettings settings;
+    const auto file = platform::Engine::Get().PackagePath() / "build-settings.json";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        platform::Log::Warning("BuildSettings: " + file.string() + " not found; build settings are empty");
+        return settings;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string reason;
+    auto json = platform::TryParseJson(text.str(), &reason);
+    if (!json || !json->is_object()) {
+        platform::Log::Error("BuildSettings: " + file.string() + " is not a JSON object (" + reason +
+                             "); build settings are empty");
+        return settings;
+    }
+    if (auto it = json->find("defaultToken"); it != json->end() && it->is_string()) {
+        settings.defaultToken = it->get<std::string>();
+        if (!IsLowerHex32(settings.defaultToken)) {
+            platform::Log::Warning("BuildSettings: defaultToken is not 32 lower-case hexadecimal digits");
+        }
+    }
+    if (auto it = json->find("devServerHosts"); it != json->end() && it->is_array()) {
+        for (std::size_t i = 0; i < settings.devServerHosts.size() && i < it->size(); ++i) {
+            if ((*it)[i].is_string()) settings.devServerHosts[i] = (*it)[i].get<std::string>();
+        }
+    }
+    if (auto it = json->find("localResServerUrl"); it != json->end() && it->is_string()) {
+        settings.localResServerUrl = it->get<std::string>();
+    }
+    return settings;
+}
+
+}  // namespace
+
+const BuildSettings& BuildSettings::Get() {
+    if (!cached) cached = std::make_unique<BuildSettings>(Read());
+    return *cached;
+}
+
+void BuildSettings::ResetForTests() { cached.reset(); }
+
+}  // namespace Redizad

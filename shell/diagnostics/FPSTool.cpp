@@ -1,0 +1,7 @@
+#include "shell/diagnostics/FPSTool.h"
+
+namespace Redizad {
+
+void FPSTool::OpenFpsTool() { ++openCalls; }
+
+}  // namespace Redizad

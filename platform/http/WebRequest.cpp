@@ -1,0 +1,66 @@
+#include "platform/http/WebRequest.h"
+
+#include <cctype>
+
+namespace platform {
+
+std::string_view ToString(WebRequestResult result) {
+    switch (result) {
+        case WebRequestResult::InProgress: return "InProgress";
+        case WebRequestResult::Success: return "Success";
+        case WebRequestResult::ConnectionError: return "ConnectionError";
+        case WebRequestResult::ProtocolError: return "ProtocolError";
+        case WebRequestResult::DataProcessingError: return "DataProcessingError";
+        case WebRequestResult::Timeout: return "Timeout";
+        case WebRequestResult::Aborted: return "Aborted";
+    }
+    return "Unknown";
+}
+
+WebRequest::~WebRequest() {
+    if (!temporaryFile.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporaryFile, ignored);
+    }
+}
+
+std::optional<std::string> WebRequest::ResponseHeader(std::string_view name) const {
+    for (const auto& [key, value] : responseHeaders) {
+        if (key.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < key.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(key[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+        if (same) return value;
+    }
+    return std::nullopt;
+}
+
+Status<> WebRequest::TryCommitDownload() {
+    if (state != WebRequestResult::Success || downloadPath.empty())
+        return Error{"http: nothing to commit for " + url};
+    if (temporaryFile.empty()) return Error{"http: download of " + url + " was already committed"};
+    std::error_code ec;
+    std::filesystem::rename(temporaryFile, downloadPath, ec);
+    if (ec) return Error{"http: cannot move download to " + downloadPath.string() + ": " + ec.message()};
+    temporaryFile.clear();
+    return {};
+}
+
+std::string ToFileUrl(const std::filesystem::path& absolutePath) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : absolutePath.string()) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+}  // namespace platform

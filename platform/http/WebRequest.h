@@ -1,0 +1,125 @@
+#pragma once
+// One HTTP(S) or file:// request of the HttpClient and, once it ends, its outcome. The client and the
+// caller share it (std::shared_ptr); the caller reads it, waits on IsDone() or may Abort() it. All its
+// handlers run on the thread that polls the client, never elsewhere.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Result.h"
+
+namespace platform {
+
+class HttpClient;
+class WebRequest;
+namespace detail {
+struct HttpTransfer;
+}
+
+// The final state of a request. ProtocolError means the server answered with status 400 or above (the
+// status and body are kept); ConnectionError covers everything that kept an answer from arriving (refused,
+// unresolvable, TLS, a missing local file); DataProcessingError means our side refused the body (a
+// handler said stop, a download file could not be written).
+enum class WebRequestResult {
+    InProgress,
+    Success,
+    ConnectionError,
+    ProtocolError,
+    DataProcessingError,
+    Timeout,
+    Aborted,
+};
+
+// "Success", "ConnectionError", ... : the enumerator's own name.
+std::string_view ToString(WebRequestResult result);
+
+enum class WebMethod { Get, Post };
+
+using WebHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// Receives the body of a success (2xx) answer fragment by fragment as it arrives; return false to stop
+// the request, which then ends as DataProcessingError. Bodies of error answers never reach it.
+using WebFragmentHandler = std::function<bool(std::span<const std::byte>)>;
+
+// Sees the server's certificate (DER) after it passed the standard chain check; the host name is checked
+// by the client as well. It can only refuse (return false) a connection the standard checks accepted.
+using WebCertificateCheck = std::function<bool(std::span<const std::byte> certificateDer)>;
+
+struct WebRequestOptions {
+    std::string url;  // http://, https:// or file:// (redirects may only lead to http and https)
+    WebMethod method = WebMethod::Get;
+    std::vector<std::pair<std::string, std::string>> formFields;  // sent url-encoded with Post
+    WebHeaders headers;
+    double timeoutSeconds = 0;          // for the whole request; 0: the client's default
+    std::optional<bool> keepAlive;      // unset: the client's default
+    WebFragmentHandler onFragment;      // set: a success body streams here instead of into Body()
+    // Set: a success body is written to a fresh temporary file beside this path (see TryCommitDownload).
+    std::filesystem::path downloadPath;
+    std::string caFile;                 // set: trust only the certificate authorities in this file
+    WebCertificateCheck onCertificate;  // set: an extra check after the standard ones (see above)
+    std::function<void(WebRequest&)> onCompleted;  // once, when the request ends in any state
+};
+
+class WebRequest final {
+public:
+    explicit WebRequest(std::string url) : url(std::move(url)) {}
+    ~WebRequest();
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+
+    const std::string& Url() const { return url; }
+    WebRequestResult State() const { return state; }
+    bool IsDone() const { return state != WebRequestResult::InProgress; }
+    bool Succeeded() const { return state == WebRequestResult::Success; }
+
+    // HTTP status of the final answer; 200 for a file:// read that succeeded; 0 when nothing arrived.
+    long StatusCode() const { return statusCode; }
+    const std::string& StatusMessage() const { return statusMessage; }  // the reason phrase, if any
+    const std::string& ErrorMessage() const { return errorMessage; }    // empty on success
+    // The body, unless it was streamed to a fragment handler or a download file. Error answers always
+    // land here.
+    const std::string& Body() const { return body; }
+    const WebHeaders& ResponseHeaders() const { return responseHeaders; }
+    std::optional<std::string> ResponseHeader(std::string_view name) const;  // first match, any case
+    std::uint64_t ReceivedBytes() const { return receivedBytes; }
+
+    // Ends the request as Aborted on the client's next Poll (its completion handler runs then). No effect
+    // once it is done.
+    void Abort() { abortRequested = true; }
+
+    // Download to file: after a Success, the complete body lies in TemporaryFile(), closed. Nothing
+    // replaces the download path until the caller, having checked the file (its digest), commits it. A
+    // temporary file that is never committed is removed with the request; failed requests leave none.
+    // NOTE: the file is not forced to disk (that would stall the frame loop); a file cut short by a
+    // power loss fails its digest check at the next start and is fetched again.
+    const std::filesystem::path& TemporaryFile() const { return temporaryFile; }
+    [[nodiscard]] Status<> TryCommitDownload();
+
+private:
+    friend class HttpClient;
+    friend struct detail::HttpTransfer;
+
+    std::string url;
+    WebRequestResult state = WebRequestResult::InProgress;
+    long statusCode = 0;
+    std::string statusMessage;
+    std::string errorMessage;
+    std::string body;
+    WebHeaders responseHeaders;
+    std::uint64_t receivedBytes = 0;
+    bool abortRequested = false;
+    std::filesystem::path downloadPath;
+    std::filesystem::path temporaryFile;
+};
+
+// "file://" URL of an absolute local path, percent-encoded where needed.
+std::string ToFileUrl(const std::filesystem::path& absolutePath);
+
+}  // namespace platform

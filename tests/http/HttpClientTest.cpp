@@ -1,0 +1,393 @@
+#include "platform/http/HttpClient.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "LoopbackServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::HttpClient;
+using platform::WebRequestOptions;
+using platform::WebRequestResult;
+using rztest::Drain;
+
+std::string StreamPayload() {
+    std::string s(256 * 1024, '\0');
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(i * 7 + i / 1000);
+    return s;
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("rz_http_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+
+        auto& s = *server;
+        s.Get("/hello", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            seenConnection.push_back(req.get_header_value("Connection"));
+            res.set_header("X-Test", "yes");
+            res.set_content("hello", "text/plain");
+        });
+        s.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("Content-Type") + "|" + req.get_param_value("a") + "|" +
+                                req.get_param_value("b") + "|" + req.get_param_value("\xE4\xB8\xAD"),
+                            "text/plain");
+        });
+        s.Get("/stream", [](const httplib::Request&, httplib::Response& res) {
+            auto payload = std::make_shared<std::string>(StreamPayload());
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [payload](std::size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= payload->size()) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 std::size_t n = std::min<std::size_t>(16 * 1024, payload->size() - offset);
+                                                 return sink.write(payload->data() + offset, n);
+                                             });
+        });
+        s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(mutex);
+            released.wait_for(lock, std::chrono::seconds(10), [this] { return release; });
+            res.set_content("late", "text/plain");
+        });
+        s.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.matches[1]);
+            res.set_content("boom " + std::string(req.matches[1]), "text/plain");
+        });
+        s.Get("/to-hello", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
+        server.Start();
+    }
+
+    void TearDown() override {
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        released.notify_all();
+        server.Stop();
+        fs::remove_all(dir);
+    }
+
+    std::string Url(const std::string& path) { return server.Url("http", path); }
+
+    rztest::Loopback<httplib::Server> server{std::make_unique<httplib::Server>()};
+    HttpClient client;
+    fs::path dir;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::vector<std::string> seenConnection;
+};
+
+TEST_F(HttpClientTest, GetDeliversBodyStatusAndHeadersOnThePollingThread) {
+    int completions = 0;
+    std::thread::id completedOn;
+    WebRequestOptions o;
+    o.url = Url("/hello");
+    o.onCompleted = [&](platform::WebRequest& r) {
+        ++completions;
+        completedOn = std::this_thread::get_id();
+        EXPECT_TRUE(r.IsDone());
+    };
+    auto r = client.Send(o);
+    EXPECT_FALSE(r->IsDone());
+    EXPECT_EQ(completions, 0);  // nothing happens outside Poll
+    ASSERT_TRUE(Drain(client, *r));
+    EXPECT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+    EXPECT_EQ(r->StatusCode(), 200);
+    EXPECT_EQ(r->StatusMessage(), "OK");
+    EXPECT_EQ(r->Body(), "hello");
+    EXPECT_EQ(r->ResponseHeader("x-TEST"), "yes");
+    EXPECT_TRUE(r->ErrorMessage().empty());
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(completedOn, std::this_thread::get_id());
+    EXPECT_EQ(client.ActiveCount(), 0u);
+
+    // Redirects are followed; the final answer counts.
+    auto redirected = client.Get(Url("/to-hello"));
+    ASSERT_TRUE(Drain(client, *redirected));
+    EXPECT_EQ(redirected->State(), WebRequestResult::Success);
+    EXPECT_EQ(redirected->Body(), "hello");
+}
+
+TEST_F(HttpClientTest, KeepAliveIsOffUnlessARequestOptsIn) {
+    {
+        HttpClient local;  // gone before the server stops, so it holds no idle connection
+        auto closing = local.Get(Url("/hello"));
+        ASSERT_TRUE(Drain(local, *closing));
+        WebRequestOptions o;
+        o.url = Url("/hello");
+        o.keepAlive = true;
+        auto keeping = local.Send(o);
+        ASSERT_TRUE(Drain(local, *keeping));
+    }
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(seenConnection.size(), 2u);
+    EXPECT_EQ(seenConnection[0], "close");
+    EXPECT_NE(seenConnection[1], "close");
+}
+
+TEST_F(HttpClientTest, PostSendsUrlEncodedFields) {
+    auto r = client.PostForm(Url("/form"), {{"a", "1 & 2 = 3"}, {"b", "x+y/%z"}, {"\xE4\xB8\xAD", "\xE6\x96\x87"}});
+    ASSERT_TRUE(Drain(client, *r));
+    ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+    EXPECT_EQ(r->Body(), "application/x-www-form-urlencoded|1 & 2 = 3|x+y/%z|\xE6\x96\x87");
+}
+
+TEST_F(HttpClientTest, StreamedDownloadDeliversFragmentsAsTheyArriveOnThePollingThread) {
+    const auto pollingThread = std::this_thread::get_id();
+    std::string received;
+    int fragments = 0;
+    bool allOnPollingThread = true;
+    WebRequestOptions o;
+    o.url = Url("/stream");
+    o.onFragment = [&](std::span<const std::byte> bytes) {
+        ++fragments;
+        allOnPollingThread = allOnPollingThread && std::this_thread::get_id() == pollingThread;
+        received.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return true;
+    };
+    auto r = client.Send(o);
+    ASSERT_TRUE(Drain(client, *r));
+    ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+    EXPECT_EQ(received, StreamPayload());
+    EXPECT_GT(fragments, 1);
+    EXPECT_TRUE(allOnPollingThread);
+    EXPECT_TRUE(r->Body().empty());  // streamed, not kept
+    EXPECT_EQ(r->ReceivedBytes(), StreamPayload().size());
+}
+
+TEST_F(HttpClientTest, AFragmentHandlerThatRefusesStopsTheRequest) {
+    int fragments = 0;
+    WebRequestOptions o;
+    o.url = Url("/stream");
+    o.onFragment = [&](std::span<const std::byte>) { return ++fragments < 2; };
+    auto r = client.Send(o);
+    ASSERT_TRUE(Drain(client, *r));
+    EXPECT_EQ(r->State(), WebRequestResult::DataProcessingError);
+    EXPECT_EQ(fragments, 2);
+    EXPECT_FALSE(r->ErrorMessage().empty());
+}
+
+TEST_F(HttpClientTest, DownloadToFileReplacesTheTargetOnlyWhenCommitted) {
+    const fs::path target = dir / "bundle.ab";
+    std::ofstream(target) << "old";
+
+    WebRequestOptions o;
+    o.url = Url("/stream");
+    o.downloadPath = target;
+    auto r = client.Send(o);
+    ASSERT_TRUE(Drain(client, *r));
+    ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+    EXPECT_EQ(ReadFile(target), "old");
+    ASSERT_FALSE(r->TemporaryFile().empty());
+    EXPECT_EQ(r->TemporaryFile().parent_path(), dir);
+    EXPECT_EQ(ReadFile(r->TemporaryFile()), StreamPayload());
+    const fs::path temporary = r->TemporaryFile();
+    ASSERT_TRUE(r->TryCommitDownload().has_value());
+    EXPECT_EQ(ReadFile(target), StreamPayload());
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_FALSE(r->TryCommitDownload().has_value());  // once only
+
+    // A failed download leaves neither a temporary file nor a changed target.
+    std::ofstream(target, std::ios::trunc) << "old";
+    o.url = Url("/status/500");
+    auto failed = client.Send(o);
+    ASSERT_TRUE(Drain(client, *failed));
+    EXPECT_EQ(failed->State(), WebRequestResult::ProtocolError);
+    EXPECT_TRUE(failed->TemporaryFile().empty());
+    EXPECT_FALSE(failed->TryCommitDownload().has_value());
+    EXPECT_EQ(ReadFile(target), "old");
+
+    // An uncommitted download is cleaned up with its request.
+    o.url = Url("/hello");
+    auto dropped = client.Send(o);
+    ASSERT_TRUE(Drain(client, *dropped));
+    ASSERT_EQ(dropped->State(), WebRequestResult::Success);
+    dropped.reset();
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(ReadFile(target), "old");
+}
+
+TEST_F(HttpClientTest, ErrorStatusesAreProtocolErrorsThatKeepStatusAndBody) {
+    struct Case {
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {{400, "Bad Request"}, {404, "Not Found"}, {500, "Internal Server Error"}, {503, "Service Unavailable"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        bool fragmentSeen = false;
+        WebRequestOptions o;
+        o.url = Url("/status/" + std::to_string(c.status));
+        o.onFragment = [&](std::span<const std::byte>) { return fragmentSeen = true; };
+        auto r = client.Send(o);
+        ASSERT_TRUE(Drain(client, *r));
+        EXPECT_EQ(r->State(), WebRequestResult::ProtocolError);
+        EXPECT_EQ(r->StatusCode(), c.status);
+        EXPECT_EQ(r->StatusMessage(), c.reason);
+        EXPECT_EQ(r->Body(), "boom " + std::to_string(c.status));
+        EXPECT_FALSE(r->ErrorMessage().empty());
+        EXPECT_FALSE(fragmentSeen);  // error bodies never reach the fragment handler
+    }
+}
+
+TEST_F(HttpClientTest, ASlowServerTimesOut) {
+    auto r = client.Get(Url("/slow"), 0.3);
+    ASSERT_TRUE(Drain(client, *r));
+    EXPECT_EQ(r->State(), WebRequestResult::Timeout);
+    EXPECT_FALSE(r->ErrorMessage().empty());
+}
+
+TEST_F(HttpClientTest, ARefusedConnectionIsAConnectionError) {
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(probe);  // bound, never listening, now closed: nothing answers on this port
+    auto r = client.Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", 5);
+    ASSERT_TRUE(Drain(client, *r));
+    EXPECT_EQ(r->State(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(r->StatusCode(), 0);
+    EXPECT_FALSE(r->ErrorMessage().empty());
+}
+
+TEST_F(HttpClientTest, AbortEndsTheRequestOnTheNextPollWithItsCompletion) {
+    int completions = 0;
+    WebRequestOptions o;
+    o.url = Url("/slow");
+    o.onCompleted = [&](platform::WebRequest&) { ++completions; };
+    auto r = client.Send(o);
+    client.Poll(std::chrono::milliseconds(20));
+    r->Abort();
+    EXPECT_FALSE(r->IsDone());
+    client.Poll();
+    EXPECT_EQ(r->State(), WebRequestResult::Aborted);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(client.ActiveCount(), 0u);
+    r->Abort();
+    client.Poll();
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(HttpClientTest, RequestsThatCannotStartEndOnTheNextPoll) {
+    const char* urls[] = {"ftp://127.0.0.1/x", "not a url", "", "http://[::1"};
+    for (const char* url : urls) {
+        SCOPED_TRACE(url);
+        int completions = 0;
+        WebRequestOptions o;
+        o.url = url;
+        o.onCompleted = [&](platform::WebRequest&) { ++completions; };
+        auto r = client.Send(o);
+        EXPECT_EQ(completions, 0);
+        ASSERT_TRUE(Drain(client, *r));
+        EXPECT_EQ(r->State(), WebRequestResult::ConnectionError);
+        EXPECT_EQ(completions, 1);
+    }
+}
+
+TEST_F(HttpClientTest, FileUrlsReadLocalFilesAndAMissingFileIsAnError) {
+    const fs::path file = dir / "streaming assets" / "\xE4\xB8\xAD config.txt";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "fixedurl=http://a\r\n";
+    EXPECT_NE(platform::ToFileUrl(file).find("%20"), std::string::npos);
+
+    auto r = client.Get(platform::ToFileUrl(file));
+    ASSERT_TRUE(Drain(client, *r));
+    ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+    EXPECT_EQ(r->StatusCode(), 200);
+    EXPECT_EQ(r->Body(), "fixedurl=http://a\r\n");
+
+    auto empty = dir / "empty.zip";
+    std::ofstream{empty};
+    auto e = client.Get(platform::ToFileUrl(empty));
+    ASSERT_TRUE(Drain(client, *e));
+    EXPECT_EQ(e->State(), WebRequestResult::Success);
+    EXPECT_TRUE(e->Body().empty());
+
+    for (const fs::path& missing : {dir / "missing.txt", dir / "no-folder" / "x.txt", file.parent_path()}) {
+        SCOPED_TRACE(missing.string());
+        auto m = client.Get(platform::ToFileUrl(missing));
+        ASSERT_TRUE(Drain(client, *m));
+        EXPECT_EQ(m->State(), WebRequestResult::ConnectionError);
+        EXPECT_FALSE(m->ErrorMessage().empty());
+    }
+
+    // A server cannot send the client to local files.
+    auto redirected = client.Get(Url("/to-file"));
+    ASSERT_TRUE(Drain(client, *redirected));
+    EXPECT_EQ(redirected->State(), WebRequestResult::ConnectionError);
+    EXPECT_TRUE(redirected->Body().empty());
+}
+
+TEST_F(HttpClientTest, HandlerExceptionsAreReportedNotThrown) {
+    std::vector<std::string> reports;
+    HttpClient reporting(platform::HttpClientSettings{.onException = [&](std::string_view m) { reports.emplace_back(m); }});
+    WebRequestOptions o;
+    o.url = Url("/hello");
+    o.onCompleted = [](platform::WebRequest&) { throw std::runtime_error("handler bug"); };
+    auto r = reporting.Send(o);
+    EXPECT_NO_THROW(Drain(reporting, *r));
+    EXPECT_EQ(r->State(), WebRequestResult::Success);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("handler bug"), std::string::npos);
+
+    o.onCompleted = nullptr;
+    o.onFragment = [](std::span<const std::byte>) -> bool { throw std::runtime_error("fragment bug"); };
+    auto f = reporting.Send(o);
+    EXPECT_NO_THROW(Drain(reporting, *f));
+    EXPECT_EQ(f->State(), WebRequestResult::DataProcessingError);
+    EXPECT_EQ(reports.size(), 2u);
+}
+
+TEST_F(HttpClientTest, DestroyingTheClientAbortsWhatIsInFlightWithoutHandlers) {
+    int completions = 0;
+    std::shared_ptr<platform::WebRequest> r;
+    {
+        HttpClient local;
+        WebRequestOptions o;
+        o.url = Url("/slow");
+        o.onCompleted = [&](platform::WebRequest&) { ++completions; };
+        r = local.Send(o);
+        local.Poll(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(r->State(), WebRequestResult::Aborted);
+    EXPECT_EQ(completions, 0);
+}
+
+TEST(WebRequestResult, NamesAreTheEnumeratorNames) {
+    const std::pair<WebRequestResult, const char*> names[] = {
+        {WebRequestResult::InProgress, "InProgress"},
+        {WebRequestResult::Success, "Success"},
+        {WebRequestResult::ConnectionError, "ConnectionError"},
+        {WebRequestResult::ProtocolError, "ProtocolError"},
+        {WebRequestResult::DataProcessingError, "DataProcessingError"},
+        {WebRequestResult::Timeout, "Timeout"},
+        {WebRequestResult::Aborted, "Aborted"},
+    };
+    for (const auto& [value, name] : names) EXPECT_EQ(platform::ToString(value), name);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "platform/http/HttpClient.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "LoopbackServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::WebRequestOptions;
+using platform::WebRequestResult;
+
+// A self-signed certificate for 127.0.0.1, made fresh for the test run.
+struct TestCertificate {
+    EVP_PKEY* key = nullptr;
+    X509* cert = nullptr;
+    fs::path pemPath;
+    std::string der;
+
+    TestCertificate() {
+        key = EVP_RSA_gen(2048);
+        cert = X509_new();
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+        for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                                  std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+            X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+            X509_add_ext(cert, ext, -1);
+            X509_EXTENSION_free(ext);
+        }
+        X509_sign(cert, key, EVP_sha256());
+
+        pemPath = fs::temp_directory_path() / ("rz_http_tls_" + std::to_string(::getpid()) + ".pem");
+        std::FILE* f = std::fopen(pemPath.c_str(), "w");
+        PEM_write_X509(f, cert);
+        std::fclose(f);
+        unsigned char* out = nullptr;
+        int n = i2d_X509(cert, &out);
+        der.assign(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
+        OPENSSL_free(out);
+    }
+    ~TestCertificate() {
+        fs::remove(pemPath);
+        X509_free(cert);
+        EVP_PKEY_free(key);
+    }
+};
+
+class HttpsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server->Get("/secure", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+        server.Start();
+    }
+    TestCertificate certificate;
+    rztest::Loopback<httplib::SSLServer> server{std::make_unique<httplib::SSLServer>(certificate.cert, certificate.key)};
+    platform::HttpClient client;
+};
+
+TEST_F(HttpsTest, AnUntrustedCertificateIsRefused) {
+    auto r = client.Get(server.Url("https", "/secure"), 5);
+    ASSERT_TRUE(rztest::Drain(client, *r));
+    EXPECT_EQ(r->State(), WebRequestResult::ConnectionError);
+    EXPECT_TRUE(r->Body().empty());
+}
+
+TEST_F(HttpsTest, ATrustedCertificatePassesAndTheCheckCanOnlyRefuseFurther) {
+    WebRequestOptions o;
+    o.url = server.Url("https", "/secure");
+    o.caFile = certificate.pemPath.string();
+    auto trusted = client.Send(o);
+    ASSERT_TRUE(rztest::Drain(client, *trusted));
+    EXPECT_EQ(trusted->State(), WebRequestResult::Success) << trusted->ErrorMessage();
+    EXPECT_EQ(trusted->Body(), "secret");
+
+    std::string seen;
+    o.onCertificate = [&](std::span<const std::byte> der) {
+        seen.assign(reinterpret_cast<const char*>(der.data()), der.size());
+        return true;
+    };
+    auto checked = client.Send(o);
+    ASSERT_TRUE(rztest::Drain(client, *checked));
+    EXPECT_EQ(checked->State(), WebRequestResult::Success) << checked->ErrorMessage();
+    EXPECT_EQ(seen, certificate.der);
+
+    o.onCertificate = [](std::span<const std::byte>) { return false; };
+    auto refused = client.Send(o);
+    ASSERT_TRUE(rztest::Drain(client, *refused));
+    EXPECT_EQ(refused->State(), WebRequestResult::ConnectionError);
+    EXPECT_NE(refused->ErrorMessage().find("certificate"), std::string::npos) << refused->ErrorMessage();
+    EXPECT_TRUE(refused->Body().empty());
+
+    // A check that would accept anything cannot rescue a certificate the standard checks reject.
+    int calls = 0;
+    o.caFile.clear();
+    o.onCertificate = [&](std::span<const std::byte>) { ++calls; return true; };
+    auto untrusted = client.Send(o);
+    ASSERT_TRUE(rztest::Drain(client, *untrusted));
+    EXPECT_EQ(untrusted->State(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace

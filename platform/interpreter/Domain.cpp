@@ -1,0 +1,654 @@
+#include "platform/interpreter/Domain.h"
+
+#include "platform/interpreter/detail/Core.h"
+#include "platform/interpreter/detail/LuaDump.h"
+#include "platform/interpreter/detail/ModuleImage.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform::interp {
+namespace {
+
+using detail::AsLua;
+using detail::AsVm;
+using detail::Core;
+using detail::CoreOf;
+using detail::Entry;
+
+Error Disposed() { return Error{"interpreter domain is disposed", {}}; }
+
+// --- the module's standard library ---
+
+// print goes to the domain's onPrint listener.
+int Print(lua_State* L) {
+    const int n = lua_gettop(L);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1) luaL_addchar(&b, '\t');
+        luaL_tolstring(L, i, nullptr);
+        luaL_addvalue(&b);
+    }
+    luaL_pushresult(&b);
+    std::size_t size = 0;
+    const char* text = lua_tolstring(L, -1, &size);
+    Core* core = CoreOf(L);
+    try {
+        if (core->domain && core->domain->onPrint) {
+            core->domain->onPrint(std::string_view(text, size));
+        } else {
+            std::fwrite(text, 1, size, stdout);
+            std::fputc('\n', stdout);
+        }
+    } catch (...) {
+    }
+    return 0;
+}
+
+// load() of text only: precompiled chunks are not verified by Lua and could corrupt memory.
+int LoadTextOnly(lua_State* L) {
+    lua_settop(L, 4);
+    const bool hasEnv = !lua_isnone(L, 4) && !lua_isnil(L, 4);
+    lua_pushliteral(L, "t");
+    lua_replace(L, 3);
+    if (!hasEnv) lua_settop(L, 3);  // load tells a missing env from a nil one
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Opens the libraries the module may use: no io, no package loading, no file access, only the
+// clock and date parts of os; debug in test builds.
+int OpenLibraries(lua_State* L) {
+    const bool withDebug = lua_toboolean(L, 1);
+    const luaL_Reg libs[] = {{LUA_GNAME, luaopen_base},          {LUA_COLIBNAME, luaopen_coroutine},
+                             {LUA_TABLIBNAME, luaopen_table},    {LUA_STRLIBNAME, luaopen_string},
+                             {LUA_MATHLIBNAME, luaopen_math},    {LUA_UTF8LIBNAME, luaopen_utf8},
+                             {LUA_OSLIBNAME, luaopen_os}};
+    for (const auto& lib : libs) {
+        luaL_requiref(L, lib.name, lib.func, 1);
+        lua_pop(L, 1);
+    }
+    if (withDebug) {
+        luaL_requiref(L, LUA_DBLIBNAME, luaopen_debug, 1);
+        lua_pop(L, 1);
+    }
+    // os: keep time and date only.
+    lua_getglobal(L, LUA_OSLIBNAME);
+    lua_newtable(L);
+    for (const char* name : {"clock", "date", "time", "difftime"}) {
+        lua_getfield(L, -2, name);
+        lua_setfield(L, -2, name);
+    }
+    lua_setglobal(L, LUA_OSLIBNAME);
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);  // package.loaded is not offered either
+    for (const char* name : {"dofile", "loadfile", "require"}) {
+        lua_pushnil(L);
+        lua_setglobal(L, name);
+    }
+    lua_getglobal(L, "load");
+    lua_pushcclosure(L, LoadTextOnly, 1);
+    lua_setglobal(L, "load");
+    lua_pushcfunction(L, Print);
+    lua_setglobal(L, "print");
+    detail::CreateThunkMetatable(L);
+    detail::CreateValueTypeMetatables(L);
+    return 0;
+}
+
+int Panic(lua_State* L) {
+    const char* msg = lua_tostring(L, -1);
+    std::fprintf(stderr, "interpreter: unprotected error: %s\n", msg ? msg : "?");
+    std::fflush(stderr);
+    return 0;  // Lua aborts after this
+}
+
+// Walks a dotted name from the globals. Pushes the table that holds the last segment and returns that
+// segment; with `create`, missing tables on the way are made. Nothing pushed on failure.
+std::optional<std::string_view> PushParent(lua_State* L, std::string_view fullName, bool create, Error& error) {
+    if (fullName.empty() || fullName.front() == '.' || fullName.back() == '.') {
+        error = Error{"bad name '" + std::string(fullName) + "'", {}};
+        return std::nullopt;
+    }
+    lua_pushglobaltable(L);
+    std::size_t start = 0;
+    for (std::size_t dot; (dot = fullName.find('.', start)) != std::string_view::npos; start = dot + 1) {
+        const std::string_view part = fullName.substr(start, dot - start);
+        if (part.empty()) {
+            lua_pop(L, 1);
+            error = Error{"bad name '" + std::string(fullName) + "'", {}};
+            return std::nullopt;
+        }
+        lua_pushlstring(L, part.data(), part.size());
+        lua_rawget(L, -2);
+        if (lua_isnil(L, -1) && create) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushlstring(L, part.data(), part.size());
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4);
+        }
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 2);
+            error = Error{"'" + std::string(fullName.substr(0, dot)) + "' is not a table", {}};
+            return std::nullopt;
+        }
+        lua_remove(L, -2);
+    }
+    return fullName.substr(start);
+}
+
+// Pushes the value at a dotted name (nil when any part is missing).
+void PushPath(lua_State* L, std::string_view fullName) {
+    Error ignored;
+    auto last = PushParent(L, fullName, false, ignored);
+    if (!last) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_pushlstring(L, last->data(), last->size());
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+}
+
+const char kGettersField[] = "__rz_get";
+const char kSettersField[] = "__rz_set";
+const char kTypeField[] = "__rz_type";
+const char kStaticField[] = "__rz_static";
+
+// obj.key: methods of the type table first, then property getters.
+int InstanceIndex(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(2)) == LUA_TFUNCTION) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 1, 1);
+        return 1;
+    }
+    return 0;
+}
+
+int InstanceNewIndex(lua_State* L) {
+    lua_settop(L, 3);
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 3);
+        lua_call(L, 2, 0);
+        return 0;
+    }
+    return luaL_error(L, "cannot set '%s' on %s", luaL_tolstring(L, 2, nullptr), lua_tostring(L, lua_upvalueindex(2)));
+}
+
+int StaticIndex(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) {
+        lua_call(L, 0, 1);
+        return 1;
+    }
+    return 0;
+}
+
+int StaticNewIndex(lua_State* L) {
+    lua_settop(L, 3);
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(1)) == LUA_TFUNCTION) {
+        lua_pushvalue(L, 3);
+        lua_call(L, 1, 0);
+        return 0;
+    }
+    lua_pop(L, 1);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int InstanceToString(lua_State* L) {
+    lua_pushfstring(L, "%s: %p", lua_tostring(L, lua_upvalueindex(1)), lua_touserdata(L, 1));
+    return 1;
+}
+
+void NewTableField(lua_State* L, int table, const char* field) {
+    table = lua_absindex(L, table);
+    lua_newtable(L);
+    lua_setfield(L, table, field);
+}
+
+}  // namespace
+
+namespace detail {
+
+int PushMessageHandler(lua_State* L) {
+    lua_pushcfunction(L, [](lua_State* S) -> int {
+        const char* msg = lua_tostring(S, 1);
+        if (!msg) {
+            if (luaL_callmeta(S, 1, "__tostring") && lua_type(S, -1) == LUA_TSTRING) msg = lua_tostring(S, -1);
+            else msg = lua_pushfstring(S, "(error object is a %s value)", luaL_typename(S, 1));
+        }
+        lua_createtable(S, 2, 0);
+        lua_pushstring(S, msg);
+        lua_rawseti(S, -2, 1);
+        luaL_traceback(S, S, nullptr, 1);
+        lua_rawseti(S, -2, 2);
+        return 1;
+    });
+    return lua_gettop(L);
+}
+
+Error PopError(lua_State* L, int status) {
+    Error e;
+    if (status == LUA_ERRRUN && lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, 1);
+        if (const char* m = lua_tostring(L, -1)) e.message = m;
+        lua_pop(L, 1);
+        lua_rawgeti(L, -1, 2);
+        if (const char* t = lua_tostring(L, -1)) e.stackTrace = t;
+        lua_pop(L, 1);
+    } else if (const char* m = lua_tostring(L, -1)) {
+        e.message = m;
+    } else {
+        e.message = status == LUA_ERRMEM ? "not enough memory" : "error in error handling";
+    }
+    lua_pop(L, 1);
+    return e;
+}
+
+}  // namespace detail
+
+Domain::Domain(DomainOptions opts) : options(opts), core(std::make_shared<Core>()) {
+    core->self = core;
+    core->domain = this;
+    lua_State* L = luaL_newstate();
+    if (!L) return;
+    *static_cast<Core**>(lua_getextraspace(L)) = core.get();
+    lua_atpanic(L, Panic);
+    lua_pushcfunction(L, OpenLibraries);
+    lua_pushboolean(L, options.testBuild);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+        lua_close(L);
+        return;
+    }
+    core->L = L;
+}
+
+Domain::~Domain() {
+    Dispose();
+    core->domain = nullptr;
+}
+
+bool Domain::IsAlive() const { return core->Usable(); }
+
+void Domain::Dispose() {
+    core->disposing = true;
+    if (core->depth == 0) core->Close();
+}
+
+int Domain::PinnedCount() const { return core->L ? core->pinned : 0; }
+
+Status Domain::LoadModule(std::span<const std::uint8_t> image, std::span<const std::uint8_t> symbols) {
+    Entry e(core);
+    if (!e.ok()) return Disposed();
+    auto parsed = detail::ParseImage(image);
+    if (!parsed) return parsed.error();
+    std::optional<detail::ParsedSymbols> debug;
+    if (!symbols.empty()) {
+        auto s = detail::ParseSymbols(symbols);
+        if (!s) return s.error();
+        const bool sameChunks = std::equal(
+            s->chunks.begin(), s->chunks.end(), parsed->chunks.begin(), parsed->chunks.end(),
+            [](const detail::ImageChunk& a, const detail::ImageChunk& b) { return a.name == b.name; });
+        if (s->imageDigest != detail::Sha256(image) || !sameChunks)
+            return Error{"symbol file does not belong to this module image", {}};
+        debug = std::move(*s);
+    }
+    const auto& chunks = debug ? debug->chunks : parsed->chunks;
+
+    lua_State* L = e.Thread();
+    const int base = lua_gettop(L);
+    if (!lua_checkstack(L, static_cast<int>(chunks.size()) + LUA_MINSTACK)) return Error{"module too large", {}};
+    // Load every chunk before running any, so a refused image runs nothing.
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const auto& c = chunks[i];
+        const std::string chunkName = "=" + c.name;
+        if (luaL_loadbufferx(L, reinterpret_cast<const char*>(c.code.data()), c.code.size(), chunkName.c_str(),
+                             "b") != LUA_OK) {
+            Error err{"module chunk " + c.name + ": " + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?"), {}};
+            lua_settop(L, base);
+            return err;
+        }
+        if (debug) {
+            // The symbols must describe exactly the code of the image: stripped, they are the image.
+            auto stripped = detail::DumpFunction(L, -1, true);
+            if (!stripped || *stripped != parsed->chunks[i].code) {
+                lua_settop(L, base);
+                return Error{"symbol file does not match module chunk " + c.name, {}};
+            }
+        }
+    }
+    const int handler = detail::PushMessageHandler(L);
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        lua_pushvalue(L, base + 1 + static_cast<int>(i));
+        const int status = lua_pcall(L, 0, 0, handler);
+        if (status != LUA_OK) {
+            Error err = detail::PopError(L, status);
+            lua_settop(L, base);
+            return err;
+        }
+    }
+    lua_settop(L, base);
+    return {};
+}
+
+std::optional<Ref> Domain::FindType(std::string_view fullName) const {
+    Entry e(core);
+    if (!e.ok()) return std::nullopt;
+    lua_State* L = e.Thread();
+    PushPath(L, fullName);
+    std::optional<Ref> out;
+    if (lua_istable(L, -1)) out = detail::MakeRef(*e, L, -1);
+    lua_pop(L, 1);
+    return out;
+}
+
+std::optional<Method> Domain::FindStaticMethod(std::string_view typeName, std::string_view methodName,
+                                               int argCount) const {
+    Entry e(core);
+    if (!e.ok()) return std::nullopt;
+    lua_State* L = e.Thread();
+    PushPath(L, typeName);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return std::nullopt;
+    }
+    lua_pushlstring(L, methodName.data(), methodName.size());
+    lua_rawget(L, -2);
+    std::optional<Method> out;
+    if (lua_isfunction(L, -1)) {
+        lua_Debug ar;
+        lua_pushvalue(L, -1);
+        lua_getinfo(L, ">u", &ar);
+        const bool matches = ar.isvararg ? ar.nparams <= argCount : ar.nparams == argCount;
+        if (matches) {
+            Method m;
+            m.function = detail::MakeRef(*e, L, -1);
+            m.parameterCount = ar.nparams;
+            m.vararg = ar.isvararg;
+            out = std::move(m);
+        }
+    }
+    lua_pop(L, 2);
+    return out;
+}
+
+Result<Value> Domain::Invoke(const Method& method, const std::vector<Value>& args) {
+    return Invoke(method.Function(), args);
+}
+
+Result<Value> Domain::Invoke(const Ref& function, const std::vector<Value>& args) {
+    // NOTE: only locals from here on: the module may destroy this Domain during the call.
+    Entry e(core);
+    if (!e.ok()) return Disposed();
+    lua_State* L = e.Thread();
+    const int base = lua_gettop(L);
+    if (!lua_checkstack(L, static_cast<int>(args.size()) + LUA_MINSTACK)) return Error{"too many arguments", {}};
+    const int handler = detail::PushMessageHandler(L);
+    if (!detail::PushPinned(L, function)) {
+        lua_settop(L, base);
+        return Error{"function is not alive in this domain", {}};
+    }
+    for (const auto& a : args) detail::PushValue(AsVm(L), a);
+    const int status = lua_pcall(L, static_cast<int>(args.size()), 1, handler);
+    if (status != LUA_OK) {
+        Error err = detail::PopError(L, status);
+        lua_settop(L, base);
+        return err;
+    }
+    Value out = detail::ToValue(AsVm(L), -1);
+    lua_settop(L, base);
+    return out;
+}
+
+std::string Domain::StackTrace() const {
+    if (!core->L || !core->current) return {};
+    lua_State* L = core->current;
+    luaL_traceback(L, L, nullptr, 1);
+    std::string out = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return out;
+}
+
+Status Domain::SetNative(std::string_view fullName, detail::Thunk thunk) {
+    Entry e(core);
+    if (!e.ok()) return Disposed();
+    lua_State* L = e.Thread();
+    Error error;
+    auto last = PushParent(L, fullName, true, error);
+    if (!last) return error;
+    lua_pushlstring(L, last->data(), last->size());
+    detail::PushThunk(AsVm(L), std::move(thunk));
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return {};
+}
+
+Status Domain::SetValue(std::string_view fullName, const Value& value) {
+    Entry e(core);
+    if (!e.ok()) return Disposed();
+    lua_State* L = e.Thread();
+    Error error;
+    auto last = PushParent(L, fullName, true, error);
+    if (!last) return error;
+    lua_pushlstring(L, last->data(), last->size());
+    detail::PushValue(AsVm(L), value);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    return {};
+}
+
+Value Domain::GetValue(std::string_view fullName) const {
+    Entry e(core);
+    if (!e.ok()) return {};
+    lua_State* L = e.Thread();
+    PushPath(L, fullName);
+    Value out = detail::ToValue(AsVm(L), -1);
+    lua_pop(L, 1);
+    return out;
+}
+
+Status Domain::RegisterValueTypes(std::string_view prefix) {
+    Entry e(core);
+    if (!e.ok()) return Disposed();
+    lua_State* L = e.Thread();
+    if (prefix.empty()) {
+        lua_pushglobaltable(L);
+    } else {
+        Error error;
+        std::string probe = std::string(prefix) + ".Vector2";
+        auto last = PushParent(L, probe, true, error);
+        if (!last) return error;
+    }
+    detail::ExposeValueTypes(L, -1);
+    lua_pop(L, 1);
+    return {};
+}
+
+Status Domain::DefineType(std::string_view fullName, const void* tag, detail::Thunk equals) {
+    Entry e(core);
+    if (!e.ok()) return Disposed();
+    lua_State* L = e.Thread();
+    const int base = lua_gettop(L);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, tag) != LUA_TNIL) {
+        lua_settop(L, base);
+        return Error{"native type bound twice: " + std::string(fullName), {}};
+    }
+    lua_pop(L, 1);
+    Error error;
+    auto last = PushParent(L, fullName, true, error);
+    if (!last) return error;
+    const int parent = lua_gettop(L);
+    lua_pushlstring(L, last->data(), last->size());
+    lua_rawget(L, parent);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlstring(L, last->data(), last->size());
+        lua_pushvalue(L, -2);
+        lua_rawset(L, parent);
+    } else if (!lua_istable(L, -1) || lua_getmetatable(L, -1)) {
+        lua_settop(L, base);
+        return Error{"'" + std::string(fullName) + "' is already something else", {}};
+    }
+    const int type = lua_gettop(L);
+
+    // Instances.
+    lua_newtable(L);
+    const int mt = lua_gettop(L);
+    lua_pushlstring(L, fullName.data(), fullName.size());
+    lua_setfield(L, mt, "__name");
+    lua_pushcfunction(L, detail::NativeGc);
+    lua_setfield(L, mt, "__gc");
+    lua_pushvalue(L, type);
+    lua_setfield(L, mt, kTypeField);
+    NewTableField(L, mt, kGettersField);
+    NewTableField(L, mt, kSettersField);
+    lua_pushvalue(L, type);
+    lua_getfield(L, mt, kGettersField);
+    lua_pushcclosure(L, InstanceIndex, 2);
+    lua_setfield(L, mt, "__index");
+    lua_getfield(L, mt, kSettersField);
+    lua_pushlstring(L, fullName.data(), fullName.size());
+    lua_pushcclosure(L, InstanceNewIndex, 2);
+    lua_setfield(L, mt, "__newindex");
+    lua_pushlstring(L, fullName.data(), fullName.size());
+    lua_pushcclosure(L, InstanceToString, 1);
+    lua_setfield(L, mt, "__tostring");
+    if (equals) {
+        detail::PushThunk(AsVm(L), std::move(equals));
+        lua_setfield(L, mt, "__eq");
+    }
+
+    // Static properties live behind the type table's own metatable.
+    lua_newtable(L);
+    const int smt = lua_gettop(L);
+    NewTableField(L, smt, kGettersField);
+    NewTableField(L, smt, kSettersField);
+    lua_getfield(L, smt, kGettersField);
+    lua_pushcclosure(L, StaticIndex, 1);
+    lua_setfield(L, smt, "__index");
+    lua_getfield(L, smt, kSettersField);
+    lua_pushcclosure(L, StaticNewIndex, 1);
+    lua_setfield(L, smt, "__newindex");
+    lua_pushvalue(L, smt);
+    lua_setfield(L, mt, kStaticField);
+    lua_setmetatable(L, type);
+
+    lua_pushvalue(L, mt);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, tag);
+    lua_settop(L, base);
+    return {};
+}
+
+Status Domain::AddMember(const void* tag, detail::Member kind, std::string_view name, detail::Thunk thunk) {
+    Entry e(core);
+    if (!e.ok()) return Disposed();
+    lua_State* L = e.Thread();
+    const int base = lua_gettop(L);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, tag) != LUA_TTABLE) {
+        lua_settop(L, base);
+        return Error{"native type is not bound", {}};
+    }
+    switch (kind) {
+    case detail::Member::Function: lua_getfield(L, -1, kTypeField); break;
+    case detail::Member::Getter: lua_getfield(L, -1, kGettersField); break;
+    case detail::Member::Setter: lua_getfield(L, -1, kSettersField); break;
+    case detail::Member::StaticGetter:
+    case detail::Member::StaticSetter:
+        lua_getfield(L, -1, kStaticField);
+        lua_getfield(L, -1, kind == detail::Member::StaticGetter ? kGettersField : kSettersField);
+        break;
+    }
+    lua_pushlstring(L, name.data(), name.size());
+    detail::PushThunk(AsVm(L), std::move(thunk));
+    lua_rawset(L, -3);
+    lua_settop(L, base);
+    return {};
+}
+
+Result<Coroutine> Domain::CreateCoroutine(const Ref& function) {
+    Entry e(core);
+    if (!e.ok()) return Disposed();
+    lua_State* L = e.Thread();
+    if (function.TypeName() != "function") return Error{"a coroutine needs a function", {}};
+    lua_State* co = lua_newthread(L);
+    detail::PushPinned(co, function);
+    Coroutine c;
+    c.thread = detail::MakeRef(*e, L, -1);
+    lua_pop(L, 1);
+    return c;
+}
+
+bool Coroutine::IsSuspended() const {
+    if (!thread.box()) return false;
+    Entry e(thread.box()->core.lock());
+    if (!e.ok()) return false;
+    lua_State* L = e.Thread();
+    if (!detail::PushPinned(L, thread)) return false;
+    lua_State* co = lua_tothread(L, -1);
+    lua_pop(L, 1);
+    if (lua_status(co) == LUA_YIELD) return true;
+    lua_Debug ar;
+    return lua_status(co) == LUA_OK && lua_getstack(co, 0, &ar) == 0 && lua_gettop(co) > 0;
+}
+
+ResumeResult Coroutine::Resume(const std::vector<Value>& args) {
+    ResumeResult out;
+    if (!thread.box()) {
+        out.error = Error{"no coroutine", {}};
+        return out;
+    }
+    Entry e(thread.box()->core.lock());
+    if (!e.ok()) {
+        out.error = Disposed();
+        return out;
+    }
+    lua_State* from = e.Thread();
+    if (!detail::PushPinned(from, thread)) {
+        out.error = Error{"coroutine is gone", {}};
+        return out;
+    }
+    lua_State* co = lua_tothread(from, -1);
+    lua_pop(from, 1);  // the registry keeps it
+    if (!IsSuspended()) {
+        out.error = Error{"cannot resume a coroutine that is running or finished", {}};
+        return out;
+    }
+    if (!lua_checkstack(co, static_cast<int>(args.size()) + LUA_MINSTACK)) {
+        out.error = Error{"too many arguments", {}};
+        return out;
+    }
+    for (const auto& a : args) detail::PushValue(AsVm(co), a);
+    int results = 0;
+    const int status = lua_resume(co, from, static_cast<int>(args.size()), &results);
+    if (status == LUA_OK || status == LUA_YIELD) {
+        out.status = status == LUA_OK ? ResumeResult::Status::Finished : ResumeResult::Status::Yielded;
+        for (int i = results; i >= 1; --i) out.values.push_back(detail::ToValue(AsVm(co), -i));
+        lua_pop(co, results);
+        return out;
+    }
+    out.status = ResumeResult::Status::Failed;
+    const char* msg = lua_tostring(co, -1);
+    out.error.message = msg ? msg : std::string("(error object is a ") + luaL_typename(co, -1) + " value)";
+    luaL_traceback(from, co, nullptr, 0);
+    out.error.stackTrace = lua_tostring(from, -1);
+    lua_pop(from, 1);
+    lua_pop(co, 1);
+    return out;
+}
+
+}  // namespace platform::interp

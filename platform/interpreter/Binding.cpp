@@ -332,12 +332,14 @@ int Core::Pin(lua_State* from, int index) {
 }
 
 void Core::Release(int ref) {
-    if (closing || !L || ref == LUA_NOREF || ref == LUA_REFNIL) return;
+    if (ref == LUA_NOREF || ref == LUA_REFNIL) return;
     if (std::this_thread::get_id() != ownerThread) {
+        // Touch nothing of the state from here: the owner thread frees it at its next call.
         std::lock_guard lock(deferredMutex);
         deferredReleases.push_back(ref);
         return;
     }
+    if (closing || !L) return;
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
     --pinned;
 }

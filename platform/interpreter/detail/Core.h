@@ -28,6 +28,7 @@ struct Core {
     std::mutex deferredMutex;
     std::vector<int> deferredReleases;  // registry refs released on other threads
 
+    ~Core() { Close(); }
     bool Usable() const { return L && !disposing.load(); }
     void Close();
     void DrainDeferred();

@@ -68,6 +68,15 @@ protected:
             released.wait_for(lock, std::chrono::seconds(10), [this] { return release; });
             res.set_content("late", "text/plain");
         });
+        s.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(mutex);
+            ++concurrent;
+            maxConcurrent = std::max(maxConcurrent, concurrent);
+            released.notify_all();
+            released.wait_for(lock, std::chrono::seconds(10), [this] { return release; });
+            --concurrent;
+            res.set_content("held", "text/plain");
+        });
         s.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::stoi(req.matches[1]);
             res.set_content("boom " + std::string(req.matches[1]), "text/plain");
@@ -96,6 +105,8 @@ protected:
     std::condition_variable released;
     bool release = false;
     std::vector<std::string> seenConnection;
+    int concurrent = 0;
+    int maxConcurrent = 0;
 };
 
 TEST_F(HttpClientTest, GetDeliversBodyStatusAndHeadersOnThePollingThread) {
@@ -144,6 +155,46 @@ TEST_F(HttpClientTest, KeepAliveIsOffUnlessARequestOptsIn) {
     ASSERT_EQ(seenConnection.size(), 2u);
     EXPECT_EQ(seenConnection[0], "close");
     EXPECT_NE(seenConnection[1], "close");
+}
+
+TEST_F(HttpClientTest, AtMostEightConnectionsPerHostTheRestWait) {
+    std::vector<std::shared_ptr<platform::WebRequest>> requests;
+    for (int i = 0; i < 11; ++i) requests.push_back(client.Get(Url("/held"), 20));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto serverHolds = [this](int n) {
+        std::lock_guard lock(mutex);
+        return concurrent >= n;
+    };
+    while (!serverHolds(8) && std::chrono::steady_clock::now() < deadline) client.Poll(std::chrono::milliseconds(10));
+    // Give a ninth connection a fair chance to appear before looking (bounded, loopback only).
+    for (int i = 0; i < 20; ++i) client.Poll(std::chrono::milliseconds(10));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(maxConcurrent, 8);
+        release = true;
+    }
+    released.notify_all();
+    for (const auto& r : requests) {
+        ASSERT_TRUE(Drain(client, *r));
+        EXPECT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+    }
+}
+
+TEST_F(HttpClientTest, ACompletionHandlerMaySendTheNextRequest) {
+    std::vector<std::string> bodies;
+    std::shared_ptr<platform::WebRequest> second;
+    WebRequestOptions o;
+    o.url = Url("/hello");
+    o.onCompleted = [&](platform::WebRequest& first) {
+        bodies.push_back(first.Body());
+        second = client.PostForm(Url("/form"), {{"a", "again"}});
+    };
+    auto first = client.Send(o);
+    ASSERT_TRUE(Drain(client, *first));
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(Drain(client, *second));
+    EXPECT_EQ(bodies, std::vector<std::string>{"hello"});
+    EXPECT_EQ(second->Body(), "application/x-www-form-urlencoded|again||");
 }
 
 TEST_F(HttpClientTest, PostSendsUrlEncodedFields) {

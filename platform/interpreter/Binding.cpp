@@ -99,7 +99,8 @@ bool IsNoneOrNil(Vm* vm, int index) { return lua_isnoneornil(AsLua(vm), index); 
 const char* TypeNameAt(Vm* vm, int index) {
     lua_State* L = AsLua(vm);
     if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
-        lua_getfield(L, -1, "__name");  // metatables of our types are plain tables
+        lua_pushliteral(L, "__name");
+        lua_rawget(L, -2);  // raw: no module code may run while a native function reports
         const char* name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
         lua_pop(L, 2);  // the name string stays alive: it is interned in the metatable
         if (name) return name;
@@ -199,6 +200,14 @@ void* ToNative(Vm* vm, int index, const void* tag) {
     lua_pop(L, 2);
     return same && h->destroy ? h->object : nullptr;
 }
+
+bool IsTable(Vm* vm, int index) { return lua_istable(AsLua(vm), index); }
+int AbsIndex(Vm* vm, int index) { return lua_absindex(AsLua(vm), index); }
+std::int64_t RawLength(Vm* vm, int index) { return static_cast<std::int64_t>(lua_rawlen(AsLua(vm), index)); }
+void PushItem(Vm* vm, int table, std::int64_t i) { lua_rawgeti(AsLua(vm), table, static_cast<lua_Integer>(i)); }
+void SetItem(Vm* vm, int table, std::int64_t i) { lua_rawseti(AsLua(vm), table, static_cast<lua_Integer>(i)); }
+void NewArray(Vm* vm, int size) { lua_createtable(AsLua(vm), size, 0); }
+void Pop(Vm* vm, int count) { lua_pop(AsLua(vm), count); }
 
 void PushNil(Vm* vm) { lua_pushnil(AsLua(vm)); }
 void PushBoolean(Vm* vm, bool b) { lua_pushboolean(AsLua(vm), b ? 1 : 0); }

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace platform::interp {
 
@@ -38,6 +39,15 @@ bool ToFunction(Vm* vm, int index, Ref& out);  // functions only
 Ref ToRef(Vm* vm, int index);                  // any value; nil gives an empty Ref
 Value ToValue(Vm* vm, int index);
 void* ToNative(Vm* vm, int index, const void* tag);  // the object inside a bound userdata, or null
+
+// Arrays: Lua tables with items 1..n.
+bool IsTable(Vm* vm, int index);
+int AbsIndex(Vm* vm, int index);
+std::int64_t RawLength(Vm* vm, int index);
+void PushItem(Vm* vm, int table, std::int64_t i);  // pushes table[i] (raw)
+void SetItem(Vm* vm, int table, std::int64_t i);   // table[i] = the value on top, popped
+void NewArray(Vm* vm, int size);
+void Pop(Vm* vm, int count);
 
 void PushNil(Vm* vm);
 void PushBoolean(Vm* vm, bool b);
@@ -90,7 +100,7 @@ struct NativeBoxOf final : NativeBox {
     T value;
 };
 
-// Copies the native object of `tag` held by a Ref (a userdata received from the module) into `out`.
+// The native object of `tag` inside a Ref to a bound userdata, or null; valid while the Ref lives.
 const void* NativeInRef(const Ref& ref, const void* tag);
 
 // Calls a pinned interpreter function from native code in a protected call. Errors go to the domain's
@@ -387,6 +397,36 @@ struct Convert<std::optional<T>> {
     static void Push(detail::Vm* vm, const std::optional<T>& v) {
         if (v) Convert<T>::Push(vm, *v);
         else detail::PushNil(vm);
+    }
+};
+
+// A Lua array (items 1..n, each of T) and back.
+template <class T>
+struct Convert<std::vector<T>> {
+    static constexpr const char* kName = "array";
+    static std::optional<std::vector<T>> Get(detail::Vm* vm, int i) {
+        if (!detail::IsTable(vm, i)) return std::nullopt;
+        const int table = detail::AbsIndex(vm, i);
+        const std::int64_t n = detail::RawLength(vm, table);
+        std::vector<T> out;
+        out.reserve(static_cast<std::size_t>(n));
+        for (std::int64_t k = 1; k <= n; ++k) {
+            detail::PushItem(vm, table, k);
+            auto item = Convert<T>::Get(vm, -1);
+            detail::Pop(vm, 1);
+            if (!item) return std::nullopt;
+            out.push_back(std::move(*item));
+        }
+        return out;
+    }
+    static void Push(detail::Vm* vm, const std::vector<T>& v) {
+        detail::NewArray(vm, static_cast<int>(v.size()));
+        const int table = detail::AbsIndex(vm, -1);
+        std::int64_t k = 0;
+        for (const auto& item : v) {
+            Convert<T>::Push(vm, item);
+            detail::SetItem(vm, table, ++k);
+        }
     }
 };
 

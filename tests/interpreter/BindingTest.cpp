@@ -166,11 +166,23 @@ TEST(Binding, CallbacksAreCalledFromNativeAndReleaseTheirFunction) {
     EXPECT_THAT(errors[0].message, HasSubstr("listener failed"));
     EXPECT_THAT(errors[0].stackTrace, HasSubstr("A.lua:4:"));
 
-    // Setting nil gives an empty (unset) listener and releases the old one.
-    auto n = RunLua(*domain, "B", "Redizad.SetListener(nil)");
-    ASSERT_TRUE(n);
+    // Setting nil gives an empty (unset) listener and releases the old one, which Lua then collects.
+    auto n = RunLua(*domain, "B",
+                    "watch = setmetatable({}, {__mode = 'k'})\n"
+                    "local f = function() end\n"
+                    "watch[f] = true\n"
+                    "Redizad.SetListener(f)");
+    ASSERT_TRUE(n) << n.error().message;
+    auto collected = [&domain] {
+        return RunLua(*domain, "Collect" + std::to_string(domain->PinnedCount()),
+                      "collectgarbage() collectgarbage() return next(watch) == nil")
+            ->AsBool();
+    };
+    EXPECT_EQ(collected(), false);  // pinned by the listener
+    ASSERT_TRUE(RunLua(*domain, "Clear", "Redizad.SetListener(nil)"));
     EXPECT_FALSE(listener);
     EXPECT_EQ(domain->PinnedCount(), baseline);
+    EXPECT_EQ(collected(), true);
 
     // Callbacks outliving the domain are inert, and dropping them later is safe.
     auto again = RunLua(*domain, "C", "Redizad.SetCallback(function() return 1 end)");
@@ -221,6 +233,22 @@ TEST(Binding, CallbacksOfManyShapes) {
     EXPECT_EQ(big(9007199254740993LL), 9007199254740994LL);  // beyond double precision
     EXPECT_DOUBLE_EQ(dbl(1.0), 0.25);
     EXPECT_EQ(obj(Counter{4, 5, "c"}), (Counter{4, 5, "c"}));
+}
+
+TEST(Binding, ArraysCrossAsTables) {
+    Domain domain;
+    ASSERT_TRUE(domain.RegisterFunction("Sum", [](std::vector<int> v) {
+        int s = 0;
+        for (int x : v) s += x;
+        return s;
+    }));
+    ASSERT_TRUE(domain.RegisterFunction("Words", [] { return std::vector<std::string>{"a", "b", "c"}; }));
+    auto r = RunLua(domain, "A", "return Sum({1, 2, 3, 4}) .. ':' .. table.concat(Words(), ',') .. ':' .. Sum({})");
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(r->AsText(), "10:a,b,c:0");
+    auto bad = RunLua(domain, "B", "return Sum({1, 'x'})");
+    ASSERT_FALSE(bad);
+    EXPECT_THAT(bad.error().message, HasSubstr("array expected, got table"));
 }
 
 TEST(Binding, StackTraceOfTheCallingModuleCode) {

@@ -1,0 +1,243 @@
+#include "platform/ui/UiTypes.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/PointerEvents.h"
+#include "platform/ui/ScrollView.h"
+
+namespace platform::ui {
+namespace {
+
+// An enum field given as a number or as one of `words` (case-sensitive, in enum order).
+template <class T, class E>
+ComponentType::FieldSetter EnumField(E T::*member, std::initializer_list<const char*> words) {
+    std::vector<std::string> list(words.begin(), words.end());
+    return [member, list](Component& c, const Json& v) {
+        if (v.is_number_integer()) {
+            const int i = v.get<int>();
+            if (i < 0 || i >= static_cast<int>(list.size())) return false;
+            static_cast<T&>(c).*member = static_cast<E>(i);
+            return true;
+        }
+        if (!v.is_string()) return false;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i] == v.get<std::string>()) {
+                static_cast<T&>(c).*member = static_cast<E>(i);
+                return true;
+            }
+        }
+        return false;
+    };
+}
+
+template <class T, class R>
+ComponentType::FieldSetter PathField(R T::*member) {
+    return [member](Component& c, const Json& v) {
+        if (!v.is_string()) return false;
+        (static_cast<T&>(c).*member).SetPath(v.get<std::string>());
+        return true;
+    };
+}
+
+// A sprite given as {"atlas": a, "sprite": s} or {"image": name}; resolved when the field is set.
+bool ReadSprite(const Json& v, std::optional<Sprite>& out) {
+    if (!v.is_object()) return false;
+    if (v.contains("sprite") && v["sprite"].is_string()) {
+        out = SpriteLibrary::FindSprite(v.value("atlas", std::string()), v["sprite"].get<std::string>());
+        return true;
+    }
+    if (v.contains("image") && v["image"].is_string()) {
+        out = SpriteLibrary::FindImage(v["image"].get<std::string>());
+        return true;
+    }
+    return false;
+}
+
+template <class T>
+void SelectableFields(ComponentType& type) {
+    type.Field("interactable", [](Component& c, const Json& v) {
+        bool b = true;
+        if (!detail::ReadField(v, b)) return false;
+        static_cast<T&>(c).SetInteractable(b);
+        return true;
+    });
+    type.Field("transition", EnumField(&T::transition, {"none", "colorTint", "spriteSwap"}));
+    type.Field("targetGraphic", PathField(&T::targetGraphic));
+    type.Field("normalColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.normal); });
+    type.Field("highlightedColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.highlighted); });
+    type.Field("pressedColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.pressed); });
+    type.Field("disabledColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.disabled); });
+    type.Field("highlightedSprite", [](Component& c, const Json& v) { return ReadSprite(v, static_cast<T&>(c).spriteState.highlighted); });
+    type.Field("pressedSprite", [](Component& c, const Json& v) { return ReadSprite(v, static_cast<T&>(c).spriteState.pressed); });
+    type.Field("disabledSprite", [](Component& c, const Json& v) { return ReadSprite(v, static_cast<T&>(c).spriteState.disabled); });
+}
+
+template <class T>
+void GraphicFields(ComponentType& type) {
+    type.Field("color", &T::color).Field("raycastTarget", &T::raycastTarget).Field("maskable", &T::maskable);
+}
+
+void RegisterLayout(const std::string& name, LayoutAxis axis) {
+    auto& t = ComponentRegistry::Add(ComponentType(name, [axis] {
+        auto g = std::make_unique<LayoutGroup>();
+        g->axis = axis;
+        return std::unique_ptr<Component>(std::move(g));
+    }));
+    t.Field("padding", [](Component& c, const Json& v) {
+        Rect r;
+        if (!detail::ReadField(v, r)) return false;
+        static_cast<LayoutGroup&>(c).padding = {r.x, r.y, r.width, r.height};
+        return true;
+    });
+    t.Field("spacing", &LayoutGroup::spacing)
+        .Field("childAlignment", [](Component& c, const Json& v) {
+            if (!v.is_string()) return false;
+            auto a = ParseTextAnchor(v.get<std::string>());
+            if (!a) return false;
+            static_cast<LayoutGroup&>(c).childAlignment = *a;
+            return true;
+        })
+        .Field("controlChildWidth", &LayoutGroup::controlChildWidth)
+        .Field("controlChildHeight", &LayoutGroup::controlChildHeight)
+        .Field("forceExpandWidth", &LayoutGroup::forceExpandWidth)
+        .Field("forceExpandHeight", &LayoutGroup::forceExpandHeight)
+        .Field("reverseArrangement", &LayoutGroup::reverseArrangement)
+        .Field("fitContent", &LayoutGroup::fitContent);
+}
+
+}  // namespace
+
+void RegisterUiTypes() {
+    auto anchored = [](Component& c, const Json& v) {
+        Vec2 p;
+        if (!detail::ReadField(v, p)) return false;
+        static_cast<UiRect&>(c).SetAnchoredPosition(p);
+        return true;
+    };
+    ComponentRegistry::Register<UiRect>("UI.Rect")
+        .Field("anchorMin", &UiRect::anchorMin)
+        .Field("anchorMax", &UiRect::anchorMax)
+        .Field("pivot", &UiRect::pivot)
+        .Field("offset", anchored)
+        .Field("anchoredPosition", anchored)
+        .Field("size", &UiRect::sizeDelta)
+        .Field("sizeDelta", &UiRect::sizeDelta);
+
+    ComponentRegistry::Register<Canvas>("UI.Canvas")
+        .Field("renderMode", EnumField(&Canvas::renderMode, {"overlay", "camera"}))
+        .Field("planeDistance", &Canvas::planeDistance)
+        .Field("sortingOrder", &Canvas::sortingOrder)
+        .Field("overrideSorting", &Canvas::overrideSorting)
+        .Field("referenceSize", &Canvas::referenceSize)
+        .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .Field("scaleFactor", &Canvas::scaleFactor)
+        .Field("raycastEnabled", &Canvas::raycastEnabled);
+    ComponentRegistry::Register<CanvasGroup>("UI.CanvasGroup")
+        .Field("alpha", &CanvasGroup::alpha)
+        .Field("interactable", &CanvasGroup::interactable)
+        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
+        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+    ComponentRegistry::Register<RectClip>("UI.RectClip").Field("padding", &RectClip::padding);
+    ComponentRegistry::Register<Mask>("UI.Mask").Field("showMaskGraphic", &Mask::showMaskGraphic);
+
+    auto& image = ComponentRegistry::Register<Image>("UI.Image");
+    GraphicFields<Image>(image);
+    image.Field("image", &Image::imageName)
+        .Field("atlas", &Image::atlasName)
+        .Field("sprite", &Image::spriteName)
+        .Field("type", EnumField(&Image::type, {"simple", "filled"}))
+        .Field("fillMethod", EnumField(&Image::fillMethod, {"horizontal", "vertical"}))
+        .Field("fillOrigin", &Image::fillOrigin)
+        .Field("fillAmount", &Image::fillAmount)
+        .Field("preserveAspect", &Image::preserveAspect);
+
+    auto& text = ComponentRegistry::Register<Text>("UI.Text");
+    GraphicFields<Text>(text);
+    text.Field("text", &Text::text)
+        .Field("fontSize", &Text::fontSize)
+        .Field("alignment", [](Component& c, const Json& v) {
+            if (!v.is_string()) return false;
+            auto a = ParseTextAnchor(v.get<std::string>());
+            if (!a) return false;
+            static_cast<Text&>(c).alignment = *a;
+            return true;
+        })
+        .Field("bold", &Text::bold)
+        .Field("wrap", &Text::wrap)
+        .Field("lineSpacing", &Text::lineSpacing);
+
+    auto& button = ComponentRegistry::Register<Button>("UI.Button");
+    SelectableFields<Button>(button);
+
+    static const std::initializer_list<const char*> kDirections = {"leftToRight", "rightToLeft", "bottomToTop", "topToBottom"};
+    auto& slider = ComponentRegistry::Register<Slider>("UI.Slider");
+    SelectableFields<Slider>(slider);
+    slider.Field("minValue", &Slider::minValue)
+        .Field("maxValue", &Slider::maxValue)
+        .Field("wholeNumbers", &Slider::wholeNumbers)
+        .Field("direction", EnumField(&Slider::direction, kDirections))
+        .Field("fillRect", PathField(&Slider::fillRect))
+        .Field("handleRect", PathField(&Slider::handleRect))
+        .Field("value", [](Component& c, const Json& v) {
+            float f = 0;
+            if (!detail::ReadField(v, f)) return false;
+            static_cast<Slider&>(c).SetValueWithoutNotify(f);
+            return true;
+        });
+
+    auto& scrollbar = ComponentRegistry::Register<Scrollbar>("UI.Scrollbar");
+    SelectableFields<Scrollbar>(scrollbar);
+    scrollbar.Field("direction", EnumField(&Scrollbar::direction, kDirections))
+        .Field("handleRect", PathField(&Scrollbar::handleRect))
+        .Field("value", [](Component& c, const Json& v) {
+            float f = 0;
+            if (!detail::ReadField(v, f)) return false;
+            static_cast<Scrollbar&>(c).SetValueWithoutNotify(f);
+            return true;
+        })
+        .Field("size", [](Component& c, const Json& v) {
+            float f = 0;
+            if (!detail::ReadField(v, f)) return false;
+            static_cast<Scrollbar&>(c).SetSize(f);
+            return true;
+        });
+
+    ComponentRegistry::Register<ScrollView>("UI.ScrollView")
+        .Field("content", PathField(&ScrollView::content))
+        .Field("viewport", PathField(&ScrollView::viewport))
+        .Field("horizontalScrollbar", PathField(&ScrollView::horizontalScrollbar))
+        .Field("verticalScrollbar", PathField(&ScrollView::verticalScrollbar))
+        .Field("horizontal", &ScrollView::horizontal)
+        .Field("vertical", &ScrollView::vertical)
+        .Field("movementType", EnumField(&ScrollView::movementType, {"unrestricted", "elastic", "clamped"}))
+        .Field("elasticity", &ScrollView::elasticity)
+        .Field("inertia", &ScrollView::inertia)
+        .Field("decelerationRate", &ScrollView::decelerationRate)
+        .Field("scrollSensitivity", &ScrollView::scrollSensitivity);
+
+    auto& input = ComponentRegistry::Register<InputField>("UI.InputField");
+    SelectableFields<InputField>(input);
+    input.Field("textComponent", PathField(&InputField::textComponent))
+        .Field("placeholder", PathField(&InputField::placeholder))
+        .Field("contentType",
+               EnumField(&InputField::contentType, {"standard", "integerNumber", "decimalNumber", "alphanumeric", "email", "password"}))
+        .Field("characterLimit", &InputField::characterLimit)
+        .Field("readOnly", &InputField::readOnly)
+        .Field("text", [](Component& c, const Json& v) {
+            if (!v.is_string()) return false;
+            static_cast<InputField&>(c).SetText(v.get<std::string>());
+            return true;
+        });
+
+    RegisterLayout("UI.VerticalLayout", LayoutAxis::Vertical);
+    RegisterLayout("UI.HorizontalLayout", LayoutAxis::Horizontal);
+
+    ComponentRegistry::Register<PointerEvents>("UI.PointerEvents").Field("dragThresholdPixels", &PointerEvents::dragThresholdPixels);
+}
+
+}  // namespace platform::ui

@@ -1,32 +1,14 @@
 #include "Digest.h"
 
-#include <openssl/evp.h>
+#include "platform/crypto/Sha1.h"
 
 #include <charconv>
 #include <stdexcept>
 
 namespace Redizad::Pack {
-namespace {
 
-std::string Sha1Hex(std::string_view bytes, const char* digits) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha1(), nullptr) != 1) {
-        throw std::runtime_error("SHA-1 digest failed");
-    }
-    std::string out;
-    out.reserve(len * 2);
-    for (unsigned int i = 0; i < len; ++i) {
-        out.push_back(digits[md[i] >> 4]);
-        out.push_back(digits[md[i] & 0x0F]);
-    }
-    return out;
-}
-
-}  // namespace
-
-std::string Sha1Upper(std::string_view bytes) { return Sha1Hex(bytes, "0123456789ABCDEF"); }
-std::string Sha1Lower(std::string_view bytes) { return Sha1Hex(bytes, "0123456789abcdef"); }
+std::string Sha1Upper(std::string_view bytes) { return platform::ToHex(platform::Sha1(bytes), platform::HexCase::Upper); }
+std::string Sha1Lower(std::string_view bytes) { return platform::ToHex(platform::Sha1(bytes), platform::HexCase::Lower); }
 
 std::string SizeMbText(std::uint64_t bytes) {
     const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);

@@ -1,0 +1,21 @@
+#pragma once
+// A packed sample release and a devserver serving it, fresh for every test.
+#include "DevServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class DevServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static std::filesystem::path Out();
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(server->Port()); }
+
+    std::unique_ptr<DevServerProcess> server;
+};

@@ -1,0 +1,306 @@
+// The development server over real loopback connections: signed upgrade checks, the hot-update
+// folder, every fault mode, the run-time upgrade answer, the IP echo, a clean stop on SIGTERM.
+#include "DevServerFixture.h"
+
+#include "Release.h"
+#include "platform/crypto/Sha1.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+const fs::path kSource = fs::path(RZ_SOURCE_DIR) / "samples" / "release";
+const char* kGpKey = "SAMPLE-ONLY-gp-signing-key-0001";
+const char* kSmsKey = "SAMPLE-ONLY-sms-signing-key-0002";
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// The query a client builds: keys in signing order, "&" in values sent as "%26" but signed as "&".
+std::string SignedQuery(const std::string& bundleId, std::int64_t timestamp, const std::string& udid,
+                        const std::string& key) {
+    const std::string version = "100";
+    const std::string signing = "bundle_id=" + bundleId + "&timestamp=" + std::to_string(timestamp) +
+                                "&udid=" + udid + "&version=" + version + key;
+    auto escape = [](std::string v) {
+        std::string out;
+        for (char ch : v) out += ch == '&' ? std::string("%26") : std::string(1, ch);
+        return out;
+    };
+    return "signature=" + platform::ToHex(platform::Sha1(signing), platform::HexCase::Lower) +
+           "&bundle_id=" + escape(bundleId) + "&timestamp=" + std::to_string(timestamp) + "&udid=" + escape(udid) +
+           "&version=" + version;
+}
+
+httplib::Client Client(int port) {
+    httplib::Client c("127.0.0.1", port);
+    c.set_connection_timeout(5);
+    c.set_read_timeout(10);
+    return c;
+}
+
+std::map<std::string, std::string> ListedDigests() {
+    std::map<std::string, std::string> digests;  // download name -> digest
+    std::istringstream in(ReadText(fs::path(RZ_BINARY_DIR) / "test-output" / "devserver" / "out" / "hotupdate" / "ablist.txt"));
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> f;
+        std::stringstream parts(line);
+        for (std::string p; std::getline(parts, p, '|');) f.push_back(p);
+        if (f.size() != 4) continue;
+        digests[f[3] == "apk" ? f[0] + "_" + f[1] + ".apk" : f[0] + "." + f[3]] = f[1];
+    }
+    return digests;
+}
+
+}  // namespace
+
+fs::path DevServerTest::Out() { return fs::path(RZ_BINARY_DIR) / "test-output" / "devserver" / "out"; }
+
+void DevServerTest::SetUpTestSuite() {
+    fs::remove_all(Out());
+    Redizad::Pack::PackRelease({kSource, Out(), std::nullopt});
+}
+
+void DevServerTest::SetUp() {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    server = std::make_unique<DevServerProcess>(Out() / "hotupdate", Out() / "devserver.json",
+                                                Out().parent_path() / (name + ".log"));
+    ASSERT_TRUE(server->Running()) << server->LogText();
+}
+
+void DevServerTest::TearDown() {
+    ASSERT_EQ(server->Terminate(), 0) << server->LogText();
+    EXPECT_NE(server->LogText().find("stopped"), std::string::npos);
+}
+
+TEST_F(DevServerTest, UpgradeCheckAcceptsOnlyFreshCorrectlySignedRequests) {
+    struct Case {
+        const char* what;
+        std::string bundleId;
+        std::int64_t timestamp;
+        std::string udid;
+        std::string key;
+        int code;
+    };
+    const Case cases[] = {
+        {"signed with the GP key", "com.redizad.brivo", Now(), "Local-abc", kGpKey, 0},
+        {"second entry, its own key", "com.redizad.brivo.sms", Now(), "Local-abc", kSmsKey, 0},
+        {"value with & is signed unescaped", "com.redizad.brivo", Now(), "a&b", kGpKey, 0},
+        {"another entry's key", "com.redizad.brivo", Now(), "Local-abc", kSmsKey, 4001},
+        {"wrong key", "com.redizad.brivo", Now(), "Local-abc", "not-the-key", 4001},
+        {"stale timestamp", "com.redizad.brivo", Now() - 3600, "Local-abc", kGpKey, 4002},
+        {"timestamp from the future", "com.redizad.brivo", Now() + 3600, "Local-abc", kGpKey, 4002},
+        {"unknown bundle id", "com.example.other", Now(), "Local-abc", kGpKey, 4003},
+    };
+    auto client = Client(server->Port());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto res = client.Get(("/api/upgrade/check?" + SignedQuery(c.bundleId, c.timestamp, c.udid, c.key)).c_str());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        const Json body = Json::parse(res->body);
+        EXPECT_EQ(body["code"], c.code);
+        EXPECT_LE(std::llabs(body["time"].get<std::int64_t>() - Now()), 5);
+        if (c.code == 0) {
+            EXPECT_EQ(body["data"]["upgrade"], 1);
+            EXPECT_EQ(body["data"]["url"], BaseUrl() + "/hotupdate/");
+            EXPECT_TRUE(body["data"]["sdk_config"].is_object());
+            EXPECT_TRUE(body["data"]["ui_tags"].is_array());
+            EXPECT_TRUE(body.contains("popup_notice"));
+        } else {
+            EXPECT_FALSE(body.contains("data"));
+        }
+    }
+    auto missing = client.Get("/api/upgrade/check?bundle_id=com.redizad.brivo");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(Json::parse(missing->body)["code"], 4000);
+}
+
+TEST_F(DevServerTest, ServesTheListAndFilesMatchingTheirDigests) {
+    auto client = Client(server->Port());
+    auto list = client.Get("/hotupdate/ablist.txt");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->status, 200);
+    EXPECT_EQ(list->body, ReadText(Out() / "hotupdate" / "ablist.txt"));
+    const auto digests = ListedDigests();
+    ASSERT_GE(digests.size(), 8u);
+    for (const auto& [name, digest] : digests) {
+        SCOPED_TRACE(name);
+        auto res = client.Get(("/hotupdate/" + name).c_str());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(fs::file_size(Out() / "hotupdate" / name)));
+        EXPECT_EQ(platform::ToHex(platform::Sha1(res->body)), digest);
+    }
+    // Only plain file names of the folder are served.
+    for (const char* path : {"/hotupdate/../devserver.json", "/hotupdate/%2e%2e/devserver.json", "/hotupdate/",
+                             "/hotupdate/.hidden", "/hotupdate/missing.ab", "/devserver.json"}) {
+        SCOPED_TRACE(path);
+        auto res = client.Get(path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 404);
+    }
+}
+
+TEST_F(DevServerTest, EachFaultModeHitsTheNextRequestsOfItsPathOnly) {
+    const std::string file = "/hotupdate/gameaudio.ab";
+    const std::string digest = ListedDigests().at("gameaudio.ab");
+    const auto size = fs::file_size(Out() / "hotupdate" / "gameaudio.ab");
+    struct Case {
+        const char* query;
+        int failures;  // requests that see the fault before the path is served normally again
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"mode=status&count=2", 2, "status 500"},
+        {"mode=status&code=503&count=1", 1, "status 503"},
+        {"mode=drop&count=1", 1, "no answer"},
+        {"mode=close&count=1", 1, "cut body"},
+        {"mode=close&bytes=0&count=1", 1, "cut body"},
+        {"mode=corrupt&count=1", 1, "wrong bytes"},
+        {"mode=delay&ms=200&count=1", 0, "served"},
+    };
+    auto control = Client(server->Port());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        auto set = control.Post(("/_control/fault?path=" + file + "&" + c.query).c_str(), "", "text/plain");
+        ASSERT_TRUE(set);
+        ASSERT_EQ(set->status, 200);
+        // Another path stays untouched.
+        auto other = Client(server->Port()).Get("/hotupdate/ablist.txt");
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->status, 200);
+        for (int i = 0; i < c.failures; ++i) {
+            auto res = Client(server->Port()).Get(file.c_str());
+            const std::string expect = c.expect;
+            if (expect == "status 500" || expect == "status 503") {
+                ASSERT_TRUE(res);
+                EXPECT_EQ(res->status, expect == "status 500" ? 500 : 503);
+            } else if (expect == "no answer" || expect == "cut body") {
+                EXPECT_FALSE(res) << "a cut transfer must fail on the client";
+            } else if (expect == "wrong bytes") {
+                ASSERT_TRUE(res);
+                EXPECT_EQ(res->status, 200);
+                EXPECT_EQ(res->body.size(), size);
+                EXPECT_NE(platform::ToHex(platform::Sha1(res->body)), digest);
+            }
+        }
+        const auto start = std::chrono::steady_clock::now();
+        auto ok = Client(server->Port()).Get(file.c_str());
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(ok->status, 200);
+        EXPECT_EQ(platform::ToHex(platform::Sha1(ok->body)), digest);
+        if (std::string(c.expect) == "served") {
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+        }
+        auto faults = control.Get("/_control/faults");
+        ASSERT_TRUE(faults);
+        EXPECT_EQ(Json::parse(faults->body).size(), 0u) << "a counted fault clears itself";
+    }
+
+    // Without a count a fault stays until cleared; "*" covers every path.
+    ASSERT_TRUE(control.Post("/_control/fault?path=*&mode=status&code=502", "", "text/plain"));
+    for (const char* path : {"/hotupdate/ablist.txt", "/ip", "/hotupdate/ablist.txt"}) {
+        auto res = Client(server->Port()).Get(path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 502) << path;
+    }
+    auto faulted = Client(server->Port()).Get(("/api/upgrade/check?" + SignedQuery("com.redizad.brivo", Now(), "u", kGpKey)).c_str());
+    ASSERT_TRUE(faulted);
+    EXPECT_EQ(faulted->status, 502);
+    ASSERT_TRUE(control.Post("/_control/clear", "", "text/plain"));
+    auto res = Client(server->Port()).Get("/ip");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(DevServerTest, UpgradeAnswerChangesAtRunTime) {
+    auto client = Client(server->Port());
+    auto check = [&] {
+        auto res = Client(server->Port()).Get(("/api/upgrade/check?" + SignedQuery("com.redizad.brivo", Now(), "u", kGpKey)).c_str());
+        EXPECT_TRUE(res);
+        return res ? Json::parse(res->body) : Json();
+    };
+    for (int upgrade = 0; upgrade <= 4; ++upgrade) {
+        SCOPED_TRACE(upgrade);
+        ASSERT_TRUE(client.Post(("/_control/upgrade?upgrade=" + std::to_string(upgrade)).c_str(), "", "text/plain"));
+        const Json body = check();
+        EXPECT_EQ(body["code"], 0);
+        EXPECT_EQ(body["data"]["upgrade"], upgrade);
+    }
+    ASSERT_TRUE(client.Post("/_control/upgrade?upgrade=2&url=https%3A%2F%2Fstore.example.com%2Fbrivo", "", "text/plain"));
+    EXPECT_EQ(check()["data"]["url"], "https://store.example.com/brivo");
+
+    ASSERT_TRUE(client.Post("/_control/upgrade?code=1129&notice=Server%20maintenance%20until%2010%3A00", "", "text/plain"));
+    Json body = check();
+    EXPECT_EQ(body["code"], 1129);
+    EXPECT_EQ(body["popup_notice"]["describe"], "Server maintenance until 10:00");
+
+    // A whole answer in the body replaces the current one.
+    ASSERT_TRUE(client.Post("/_control/upgrade", R"({"code": 0, "data": {"upgrade": 3, "url": ""}, "popup_notice": null})",
+                            "application/json"));
+    body = check();
+    EXPECT_EQ(body["data"]["upgrade"], 3);
+    EXPECT_EQ(body["data"]["url"], BaseUrl() + "/hotupdate/");
+    auto bad = client.Post("/_control/upgrade", "not json", "application/json");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
+
+    ASSERT_TRUE(client.Post("/_control/upgrade/reset", "", "text/plain"));
+    body = check();
+    EXPECT_EQ(body["code"], 0);
+    EXPECT_EQ(body["data"]["upgrade"], 1);
+    EXPECT_EQ(body["data"]["support_email"], "help@brivo.example.com");
+}
+
+TEST_F(DevServerTest, EchoesTheCallersAddressAndLogsRequests) {
+    auto client = Client(server->Port());
+    auto res = client.Get("/ip?format=json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(Json::parse(res->body)["ip"], "127.0.0.1");
+    auto log = client.Get("/_control/log");
+    ASSERT_TRUE(log);
+    const Json entries = Json::parse(log->body);
+    ASSERT_EQ(entries.size(), 1u) << "control requests are not part of the log";
+    EXPECT_EQ(entries[0]["path"], "/ip");
+    EXPECT_NE(server->LogText().find("GET /ip?format=json -> 200"), std::string::npos);
+}
+
+TEST_F(DevServerTest, ALaterReleaseIsServedInPlace) {
+    const fs::path hot = Out().parent_path() / "inplace";
+    fs::remove_all(hot);
+    fs::copy(Out() / "hotupdate", hot, fs::copy_options::recursive);
+    DevServerProcess second(hot, Out() / "devserver.json", Out().parent_path() / "inplace.log");
+    ASSERT_TRUE(second.Running());
+    auto client = Client(second.Port());
+    auto before = client.Get("/hotupdate/ablist.txt");
+    ASSERT_TRUE(before);
+    Redizad::Pack::WriteHotUpdate(fs::path(RZ_SOURCE_DIR) / "samples" / "update", hot);
+    auto after = client.Get("/hotupdate/ablist.txt");
+    ASSERT_TRUE(after);
+    EXPECT_NE(before->body, after->body);
+    std::istringstream lines(after->body);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("hotfix|", 0) != 0 || line.find("|dll") == std::string::npos) continue;
+        auto dll = client.Get("/hotupdate/hotfix.dll");
+        ASSERT_TRUE(dll);
+        EXPECT_NE(line.find(platform::ToHex(platform::Sha1(dll->body))), std::string::npos);
+    }
+    EXPECT_EQ(second.Terminate(), 0);
+}

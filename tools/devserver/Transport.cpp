@@ -1,0 +1,381 @@
+// The only file that includes Boost.Beast (slow to compile): keep it that way.
+#include "Transport.h"
+
+#include "Server.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace Redizad::DevServer {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+
+namespace {
+
+const char* Reason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        default: return "Status";
+    }
+}
+
+}  // namespace
+
+struct WsSession;
+
+struct Transport::Impl {
+    explicit Impl(Server& s) : server(s), acceptor(ioc), signals(ioc, SIGTERM, SIGINT) {}
+
+    Server& server;
+    net::io_context ioc;
+    tcp::acceptor acceptor;
+    net::signal_set signals;
+    std::atomic<bool> stopping{false};
+
+    std::mutex connMutex;
+    std::condition_variable connDone;
+    std::set<int> liveFds;  // HTTP connections, shut down on stop
+    int activeThreads = 0;
+
+    std::vector<std::weak_ptr<WsSession>> sessions;  // event-loop thread only
+
+    void Accept();
+    void Serve(tcp::socket socket);
+    std::uint64_t WriteReply(tcp::socket& socket, const Reply& reply, const Fault& fault, bool head, bool keepAlive,
+                             bool& broken);
+    void SleepMs(int ms) const;
+    void Shutdown();
+    int Push(const std::string& data, bool binary, std::size_t fragment);
+};
+
+// One WebSocket connection on the event loop: echoes every message back as a text message and sends
+// what the control endpoint pushes. Writes are queued, one in flight at a time.
+struct WsSession : std::enable_shared_from_this<WsSession> {
+    struct Out {
+        std::string data;
+        bool binary = false;
+        std::size_t fragment = 0;
+    };
+
+    WsSession(tcp::socket socket, Transport::Impl& owner) : ws(std::move(socket)), impl(owner) {}
+
+    websocket::stream<beast::tcp_stream> ws;
+    Transport::Impl& impl;
+    beast::flat_buffer buffer;
+    std::deque<Out> queue;
+    std::size_t written = 0;  // bytes of queue.front() already sent as fragments
+    std::string target;
+
+    void Start(http::request<http::string_body> request) {
+        target = std::string(request.target().substr(0, request.target().find('?')));
+        ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
+            if (ec) {
+                self->impl.server.Log("WS " + self->target + " handshake failed: " + ec.message());
+                return;
+            }
+            self->impl.sessions.push_back(self);
+            self->impl.server.Log("WS " + self->target + " -> open");
+            self->Read();
+        });
+    }
+
+    void Read() {
+        ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) {
+                self->impl.server.Log("WS closed (" + ec.message() + ")");
+                return;
+            }
+            std::string data = beast::buffers_to_string(self->buffer.data());
+            self->buffer.consume(self->buffer.size());
+            self->impl.server.Log("WS message " + std::to_string(data.size()) + "B (" +
+                                  (self->ws.got_text() ? "text" : "binary") + ") echoed");
+            self->Send({std::move(data), false, 0});
+            self->Read();
+        });
+    }
+
+    void Send(Out out) {
+        queue.push_back(std::move(out));
+        if (queue.size() == 1) Write();
+    }
+
+    void Write() {
+        Out& out = queue.front();
+        ws.binary(out.binary);
+        auto done = [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            if (ec) {
+                self->queue.clear();
+                return;
+            }
+            Out& front = self->queue.front();
+            self->written += n;
+            if (front.fragment > 0 && self->written < front.data.size()) {
+                self->Write();
+                return;
+            }
+            self->written = 0;
+            self->queue.pop_front();
+            if (!self->queue.empty()) self->Write();
+        };
+        if (out.fragment > 0 && out.data.size() > out.fragment) {
+            const std::size_t n = std::min(out.fragment, out.data.size() - written);
+            const bool fin = written + n >= out.data.size();
+            ws.async_write_some(fin, net::buffer(out.data.data() + written, n), std::move(done));
+        } else {
+            out.fragment = 0;
+            ws.async_write(net::buffer(out.data), std::move(done));
+        }
+    }
+
+    void Close() {
+        beast::error_code ec;
+        beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ec);
+        beast::get_lowest_layer(ws).socket().close(ec);
+    }
+};
+
+Transport::Transport(Server& server) : impl(std::make_unique<Impl>(server)) {
+    server.onPush = [this](const std::string& data, bool binary, std::size_t fragment) {
+        return impl->Push(data, binary, fragment);
+    };
+}
+
+Transport::~Transport() { impl->server.onPush = nullptr; }
+
+std::uint16_t Transport::Listen(std::uint16_t port) {
+    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port);
+    impl->acceptor.open(endpoint.protocol());
+    impl->acceptor.set_option(net::socket_base::reuse_address(true));
+    impl->acceptor.bind(endpoint);
+    impl->acceptor.listen(net::socket_base::max_listen_connections);
+    return impl->acceptor.local_endpoint().port();
+}
+
+void Transport::Run() {
+    impl->signals.async_wait([this](beast::error_code ec, int) {
+        if (!ec) impl->Shutdown();
+    });
+    impl->Accept();
+    impl->ioc.run();
+    std::unique_lock lock(impl->connMutex);
+    impl->connDone.wait_for(lock, std::chrono::seconds(5), [this] { return impl->activeThreads == 0; });
+}
+
+void Transport::Stop() {
+    net::post(impl->ioc, [this] { impl->Shutdown(); });
+}
+
+void Transport::Impl::Accept() {
+    acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+        if (ec || stopping) return;
+        {
+            std::lock_guard lock(connMutex);
+            ++activeThreads;
+        }
+        std::thread([this, s = std::move(socket)]() mutable { Serve(std::move(s)); }).detach();
+        Accept();
+    });
+}
+
+void Transport::Impl::Shutdown() {
+    if (stopping.exchange(true)) return;
+    beast::error_code ec;
+    acceptor.close(ec);
+    signals.cancel(ec);
+    {
+        std::lock_guard lock(connMutex);
+        for (int fd : liveFds) ::shutdown(fd, SHUT_RDWR);
+    }
+    for (auto& weak : sessions) {
+        if (auto s = weak.lock()) s->Close();
+    }
+    sessions.clear();
+    ioc.stop();
+}
+
+int Transport::Impl::Push(const std::string& data, bool binary, std::size_t fragment) {
+    auto promise = std::make_shared<std::promise<int>>();
+    auto result = promise->get_future();
+    net::post(ioc, [this, promise, data, binary, fragment] {
+        int n = 0;
+        std::erase_if(sessions, [](const auto& w) { return w.expired(); });
+        for (auto& weak : sessions) {
+            if (auto s = weak.lock(); s && s->ws.is_open()) {
+                s->Send({data, binary, fragment});
+                ++n;
+            }
+        }
+        promise->set_value(n);
+    });
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return 0;
+    return result.get();
+}
+
+void Transport::Impl::SleepMs(int ms) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::uint64_t Transport::Impl::WriteReply(tcp::socket& socket, const Reply& reply, const Fault& fault, bool head,
+                                          bool keepAlive, bool& broken) {
+    std::uint64_t length = reply.body.size();
+    std::ifstream file;
+    if (reply.file) {
+        file.open(*reply.file, std::ios::binary | std::ios::ate);
+        if (!file) {
+            broken = true;
+            return 0;
+        }
+        length = static_cast<std::uint64_t>(file.tellg());
+        file.seekg(0);
+    }
+    std::string header = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
+    header += "Content-Type: " + reply.contentType + "\r\n";
+    header += "Content-Length: " + std::to_string(length) + "\r\n";
+    header += std::string("Connection: ") + (keepAlive ? "keep-alive" : "close") + "\r\n\r\n";
+    beast::error_code ec;
+    net::write(socket, net::buffer(header), ec);
+    if (ec) {
+        broken = true;
+        return 0;
+    }
+    if (head) return 0;
+    std::uint64_t limit = length;
+    if (fault.mode == FaultMode::Close) {
+        limit = fault.bytes < 0 ? length / 2 : std::min<std::uint64_t>(static_cast<std::uint64_t>(fault.bytes), length);
+        broken = true;
+    }
+    std::uint64_t sent = 0;
+    std::string chunk;
+    while (sent < limit) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(64 * 1024, limit - sent));
+        if (reply.file) {
+            chunk.resize(n);
+            file.read(chunk.data(), static_cast<std::streamsize>(n));
+            if (file.gcount() != static_cast<std::streamsize>(n)) {
+                broken = true;
+                return sent;
+            }
+        } else {
+            chunk.assign(reply.body, sent, n);
+        }
+        if (fault.mode == FaultMode::Corrupt) {
+            for (char& ch : chunk) ch = static_cast<char>(ch ^ 0x5A);
+        }
+        net::write(socket, net::buffer(chunk), ec);
+        if (ec) {
+            broken = true;
+            return sent;
+        }
+        sent += n;
+    }
+    return sent;
+}
+
+void Transport::Impl::Serve(tcp::socket socket) {
+    const int fd = socket.native_handle();
+    {
+        std::lock_guard lock(connMutex);
+        liveFds.insert(fd);
+    }
+    auto release = [&](bool closeSocket) {
+        {
+            std::lock_guard lock(connMutex);
+            liveFds.erase(fd);
+        }
+        if (closeSocket) {
+            beast::error_code ec;
+            socket.shutdown(tcp::socket::shutdown_both, ec);
+            socket.close(ec);
+        }
+    };
+    beast::flat_buffer buffer;
+    beast::error_code ec;
+    std::string remote = "127.0.0.1";
+    if (auto ep = socket.remote_endpoint(ec); !ec) remote = ep.address().to_string();
+    bool handedOver = false;
+    while (!stopping) {
+        http::request_parser<http::string_body> parser;
+        parser.body_limit(4 * 1024 * 1024);
+        http::read(socket, buffer, parser, ec);
+        if (ec) break;
+        http::request<http::string_body> req = parser.release();
+        Request r;
+        r.method = std::string(req.method_string());
+        const std::string target(req.target());
+        const auto q = target.find('?');
+        r.path = target.substr(0, q);
+        r.query = q == std::string::npos ? "" : target.substr(q + 1);
+        r.body = req.body();
+        r.remoteIp = remote;
+        // A WebSocket query holds the access token: only the path goes to the log.
+        const std::string logTarget = server.IsWebSocketPath(r.path) ? r.path : target;
+
+        const Fault fault = server.TakeFault(r.path);
+        if (fault.mode == FaultMode::Delay) SleepMs(fault.delayMs);
+        if (fault.mode == FaultMode::Drop) {
+            server.Record(r.method, logTarget, 0, 0, fault.mode);
+            break;
+        }
+        const bool upgrade = websocket::is_upgrade(req) && server.IsWebSocketPath(r.path);
+        Reply reply;
+        if (fault.mode == FaultMode::Status) {
+            reply.status = fault.status;
+            reply.body = R"({"error":"fault"})";
+        } else if (upgrade) {
+            if (auto refusal = server.CheckWebSocket(r)) {
+                reply = *refusal;
+            } else {
+                server.Record(r.method, logTarget, 101, 0, fault.mode);
+                release(false);
+                handedOver = true;
+                auto session = std::make_shared<WsSession>(std::move(socket), *this);
+                net::post(ioc, [session, request = std::move(req)]() mutable { session->Start(std::move(request)); });
+                break;
+            }
+        } else {
+            reply = server.Handle(r);
+        }
+        const bool keepAlive = req.keep_alive() && !upgrade;
+        bool broken = false;
+        const std::uint64_t sent = WriteReply(socket, reply, fault, r.method == "HEAD", keepAlive, broken);
+        server.Record(r.method, logTarget, reply.status, sent, fault.mode);
+        if (broken || !keepAlive) break;
+    }
+    if (!handedOver) release(true);
+    std::lock_guard lock(connMutex);
+    --activeThreads;
+    connDone.notify_all();
+}
+
+}  // namespace Redizad::DevServer

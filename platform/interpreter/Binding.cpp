@@ -461,6 +461,37 @@ Value Ref::Item(std::int64_t index) const {
     return out;
 }
 
+Value Ref::Metatable() const {
+    if (!refBox) return {};
+    detail::Entry e(refBox->core.lock());
+    if (!e.ok()) return {};
+    lua_State* L = e.Thread();
+    if (!detail::PushPinned(L, *this)) return {};
+    Value out;
+    if (lua_getmetatable(L, -1)) {
+        out = detail::ToValue(detail::AsVm(L), -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return out;
+}
+
+bool Ref::SameAs(const Ref& other) const {
+    if (!refBox || !other.refBox) return false;
+    if (refBox == other.refBox) return IsAlive();
+    detail::Entry e(refBox->core.lock());
+    if (!e.ok()) return false;
+    lua_State* L = e.Thread();
+    if (!detail::PushPinned(L, *this)) return false;
+    if (!detail::PushPinned(L, other)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    const bool same = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return same;
+}
+
 std::optional<bool> Value::AsBool() const {
     if (const auto* b = std::get_if<bool>(&data)) return *b;
     return std::nullopt;

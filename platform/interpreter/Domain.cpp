@@ -423,6 +423,33 @@ std::string Domain::StackTrace() const {
     return out;
 }
 
+std::string Domain::ToText(const Value& value) {
+    if (value.IsNil()) return {};
+    if (auto text = value.AsText()) return *text;
+    Entry e(core);
+    if (!e.ok()) return {};
+    lua_State* L = e.Thread();
+    const int base = lua_gettop(L);
+    if (!lua_checkstack(L, LUA_MINSTACK)) return {};
+    const int handler = detail::PushMessageHandler(L);
+    lua_pushcfunction(L, [](lua_State* S) -> int {
+        luaL_tolstring(S, 1, nullptr);
+        return 1;
+    });
+    detail::PushValue(AsVm(L), value);
+    const int status = lua_pcall(L, 1, 1, handler);
+    std::string out;
+    if (status == LUA_OK) {
+        std::size_t size = 0;
+        const char* s = lua_tolstring(L, -1, &size);
+        out.assign(s, size);
+    } else {
+        out = "<tostring failed: " + detail::PopError(L, status).message + ">";
+    }
+    lua_settop(L, base);
+    return out;
+}
+
 Status Domain::SetNative(std::string_view fullName, detail::Thunk thunk) {
     Entry e(core);
     if (!e.ok()) return Disposed();

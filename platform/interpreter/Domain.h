@@ -103,6 +103,9 @@ public:
 
     // The stack trace of the module code that called the running native function ("" outside one).
     std::string StackTrace() const;
+    // The value as Lua's tostring writes it (module __tostring included); "" for nil. A failing
+    // __tostring gives "<tostring failed: message>".
+    std::string ToText(const Value& value);
 
     // A native function at a dotted name; intermediate tables are created as needed.
     template <class F>

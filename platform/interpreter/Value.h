@@ -35,6 +35,10 @@ public:
     Value Field(std::string_view key) const;
     // The field `index` of a table used as an array (1-based, raw).
     Value Item(std::int64_t index) const;
+    // The value's metatable (for module objects usually their class table); nil when none.
+    Value Metatable() const;
+    // True when both handles hold the very same interpreter value (raw identity).
+    bool SameAs(const Ref& other) const;
 
     const std::shared_ptr<detail::RefBox>& box() const { return refBox; }
     explicit Ref(std::shared_ptr<detail::RefBox> b) : refBox(std::move(b)) {}

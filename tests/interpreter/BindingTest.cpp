@@ -251,10 +251,34 @@ TEST(Binding, ArraysCrossAsTables) {
     EXPECT_THAT(bad.error().message, HasSubstr("array expected, got table"));
 }
 
+TEST(Binding, ModuleObjectsKeepTheirIdentityAndClass) {
+    Domain domain;
+    LoadSource(domain, "Hotfix/Classes.lua",
+               "Hotfix = {}\n"
+               "Hotfix.Panel = {}; Hotfix.Panel.__index = Hotfix.Panel\n"
+               "Hotfix.Other = {}; Hotfix.Other.__index = Hotfix.Other\n"
+               "function Hotfix.Panel.New() return setmetatable({}, Hotfix.Panel) end\n"
+               "shared = Hotfix.Panel.New()\n"
+               "function Hotfix.Panel.Shared() return shared end\n");
+    auto make = domain.FindStaticMethod("Hotfix.Panel", "New", 0);
+    auto get = domain.FindStaticMethod("Hotfix.Panel", "Shared", 0);
+    auto a = domain.Invoke(*make, {})->AsRef();
+    auto b = domain.Invoke(*get, {})->AsRef();
+    auto c = domain.Invoke(*get, {})->AsRef();
+    ASSERT_TRUE(a && b && c);
+    EXPECT_FALSE(a->SameAs(*b));
+    EXPECT_TRUE(b->SameAs(*c));
+    auto panel = domain.FindType("Hotfix.Panel");
+    auto other = domain.FindType("Hotfix.Other");
+    EXPECT_TRUE(a->Metatable().AsRef()->SameAs(*panel));
+    EXPECT_FALSE(a->Metatable().AsRef()->SameAs(*other));
+    EXPECT_TRUE(panel->Metatable().IsNil());
+}
+
 TEST(Binding, StackTraceOfTheCallingModuleCode) {
     Domain domain;
     std::string logged;
-    ASSERT_TRUE(domain.RegisterFunction("Debug.Log", [&](std::string text) { logged = text + "\n" + domain.StackTrace(); }));
+    ASSERT_TRUE(domain.RegisterFunction("Debug.Log", [&](Value v) { logged = domain.ToText(v) + "\n" + domain.StackTrace(); }));
     EXPECT_EQ(domain.StackTrace(), "");
     const auto m = Compile({{"Hotfix/Main.lua", "Hotfix = {Main = {}}\nfunction Hotfix.Main.Start()\n  Debug.Log('started')\nend\n"}});
     ASSERT_TRUE(domain.LoadModule(m.image, m.symbols));
@@ -262,6 +286,28 @@ TEST(Binding, StackTraceOfTheCallingModuleCode) {
     ASSERT_TRUE(domain.Invoke(*start, {}));
     EXPECT_THAT(logged, HasSubstr("started\nstack traceback:"));
     EXPECT_THAT(logged, HasSubstr("Hotfix/Main.lua:3:"));
+
+    ASSERT_TRUE(domain.RegisterValueTypes());
+    LoadSource(domain, "Texts.lua",
+               "named = setmetatable({}, {__tostring = function() return 'Panel(3)' end})\n"
+               "broken = setmetatable({}, {__tostring = function() error('no text') end})\n");
+    const struct {
+        Value value;
+        const char* text;
+    } cases[] = {
+        {Value(), ""},
+        {Value("plain"), "plain"},
+        {Value(3), "3"},
+        {Value(2.5), "2.5"},
+        {Value(true), "true"},
+        {Value(Vector3{1, 2, 3}), "(1.00, 2.00, 3.00)"},
+        {domain.GetValue("named"), "Panel(3)"},
+        {domain.GetValue("broken"), "<tostring failed: Texts.lua:2: no text>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(domain.ToText(c.value), c.text);
+    }
 }
 
 TEST(Binding, NestedCallsIntoTheModuleFromNativeCode) {

@@ -175,6 +175,27 @@ TEST(Domain, RefusesEmptyAndDamagedImages) {
     }
 }
 
+TEST(Domain, EveryDamagedByteAndEveryTruncationIsRefused) {
+    const auto m = Compile({{"A.lua", "A = {}\nfunction A.F(x) return x end\n"}});
+    Domain domain;
+    for (std::size_t i = 0; i < m.image.size(); ++i) {
+        auto image = m.image;
+        image[i] ^= 0x01;
+        ASSERT_FALSE(domain.LoadModule(image)) << "flipped byte " << i;
+        image = m.image;
+        image.resize(i);
+        ASSERT_FALSE(domain.LoadModule(image)) << "cut at " << i;
+    }
+    for (std::size_t i = 0; i < m.symbols.size(); ++i) {
+        auto symbols = m.symbols;
+        symbols[i] ^= 0x80;
+        ASSERT_FALSE(domain.LoadModule(m.image, symbols)) << "flipped symbol byte " << i;
+    }
+    EXPECT_TRUE(domain.GetValue("A").IsNil());
+    ASSERT_TRUE(domain.LoadModule(m.image, m.symbols));
+    EXPECT_FALSE(domain.GetValue("A").IsNil());
+}
+
 TEST(Domain, ChunkFailingAtLoadReportsAndStops) {
     Domain domain;
     const auto m = Compile({{"A.lua", "a = 1"}, {"B.lua", "local t = nil\nt.x = 1"}, {"C.lua", "c = 1"}});

@@ -132,11 +132,31 @@ bool ReadArg(Vm* vm, int index, std::optional<T>& slot, const char* name) {
     return false;
 }
 
+template <class T>
+struct IsResult : std::false_type {};
+template <class T>
+struct IsResult<Result<T>> : std::true_type {
+    using Value = T;
+};
+
+// A native function returning Result<T> (or Status) raises its error in the calling module code.
 template <class R, class Call>
 int PushResult(Vm* vm, Call&& call) {
     if constexpr (std::is_void_v<R>) {
         call();
         return 0;
+    } else if constexpr (IsResult<std::decay_t<R>>::value) {
+        auto r = call();
+        if (!r) {
+            SetError(vm, r.error().message);
+            return kRaise;
+        }
+        if constexpr (std::is_void_v<typename IsResult<std::decay_t<R>>::Value>) {
+            return 0;
+        } else {
+            Convert<std::decay_t<typename IsResult<std::decay_t<R>>::Value>>::Push(vm, *r);
+            return 1;
+        }
     } else {
         Convert<std::decay_t<R>>::Push(vm, call());
         return 1;

@@ -196,6 +196,7 @@ int StaticIndex(lua_State* L) {
     return 0;
 }
 
+// Type.key = v: a static setter; a read-only static field refuses; other keys are stored in the table.
 int StaticNewIndex(lua_State* L) {
     lua_settop(L, 3);
     lua_pushvalue(L, 2);
@@ -204,7 +205,10 @@ int StaticNewIndex(lua_State* L) {
         lua_call(L, 1, 0);
         return 0;
     }
-    lua_pop(L, 1);
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, lua_upvalueindex(2)) != LUA_TNIL)
+        return luaL_error(L, "cannot set read-only '%s'", luaL_tolstring(L, 2, nullptr));
+    lua_settop(L, 3);
     lua_rawset(L, 1);
     return 0;
 }
@@ -569,7 +573,8 @@ Status Domain::DefineType(std::string_view fullName, const void* tag, detail::Th
     lua_pushcclosure(L, StaticIndex, 1);
     lua_setfield(L, smt, "__index");
     lua_getfield(L, smt, kSettersField);
-    lua_pushcclosure(L, StaticNewIndex, 1);
+    lua_getfield(L, smt, kGettersField);
+    lua_pushcclosure(L, StaticNewIndex, 2);
     lua_setfield(L, smt, "__newindex");
     lua_pushvalue(L, smt);
     lua_setfield(L, mt, kStaticField);

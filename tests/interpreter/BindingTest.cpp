@@ -83,17 +83,23 @@ TEST(Binding, NativeTypesHaveMethodsPropertiesAndStaticFields) {
         .Property("id", [](const Counter& c) { return c.id; })
         .Property("label", [](const Counter& c) { return c.label; }, [](Counter& c, std::string s) { c.label = s; })
         .StaticProperty("CurrentRegionName", [&region] { return region; }, [&region](std::string s) { region = s; })
-        .StaticProperty("Version", [] { return 7; });
+        .StaticProperty("Version", [] { return 7; })
+        .Function("Checked", [](int n) -> Result<int> {
+            if (n < 0) return Error{"Redizad.Counter.Checked: negative", {}};
+            return n * 3;
+        });
     ASSERT_TRUE(binder.status()) << binder.status().error().message;
 
     auto r = RunLua(domain, "A",
                  "local c = Redizad.Counter.Make(5)\n"
                  "c:Add(2); c:Add(3); c.value = c.value + 1; c.label = c.label .. '!'\n"
                  "Redizad.Counter.CurrentRegionName = 'BR'\n"
+                 "Redizad.Counter.Extra = 'kept'\n"
                  "return table.concat({c.id, c.value, c:Twice(), c.label, Redizad.Counter.Version,\n"
+                 "  Redizad.Counter.Checked(2), Redizad.Counter.Extra,\n"
                  "  tostring(c == Redizad.Counter.Make(5)), tostring(c.missing)}, ',')");
     ASSERT_TRUE(r) << r.error().message;
-    EXPECT_EQ(r->AsText(), "5,6,12,made!,7,false,nil");
+    EXPECT_EQ(r->AsText(), "5,6,12,made!,7,6,kept,false,nil");
     EXPECT_EQ(region, "BR");
 
     // Objects cross both ways: a native object passed in comes back as the same native value.
@@ -115,6 +121,8 @@ TEST(Binding, NativeTypesHaveMethodsPropertiesAndStaticFields) {
         {"Redizad.Counter.Make(1).id = 3", "cannot set 'id' on Redizad.Counter"},
         {"local c = Redizad.Counter.Make(1); c.Add({}, 1)", "calling 'Redizad.Counter.Add' on bad self"},
         {"Redizad.Counter.Make(1):Add('many')", "bad argument #2"},
+        {"Redizad.Counter.Version = 8", "cannot set read-only 'Version'"},
+        {"Redizad.Counter.Checked(-1)", "Redizad.Counter.Checked: negative"},
     };
     int n = 0;
     for (const auto& f : failures) {

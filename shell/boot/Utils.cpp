@@ -11,7 +11,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "shell/boot/CultureConverter.h"
-#include "shell/sdk/AppCallJava.h"
+#include "shell/sdk/android/AppCallJava.h"
 
 namespace Redizad {
 namespace {

@@ -1,46 +1,191 @@
 #pragma once
-// The SDK orchestrator: the one component through which the shell reaches the outside services. It is
-// added to MainHostObject by EnterpointSelecter and reports back through the static OnSDKInited.
-// NOTE: boot-time surface only so far (region facts, build code, crash-report and analytics start);
-// the services themselves are started by the full orchestrator.
-#include <cstdint>
+// The SDK orchestrator: the one component through which the shell and the hot-update module reach the
+// outside services. Added by the selector to MainHostObject once the update is over; it starts the
+// services one per frame, then calls OnSDKInited. It relays runtime-permission results and the
+// plug-in's messages, and forwards every service callback into the module type "Hotfix.SDKCalls"
+// through the module call queue, each with the readiness state the callback needs.
+//
+// A start step that fails (a plug-in call error, a missing setting) is logged and the next step runs,
+// so a broken service never keeps the module from loading. The module's operations let a plug-in call
+// error (platform::JavaCallError) reach their caller; the module binding turns it into a module error.
+// Main thread only; the process-wide state below has no lock.
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/android/JavaBridge.h"
 #include "platform/engine/Component.h"
+#include "platform/json/Json.h"
+#include "shell/hotfix_host/HotfixStatusType.h"
+#include "shell/sdk/SDKAppSettings.h"
 
 namespace Redizad {
 
+// A permission answer for the module: the permission's name and "Granted", "Denied" or
+// "DeniedAndDontAskAgain".
+using AndroidPermissionCallback = std::function<void(const std::string& permission, const std::string& status)>;
+// Called once the services are started (state 0).
 using OnSDKInitedCallBack = std::function<void(int state)>;
 
-class SDKInstance : public platform::Component {
+enum class ISADType { Null = 0, RewardedVideo = 1, Interstitial = 2 };
+
+class SDKInstance final : public platform::Component {
 public:
-    // Region of the device, published once per process by Starter::InitCurrentRegion.
+    static constexpr const char* kTypeName = "Redizad.SDKInstance";
+    static constexpr const char* kHotfixClass = "Hotfix.SDKCalls";
+    static constexpr const char* kCoarseLocation = "android.permission.ACCESS_COARSE_LOCATION";
+    static constexpr const char* kFineLocation = "android.permission.ACCESS_FINE_LOCATION";
+    static constexpr const char* kOnSDKInitedMissing =
+        "OnSDKInited == null !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!";
+
+    // ---- Process-wide state -------------------------------------------------------------------------
+    // The device region's names, set once by the boot component ("" until then).
     static inline std::string CurrentRegionName;
     static inline std::string CurrentRegionNativeName;
     static inline std::string CurrentRegionDisplayName;
     static inline std::string CurrentRegionEnglishName;
-
-    // Set by the selector before the component is added; called once the services are started.
+    static inline std::string rewardText = "奖励已发放";
     static inline OnSDKInitedCallBack OnSDKInited;
+    static inline int AppBuildCode = 0;
+    // Last notification-permission status received: 1 allowed, -1 not, 0 not known yet.
+    static inline int UserNotificationStatus = 0;
+    static inline std::string SimOperatorName;
+    static inline bool AppsFlyerInited = false;
+    static inline std::optional<std::string> AFOrganic;
+    static inline bool DoInitedAIHelp = false;
+    static inline bool MaxSdkInitCompleted = false;
+    static inline int rewardedAdRetryAttempt = 0;
+    static inline int interstitialAdRetryAttempt = 0;
+    static inline std::string rewardedAdNetworkName = "emptynetwork";
+    static inline std::string interstitialAdNetworkName = "emptynetwork";
+    static inline bool rewardedDisplaySucc = false;
+    static inline bool interstitialDisplaySucc = false;
+    static inline bool OneSignalInited = false;
+    static inline bool CallInitThinkingAnalytics = false;
+    static inline std::optional<std::string> TA_EVENT_PREFIX;
 
-    // The app build code: cached once positive, asked of the native bridge while it is not.
+    // ---- Lifecycle ----------------------------------------------------------------------------------
+    void OnWake() override;
+    void OnStart() override;
+    void OnApplicationPause(bool paused) override;
+
+    // ---- Core operations ----------------------------------------------------------------------------
+    // Message target of the plug-in ("key|value"); forwarded unchanged to the module from GameInited.
+    void OnReceiveMessage(const std::string& message);
+    static void OnStateMachineMessage(const std::string& method, const std::string& target);
+    void SetHotfixStatus(HotfixStatusType state);
+    void SetHotfixStatus(int state) { SetHotfixStatus(static_cast<HotfixStatusType>(state)); }
+    // Stores the callback (replacing the one before; it is never cleared) and asks for the permission.
+    void RequestUserPermission(const std::string& permission, AndroidPermissionCallback callback);
+    void RequestUserPermissions(const std::vector<std::string>& permissions, AndroidPermissionCallback callback);
+    bool HasUserAuthorizedPermission(const std::string& permission);
+    int GetAndroidLocationPermissionStatus();
+    // Opens the system settings page ("Location", "Notification", other) and, a second of game time
+    // later, reports the permission it concerns back to the module.
+    void OpenAppSettings(const std::string& kind);
     static int GetAppBuildCode();
+    static std::string GetDeviceADID();
+    static int GetGooglePlayServiceAvailable();
 
+    // ---- Relays into the module ---------------------------------------------------------------------
+    static void OnAFConversionData(const std::string& status, const std::string& conversionData);
+    static void OneSignalEvent(const std::string& eventName, const std::string& text);
+    static void ShowAdSucc(const std::string& adId);
+    static void OnAdClose(const std::string& status, const std::string& revenue, const std::string& precision);
+    static void OnAdRevenued(const std::string& revenue, const std::string& precision);
+
+    // ---- Start steps, in start order ----------------------------------------------------------------
+    static void InitAppsFlyer();
+    static void InitOneSignal();
+    static void InitMaxSdk();
+    static void InitFacebookSDK();
+    static void InitRiskifiedSdk(const std::optional<std::string>& shopName, const std::string& accessToken,
+                                 bool debugInfo);
+    static void InitForterSdk();
+
+    // ---- Support, fraud prevention, identity, device ------------------------------------------------
+    void DoVibrate(int kind);
+    void TestCall(const std::string& text);
+    bool IsAppExist(const std::string& packageName);
+    static void ShowUserNotificationAlert();
+    static void OpenAlbum();
+    static void StartGetLastLocation(int mode);
+    static std::string AutoGetLastLocation();
+    static int GetGPSState();
+    static std::string GetGPSInfo(double latitude, double longitude);
+    static std::string GetTelephonySimOperatorName();
+    static void InitAIHelp(const std::string& appKey, const std::string& domain, const std::string& appId);
+    static void ShowConversationAIHelp(int type, const std::string& welcome);
+    static void UpdateUserInfoAIHelp(const std::string& userId, const std::string& userName, const std::string& tags,
+                                     const std::string& customDataJson, bool syncCrm);
+    static void ResetUserInfoAIHelp();
+    static void LaunchKYCSdk(const std::string& accessToken);
+    static void LaunchPayment(const std::string& merchantId, const std::string& amount);
+    static void ForterTrackAction(int actionCode);
+    static std::string GetForterDeviceUID();
+    static void UpdateRiskifiedSessionToken(const std::string& token);
+    static void LogRiskifiedRequest(const std::string& tag);
+    static std::string GetRiskifiedDeviceID();
+    static void SetStatusBarHidden(bool hidden);
+
+    // ---- Store billing and review -------------------------------------------------------------------
+    static void SetGameReadyGooglePay(bool ready);
+    static std::string QuerySkuDetailsGooglePay();
+    static void QueryPurchasesGooglePay();
+    static int LaunchBillingFlowGooglePay(const std::string& productId);
+    static void LaunchReviewFlowGooglePay();
+
+    // ---- Ads ------------------------------------------------------------------------------------------
+    static void ShowAd(ISADType adType, const std::string& placement);
+    static void ShowMaxAdCreativeDebugger();
+    static void ShowMaxAdMediationDebugger();
+
+    // ---- Push -----------------------------------------------------------------------------------------
+    static void SetOneSExternalUserId(const std::string& externalId);
+    static std::string GetOneSPushUserId();
+    static void SendOneSPushToSelf();
+    static void SendOneSTag(const std::string& key, const std::string& value);
+    static void SendOneSTags(const std::map<std::string, std::string>& tags);
+    static void OneSignalPromptForPush();
+
+    // ---- Attribution, analytics, crash reports ------------------------------------------------------
+    static std::string GetAppsFlyerId();
+    static void SetAppsFlyerUserId(const std::string& userId);
+    static void SendAFEvent(const std::string& eventName, std::map<std::string, std::string> values);
+    static void LogFBEvent(const std::string& eventName, std::optional<platform::Json> properties);
+    static void LogFBPurchaseEvent(double amount, const std::string& currency, std::optional<platform::Json> properties);
     static void InitBugly();
     static void SetBuglyUserId(const std::string& userId);
-    static void InitThinkingAnalytics(std::int64_t serverMilliseconds);
+    static void InitThinkingAnalytics();
+    static void InitThinkingAnalytics(long long serverTimeMs);
+    static void SetTAUserId(long long userId);
+    static void SetTACalibrateTime(long long serverTimeMs);
+    static void SendTAEvent(const std::string& eventName, std::optional<platform::Json> properties);
+    static void SendTAUserSet(std::optional<platform::Json> properties);
+    static void SendTAUserSetOnce(std::optional<platform::Json> properties);
 
-    // Calls recorded for tests of the boot order.
-    static inline int initBuglyCalls = 0;
-    static inline std::string buglyUserId;
-    static inline std::int64_t thinkingAnalyticsMilliseconds = 0;
+    // True when the process runs as an Android device (a plug-in runtime answers the bridge).
+    static bool OnAndroid() { return platform::JavaBridge::Available(); }
+
+    // Back to the state of process start (tests; a process has one orchestrator).
     static void ResetForTests();
 
-    void OnStart() override;
-
 private:
-    static inline int appBuildCode = 0;
+    platform::FrameTask InitTask();
+    platform::FrameTask ReturnFromSettings(std::string kind);
+    void OnPermissionResult(const std::string& permission, const char* status);
+    void PassNotificationStatus();
+
+    AndroidPermissionCallback permissionCallback;
+    std::shared_ptr<platform::PermissionCallbacks> permissionCallbacks =
+        std::make_shared<platform::PermissionCallbacks>();
+    bool initTaskStarted = false;
 };
+
+// Registers SDKInstance with the component type registry ("Redizad.SDKInstance").
+void RegisterSDKTypes();
 
 }  // namespace Redizad

@@ -1,0 +1,78 @@
+#include "platform/media/Ease.h"
+
+#include <cmath>
+
+namespace platform::media {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+float OutBounce(float t) {
+    const float n = 7.5625f, d = 2.75f;
+    if (t < 1 / d) return n * t * t;
+    if (t < 2 / d) {
+        t -= 1.5f / d;
+        return n * t * t + 0.75f;
+    }
+    if (t < 2.5f / d) {
+        t -= 2.25f / d;
+        return n * t * t + 0.9375f;
+    }
+    t -= 2.625f / d;
+    return n * t * t + 0.984375f;
+}
+
+}  // namespace
+
+float Evaluate(Ease ease, float t, float s) {
+    if (t <= 0) return 0;
+    if (t >= 1) return 1;
+    switch (ease) {
+        case Ease::Linear: return t;
+        case Ease::InSine: return 1 - std::cos(t * kPi / 2);
+        case Ease::OutSine: return std::sin(t * kPi / 2);
+        case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
+        case Ease::InQuad: return t * t;
+        case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
+        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+        case Ease::InCubic: return t * t * t;
+        case Ease::OutCubic: return 1 - std::pow(1 - t, 3.0f);
+        case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
+        case Ease::InQuart: return t * t * t * t;
+        case Ease::OutQuart: return 1 - std::pow(1 - t, 4.0f);
+        case Ease::InOutQuart: return t < 0.5f ? 8 * std::pow(t, 4.0f) : 1 - std::pow(-2 * t + 2, 4.0f) / 2;
+        case Ease::InQuint: return std::pow(t, 5.0f);
+        case Ease::OutQuint: return 1 - std::pow(1 - t, 5.0f);
+        case Ease::InOutQuint: return t < 0.5f ? 16 * std::pow(t, 5.0f) : 1 - std::pow(-2 * t + 2, 5.0f) / 2;
+        case Ease::InExpo: return std::pow(2.0f, 10 * t - 10);
+        case Ease::OutExpo: return 1 - std::pow(2.0f, -10 * t);
+        case Ease::InOutExpo: return t < 0.5f ? std::pow(2.0f, 20 * t - 10) / 2 : (2 - std::pow(2.0f, -20 * t + 10)) / 2;
+        case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
+        case Ease::OutCirc: return std::sqrt(1 - (t - 1) * (t - 1));
+        case Ease::InOutCirc:
+            return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - std::pow(-2 * t + 2, 2.0f)) + 1) / 2;
+        case Ease::InBack: return t * t * ((s + 1) * t - s);
+        case Ease::OutBack: {
+            const float u = t - 1;
+            return u * u * ((s + 1) * u + s) + 1;
+        }
+        case Ease::InOutBack: {
+            const float k = s * 1.525f;
+            return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((k + 1) * 2 * t - k)) / 2
+                            : (std::pow(2 * t - 2, 2.0f) * ((k + 1) * (t * 2 - 2) + k) + 2) / 2;
+        }
+        case Ease::InElastic: return -std::pow(2.0f, 10 * t - 10) * std::sin((t * 10 - 10.75f) * (2 * kPi / 3));
+        case Ease::OutElastic: return std::pow(2.0f, -10 * t) * std::sin((t * 10 - 0.75f) * (2 * kPi / 3)) + 1;
+        case Ease::InOutElastic: {
+            const float c = 2 * kPi / 4.5f;
+            return t < 0.5f ? -(std::pow(2.0f, 20 * t - 10) * std::sin((20 * t - 11.125f) * c)) / 2
+                            : (std::pow(2.0f, -20 * t + 10) * std::sin((20 * t - 11.125f) * c)) / 2 + 1;
+        }
+        case Ease::InBounce: return 1 - OutBounce(1 - t);
+        case Ease::OutBounce: return OutBounce(t);
+        case Ease::InOutBounce: return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
+    }
+    return t;
+}
+
+}  // namespace platform::media

@@ -1,0 +1,70 @@
+#pragma once
+// Small self-running effects: a particle system stand-in (points emitted from the object's origin,
+// moving outwards, growing or shrinking and fading over their lifetime; deterministic for a seed) and
+// a spinner that turns its object at a constant rate. Both step on game time unless told otherwise.
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace platform::media {
+
+struct Particle {
+    Vec2 position;  // local to the emitting object
+    Vec2 velocity;
+    float age = 0;
+    float lifetime = 1;
+    float size = 8;
+    Color color;
+};
+
+class ParticleSystem final : public Component {
+public:
+    float rate = 10;          // particles per second
+    float lifetime = 1;       // seconds
+    float speed = 50;         // units per second
+    float startSize = 8;
+    float endSize = 0;
+    Color startColor{1, 1, 1, 1};
+    Color endColor{1, 1, 1, 0};
+    int maxParticles = 100;
+    bool playOnAwake = true;
+    bool loop = true;
+    float duration = 1;       // seconds of emission when not looping
+    bool realTime = false;
+    std::uint32_t seed = 1;
+
+    void Play();
+    // Stops emitting; live particles finish their lives unless `clear`.
+    void Stop(bool clear = false);
+    void Clear() { particles.clear(); }
+    bool IsPlaying() const { return playing; }
+    // Playing or still showing particles.
+    bool IsAlive() const { return playing || !particles.empty(); }
+    int ParticleCount() const { return static_cast<int>(particles.size()); }
+    const std::vector<Particle>& Particles() const { return particles; }
+    // Advances the simulation by `seconds` (the frame loop does this every frame).
+    void Simulate(float seconds);
+
+    void OnStart() override;
+    void OnFrame() override;
+
+private:
+    std::vector<Particle> particles;
+    std::mt19937 random;
+    float emitDebt = 0;
+    float playedSeconds = 0;
+    bool playing = false;
+    bool seeded = false;
+};
+
+class Spin final : public Component {
+public:
+    float degreesPerSecond = 360;  // positive: counter-clockwise
+    bool realTime = false;
+    void OnFrame() override;
+};
+
+}  // namespace platform::media

@@ -1,0 +1,67 @@
+#include "platform/media/MediaTypes.h"
+
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/media/Effects.h"
+#include "platform/media/Skeleton.h"
+
+namespace platform::media {
+
+void RegisterMediaTypes() {
+    ComponentRegistry::Register<Spin>("Media.Spin").Field("degreesPerSecond", &Spin::degreesPerSecond).Field("realTime", &Spin::realTime);
+    ComponentRegistry::Register<ParticleSystem>("Media.ParticleSystem")
+        .Field("rate", &ParticleSystem::rate)
+        .Field("lifetime", &ParticleSystem::lifetime)
+        .Field("speed", &ParticleSystem::speed)
+        .Field("startSize", &ParticleSystem::startSize)
+        .Field("endSize", &ParticleSystem::endSize)
+        .Field("startColor", &ParticleSystem::startColor)
+        .Field("endColor", &ParticleSystem::endColor)
+        .Field("maxParticles", &ParticleSystem::maxParticles)
+        .Field("playOnAwake", &ParticleSystem::playOnAwake)
+        .Field("loop", &ParticleSystem::loop)
+        .Field("duration", &ParticleSystem::duration)
+        .Field("realTime", &ParticleSystem::realTime)
+        .Field("seed", [](Component& c, const Json& v) {
+            if (!v.is_number_integer()) return false;
+            static_cast<ParticleSystem&>(c).seed = v.get<std::uint32_t>();
+            return true;
+        });
+    ComponentRegistry::Register<SkeletonGraphic>("Media.Skeleton")
+        .Field("color", &SkeletonGraphic::color)
+        .Field("raycastTarget", &SkeletonGraphic::raycastTarget)
+        .Field("atlas", &SkeletonGraphic::atlasName)
+        .Field("sprite", &SkeletonGraphic::spriteName)
+        .Field("image", &SkeletonGraphic::imageName)
+        .Field("startAnimation", &SkeletonGraphic::startAnimation)
+        .Field("loop", &SkeletonGraphic::loop)
+        .Field("realTime", &SkeletonGraphic::realTime)
+        .Field("timeScale", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<SkeletonGraphic&>(c).state.timeScale); })
+        .Field("animations", [](Component& c, const Json& v) {
+            if (!v.is_array()) return false;
+            std::vector<SkeletonAnimation> list;
+            for (const auto& a : v) {
+                if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) return false;
+                list.push_back({a["name"].get<std::string>(), a.value("duration", 1.0f)});
+            }
+            static_cast<SkeletonGraphic&>(c).state.animations = std::move(list);
+            return true;
+        })
+        .Field("slots", [](Component& c, const Json& v) {
+            if (!v.is_array()) return false;
+            std::vector<SkeletonSlot> list;
+            for (const auto& s : v) {
+                if (!s.is_object() || !s.contains("name") || !s["name"].is_string()) return false;
+                SkeletonSlot slot;
+                slot.name = s["name"].get<std::string>();
+                slot.setupAttachment = s.value("attachment", std::string());
+                if (s.contains("color") && !detail::ReadField(s["color"], slot.setupColor)) return false;
+                slot.attachment = slot.setupAttachment;
+                slot.color = slot.setupColor;
+                list.push_back(slot);
+            }
+            static_cast<SkeletonGraphic&>(c).skeleton.slots = std::move(list);
+            return true;
+        });
+}
+
+}  // namespace platform::media

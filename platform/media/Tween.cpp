@@ -1,0 +1,285 @@
+#include "platform/media/Tween.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/Engine.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/ScrollView.h"
+
+namespace platform::media {
+namespace {
+
+// Drives the tweens from the frame loop; lives on a hidden object of the current engine.
+class TweenRunner final : public Component {
+public:
+    void OnFrame() override {
+        Engine& e = Engine::Get();
+        Tweens::Update(e.DeltaTime(), e.UnscaledDeltaTime());
+    }
+};
+
+std::vector<std::shared_ptr<Tween>>& All() {
+    static std::vector<std::shared_ptr<Tween>> all;
+    return all;
+}
+
+Handle<TweenRunner>& Runner() {
+    static Handle<TweenRunner> runner;
+    return runner;
+}
+
+void EnsureRunner() {
+    if (!Runner().IsGone()) return;
+    All().clear();  // tweens of an engine that is gone
+    SceneObject* o = Engine::Get().CreateObject("[Tweens]");
+    o->MarkSurviveSceneChange();
+    Runner() = o->AddComponent<TweenRunner>();
+}
+
+}  // namespace
+
+// ---- Tween -----------------------------------------------------------------------------------------
+
+bool Tween::Advance(float seconds) {
+    if (killed) return false;
+    if (!Alive()) {
+        killed = true;
+        return false;
+    }
+    if (paused) return true;
+    elapsed += seconds;
+    if (elapsed < delay) return true;
+    if (!started) {
+        started = true;
+        Capture();
+    }
+    const float t = elapsed - delay;
+    if (duration <= 0 || (loops >= 0 && t >= duration * static_cast<float>(std::max(loops, 1)))) {
+        Finish();
+        return false;
+    }
+    const int loop = static_cast<int>(std::floor(t / duration));
+    float p = (t - static_cast<float>(loop) * duration) / duration;
+    if (loop != lastLoop) {
+        lastLoop = loop;
+        if (onStepComplete) onStepComplete();
+        if (killed) return false;
+    }
+    if (loopType == LoopType::Yoyo && loop % 2 == 1) p = 1 - p;
+    ApplyAt(Evaluate(ease, p, overshoot));
+    if (onUpdate) onUpdate();
+    return !killed;
+}
+
+void Tween::Finish() {
+    const bool backAtStart = loopType == LoopType::Yoyo && loops > 0 && loops % 2 == 0;
+    ApplyAt(backAtStart ? 0.0f : 1.0f);
+    completed = true;
+    killed = true;
+    if (onComplete) onComplete();
+    if (onKill) onKill();
+}
+
+void Tween::Complete() {
+    if (killed) return;
+    if (!Alive()) {
+        killed = true;
+        return;
+    }
+    if (!started) {
+        started = true;
+        Capture();
+    }
+    Finish();
+}
+
+void Tween::Kill(bool complete) {
+    if (killed) return;
+    if (complete) {
+        Complete();
+        return;
+    }
+    killed = true;
+    if (onKill) onKill();
+}
+
+// ---- TweenHandle -----------------------------------------------------------------------------------
+
+Tween* TweenHandle::Get() const {
+    auto t = tween.lock();
+    return t && t->IsActive() ? t.get() : nullptr;
+}
+
+TweenHandle& TweenHandle::SetEase(Ease ease, float overshoot) {
+    if (Tween* t = Get()) {
+        t->ease = ease;
+        t->overshoot = overshoot;
+    }
+    return *this;
+}
+
+TweenHandle& TweenHandle::SetDelay(float seconds) {
+    if (Tween* t = Get()) t->delay = std::max(0.0f, seconds);
+    return *this;
+}
+
+TweenHandle& TweenHandle::SetLoops(int count, LoopType type) {
+    if (Tween* t = Get()) {
+        t->loops = count < 0 ? -1 : std::max(count, 1);
+        t->loopType = type;
+    }
+    return *this;
+}
+
+TweenHandle& TweenHandle::SetUpdate(UpdateOn on) {
+    if (Tween* t = Get()) t->updateOn = on;
+    return *this;
+}
+
+TweenHandle& TweenHandle::From() {
+    if (Tween* t = Get(); t && !t->started) t->SwapToFrom();
+    return *this;
+}
+
+TweenHandle& TweenHandle::OnComplete(std::function<void()> fn) {
+    if (Tween* t = Get()) t->onComplete = std::move(fn);
+    return *this;
+}
+
+TweenHandle& TweenHandle::OnStepComplete(std::function<void()> fn) {
+    if (Tween* t = Get()) t->onStepComplete = std::move(fn);
+    return *this;
+}
+
+TweenHandle& TweenHandle::OnUpdate(std::function<void()> fn) {
+    if (Tween* t = Get()) t->onUpdate = std::move(fn);
+    return *this;
+}
+
+TweenHandle& TweenHandle::OnKill(std::function<void()> fn) {
+    if (Tween* t = Get()) t->onKill = std::move(fn);
+    return *this;
+}
+
+TweenHandle& TweenHandle::Pause(bool value) {
+    if (Tween* t = Get()) t->paused = value;
+    return *this;
+}
+
+bool TweenHandle::IsActive() const { return Get() != nullptr; }
+
+bool TweenHandle::IsComplete() const {
+    auto t = tween.lock();
+    return t && t->IsComplete();
+}
+
+void TweenHandle::Kill(bool complete) {
+    if (auto t = tween.lock()) t->Kill(complete);
+}
+
+void TweenHandle::Complete() {
+    if (auto t = tween.lock()) t->Complete();
+}
+
+// ---- Tweens ----------------------------------------------------------------------------------------
+
+TweenHandle Tweens::Add(std::shared_ptr<Tween> tween) {
+    EnsureRunner();
+    tween->createdFrame = Engine::Get().FrameCount();
+    All().push_back(tween);
+    return TweenHandle(tween);
+}
+
+void Tweens::Update(float gameSeconds, float realSeconds) {
+    const long long frame = Engine::Get().FrameCount();
+    const auto copy = All();
+    for (const auto& t : copy) {
+        if (t->killed || t->createdFrame >= frame) continue;
+        t->Advance(t->updateOn == UpdateOn::RealTime ? realSeconds : gameSeconds);
+    }
+    std::erase_if(All(), [](const std::shared_ptr<Tween>& t) { return t->killed; });
+}
+
+int Tweens::Kill(const Object* target, bool complete) {
+    int n = 0;
+    const auto copy = All();
+    for (const auto& t : copy) {
+        if (!t->killed && t->target == target) {
+            t->Kill(complete);
+            ++n;
+        }
+    }
+    std::erase_if(All(), [](const std::shared_ptr<Tween>& t) { return t->killed; });
+    return n;
+}
+
+int Tweens::KillAll(bool complete) {
+    int n = 0;
+    const auto copy = All();
+    for (const auto& t : copy) {
+        if (!t->killed) {
+            t->Kill(complete);
+            ++n;
+        }
+    }
+    All().clear();
+    return n;
+}
+
+int Tweens::ActiveCount() {
+    return static_cast<int>(std::count_if(All().begin(), All().end(), [](const auto& t) { return !t->killed && t->Alive(); }));
+}
+
+int Tweens::CountOf(const Object* target) {
+    return static_cast<int>(std::count_if(All().begin(), All().end(),
+                                          [&](const auto& t) { return !t->killed && t->target == target && t->Alive(); }));
+}
+
+TweenHandle Tweens::ScaleTo(SceneObject* o, Vec3 end, float duration) {
+    return To<Vec3>([o] { return o->localScale; }, [o](Vec3 v) { o->localScale = v; }, end, duration, o);
+}
+
+TweenHandle Tweens::ScaleTo(SceneObject* o, float uniform, float duration) { return ScaleTo(o, Vec3{uniform, uniform, uniform}, duration); }
+
+TweenHandle Tweens::MoveTo(SceneObject* o, Vec3 end, float duration) {
+    return To<Vec3>(
+        [o] {
+            if (auto* r = o->GetComponent<ui::UiRect>()) r->Sync();
+            return o->localPosition;
+        },
+        [o](Vec3 v) { o->localPosition = v; }, end, duration, o);
+}
+
+TweenHandle Tweens::RotateTo(SceneObject* o, float zDegrees, float duration) {
+    return To<float>([o] { return o->localRotation.ZDegrees(); }, [o](float v) { o->localRotation = Quat::AroundZ(v); }, zDegrees,
+                     duration, o);
+}
+
+TweenHandle Tweens::AnchorPosTo(ui::UiRect* r, Vec2 end, float duration) {
+    return To<Vec2>([r] { return r->AnchoredPosition(); }, [r](Vec2 v) { r->SetAnchoredPosition(v); }, end, duration, r);
+}
+
+TweenHandle Tweens::FadeTo(ui::Graphic* g, float alpha, float duration) {
+    return To<float>([g] { return g->color.a; }, [g](float v) { g->color.a = v; }, alpha, duration, g);
+}
+
+TweenHandle Tweens::ColorTo(ui::Graphic* g, Color end, float duration) {
+    return To<Color>([g] { return g->color; }, [g](Color v) { g->color = v; }, end, duration, g);
+}
+
+TweenHandle Tweens::FadeTo(ui::CanvasGroup* group, float alpha, float duration) {
+    return To<float>([group] { return group->alpha; }, [group](float v) { group->alpha = v; }, alpha, duration, group);
+}
+
+TweenHandle Tweens::ScrollTo(ui::ScrollView* s, Vec2 normalized, float duration) {
+    return To<Vec2>([s] { return s->NormalizedPosition(); }, [s](Vec2 v) { s->SetNormalizedPosition(v); }, normalized, duration, s);
+}
+
+TweenHandle Tweens::VerticalScrollTo(ui::ScrollView* s, float normalized, float duration) {
+    return To<float>([s] { return s->VerticalNormalizedPosition(); }, [s](float v) { s->SetVerticalNormalizedPosition(v); },
+                     normalized, duration, s);
+}
+
+}  // namespace platform::media

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/media/Effects.h"
+#include "platform/media/MediaTypes.h"
+#include "platform/media/Skeleton.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace platform;
+using namespace platform::media;
+
+namespace {
+
+class Animation : public rztest::EngineTest {};
+
+AnimationState LogoState() {
+    AnimationState s;
+    s.animations = {{"idel-front", 1.0f}, {"idel", 2.0f}, {"blink", 0.5f}};
+    return s;
+}
+
+TEST_F(Animation, CompletionRestartsLoopFromSetupPose) {
+    Skeleton skeleton;
+    skeleton.slots = {{"eye", "eye_open", {1, 1, 1, 1}, "eye_open", {1, 1, 1, 1}}};
+    AnimationState state = LogoState();
+    std::vector<std::string> completed, ended, started;
+    state.onStart.AddListener([&](const TrackEntry& e) { started.push_back(e.animationName); });
+    state.onEnd.AddListener([&](const TrackEntry& e) { ended.push_back(e.animationName); });
+    state.onComplete.AddListener([&](const TrackEntry& e) {
+        completed.push_back(e.animationName);
+        if (e.animationName == "idel-front") {
+            skeleton.SetSlotsToSetupPose();
+            state.ClearTracks();
+            state.SetAnimation(0, "idel", true);
+        }
+    });
+    ASSERT_NE(state.SetAnimation(0, "idel-front", false), nullptr);
+    skeleton.FindSlot("eye")->attachment = "eye_closed";
+    for (int i = 0; i < 15; ++i) state.Update(0.0625f);  // 0.9375 s
+    EXPECT_TRUE(completed.empty());
+    state.Update(0.0625f);
+    EXPECT_EQ(completed, (std::vector<std::string>{"idel-front"}));
+    EXPECT_EQ(skeleton.FindSlot("eye")->attachment, "eye_open");
+    ASSERT_NE(state.GetCurrent(0), nullptr);
+    EXPECT_EQ(state.GetCurrent(0)->animationName, "idel");
+    EXPECT_TRUE(state.GetCurrent(0)->loop);
+    for (int i = 0; i < 64; ++i) state.Update(0.0625f);  // 4 s of a 2 s loop
+    EXPECT_EQ(completed, (std::vector<std::string>{"idel-front", "idel", "idel"}));
+    EXPECT_EQ(ended, (std::vector<std::string>{"idel-front"}));
+    EXPECT_EQ(started, (std::vector<std::string>{"idel-front", "idel"}));
+    // A non-looping entry completes once and holds.
+    state.SetAnimation(0, "blink", false);
+    for (int i = 0; i < 40; ++i) state.Update(0.0625f);
+    EXPECT_EQ(std::count(completed.begin(), completed.end(), "blink"), 1);
+    EXPECT_EQ(state.GetCurrent(0)->animationName, "blink");
+    EXPECT_EQ(state.SetAnimation(0, "missing", true), nullptr);
+}
+
+TEST_F(Animation, QueuedEntriesFollowTheirPredecessor) {
+    AnimationState state = LogoState();
+    std::vector<std::string> started;
+    state.onStart.AddListener([&](const TrackEntry& e) { started.push_back(e.animationName); });
+    state.SetAnimation(1, "blink", false);
+    state.AddAnimation(1, "idel", true, 0.25f);  // 0.25 s after blink began
+    state.AddAnimation(1, "idel-front", false, 0);  // after idel's 2 s
+    state.Update(0.125f);
+    state.Update(0.125f);
+    EXPECT_EQ(started, (std::vector<std::string>{"blink", "idel"}));
+    state.Update(1.875f);
+    EXPECT_EQ(state.GetCurrent(1)->animationName, "idel");
+    state.Update(0.25f);
+    EXPECT_EQ(state.GetCurrent(1)->animationName, "idel-front");
+    EXPECT_NEAR(state.GetCurrent(1)->trackTime, 0.125f, 1e-5);
+    EXPECT_EQ(state.GetCurrent(0), nullptr);
+}
+
+TEST_F(Animation, SkeletonGraphicRunsOnTheFrameLoop) {
+    RegisterMediaTypes();
+    const Json tree = Json::parse(R"({"name": "Logo", "components": [{"type": "Media.Skeleton", "fields": {
+        "animations": [{"name": "idel-front", "duration": 0.5}, {"name": "idel", "duration": 1}],
+        "slots": [{"name": "body", "attachment": "body"}], "startAnimation": "idel-front", "loop": false}}]})");
+    SceneObject* logo = engine->Instantiate(tree);
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(capture->Count("Template:"), 0);
+    auto* graphic = logo->GetComponent<SkeletonGraphic>();
+    int completes = 0;
+    graphic->state.onComplete.AddListener([&](const TrackEntry&) { ++completes; });
+    Frames(31);  // started in the first frame, 0.5 s of stepping after it
+    EXPECT_EQ(completes, 1);
+    engine->SetTimeScale(0);
+    graphic->state.SetAnimation(0, "idel", true);
+    Frames(120);
+    EXPECT_EQ(completes, 1);  // game time stands still
+}
+
+TEST_F(Animation, ParticlesEmitAtRateAndDieAfterLifetime) {
+    SceneObject* o = engine->CreateObject("eff_Load_pre");
+    auto* ps = o->AddComponent<ParticleSystem>();
+    ps->rate = 20;
+    ps->lifetime = 0.6f;
+    ps->speed = 100;
+    Frames(61);  // 1 s of emission after the start frame
+    EXPECT_TRUE(ps->IsPlaying());
+    EXPECT_NEAR(ps->ParticleCount(), 12, 1);
+    for (const auto& p : ps->Particles()) {
+        EXPECT_LE(p.age, 0.6f);
+        EXPECT_NEAR(p.position.Magnitude(), p.age * 100, 0.5f);
+    }
+    ps->Stop();
+    Frames(40);
+    EXPECT_EQ(ps->ParticleCount(), 0);
+    EXPECT_FALSE(ps->IsAlive());
+
+    // Same seed, same particles.
+    ParticleSystem a, b;
+    a.Play();
+    b.Play();
+    for (int i = 0; i < 20; ++i) {
+        a.Simulate(0.05f);
+        b.Simulate(0.05f);
+    }
+    ASSERT_EQ(a.ParticleCount(), b.ParticleCount());
+    EXPECT_EQ(a.Particles().back().position, b.Particles().back().position);
+}
+
+TEST_F(Animation, SpinTurnsAtItsRate) {
+    SceneObject* o = engine->CreateObject("Spinner");
+    o->AddComponent<Spin>()->degreesPerSecond = -360;
+    Frames(4, 0.0625f);  // the spinner turns from its first frame on
+    EXPECT_NEAR(o->localRotation.ZDegrees(), -90, 1e-3);
+}
+
+}  // namespace

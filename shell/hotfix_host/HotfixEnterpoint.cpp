@@ -1,9 +1,203 @@
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 
-namespace Redizad {
+#include <atomic>
+#include <chrono>
+#include <span>
 
-void HotfixEnterpoint::SetLocalizationLanguage(platform::SceneObject& /*target*/, int /*id*/) {
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/threads/ThreadPool.h"
+#include "shell/boot/AppConfig.h"
+#include "shell/boot/LocalAppConfig.h"
+#include "shell/boot/LocalFileRequest.h"
+#include "shell/boot/Utils.h"
+#include "shell/hotfix_host/EventDispatcherOnEnable.h"
+#include "shell/hotfix_host/GeneratedBindings.h"
+#include "shell/hotfix_host/InstalledModuleCheck.h"
+#include "shell/hotfix_host/ManualHostBinding.h"
+#include "shell/hotfix_host/ModuleHandles.h"
+#include "shell/sdk/FestivalIdDictionary.h"
+
+namespace Redizad {
+namespace {
+
+using platform::Log;
+
+constexpr const char* kLoadFailed =
+    "加载热更DLL失败，请先在热更工程中编译生成 hotfix.dll 与 hotfix.pdb，再将其放入持久化数据目录后重试";
+
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// The digest checks run on the thread pool; the task polls `done`.
+struct DigestCheck {
+    std::atomic<bool> done{false};
+    bool ok = false;
+    bool IsDone() const { return done.load(std::memory_order_acquire); }
+};
+
+}  // namespace
+
+bool HotfixEnterpoint::TestBuild() {
+    if (isTestBuild) return isTestBuild();
+    return AppConfig::inst && AppConfig::inst->IS_TEST_APP();
+}
+
+void HotfixEnterpoint::AttachQueue(const std::shared_ptr<ModuleRuntime>& runtime) {
+    std::weak_ptr<ModuleRuntime> weak = runtime;
+    ModuleCalls calls;
+    calls.invokeStatic = [weak](const std::string& type, const std::string& method, const std::vector<std::string>& args) {
+        std::shared_ptr<ModuleRuntime> rt = weak.lock();  // held for the call: the module may destroy the host
+        if (!rt) return;
+        std::vector<interp::Value> values(args.begin(), args.end());
+        rt->InvokeStatic(type, method, values);
+    };
+    calls.invokeSceneEvent = [weak](const std::string& name, platform::SceneObject* transform) {
+        std::shared_ptr<ModuleRuntime> rt = weak.lock();
+        if (!rt) return;
+        rt->InvokeStatic("Hotfix.AppEnterPoint", "OnReceiveDispatchEvent",
+                         {interp::Value(name), interp::Value::Object(SceneObjectHandle{transform})});
+    };
+    AttachModule(std::move(calls));
+}
+
+void HotfixEnterpoint::OnStart() {
+    Owner().MarkSurviveSceneChange();
+    StartTask(LoadHotFixAssembly());
+}
+
+void HotfixEnterpoint::OnDestroyed() {
+    if (!appdomain) return;
+    DetachModule();
+    std::shared_ptr<ModuleRuntime> rt = std::move(appdomain);
+    appdomain.reset();
+    rt->Dispose();
+}
+
+platform::FrameTask HotfixEnterpoint::ReadModuleFile(std::string fileName, std::string logPrefix, std::string* out) {
+    const std::string path = "file://" + platform::Engine::Get().PersistentDataPath().generic_string() + "/" + fileName;
+    Log::Info(logPrefix + path);
+    std::shared_ptr<LocalFileRequest> request = SendLocalFileRequest(path);
+    co_await platform::WaitFor(request);
+    if (!request->succeeded) Log::Error(request->error);
+    *out = std::move(request->bytes);
+}
+
+platform::FrameTask HotfixEnterpoint::LoadHotFixAssembly() {
+    OnSetHotfixStatus(HotfixStatusType::DllLoading);
+    const bool testBuild = TestBuild();
+    appdomain = ModuleRuntime::Create(interp::DomainOptions{.compileFlags = 4, .testBuild = testBuild});
+    AttachQueue(appdomain);
+
+    co_await ReadModuleFile("hotfix.dll", "hotfixptah = ", &msHotfixDll);
+    if (testBuild) {
+        std::string pdb;
+        co_await ReadModuleFile("hotfix.pdb", "hotfixPdbPtah = ", &pdb);
+        msHotfixPdb = std::move(pdb);
+    }
+
+    // Only what the update pipeline installed, unchanged, is run.
+    auto check = std::make_shared<DigestCheck>();
+    {
+        auto folder = platform::Engine::Get().PersistentDataPath();
+        auto dll = std::make_shared<const std::string>(msHotfixDll);
+        auto pdb = msHotfixPdb && !msHotfixPdb->empty() ? std::make_shared<const std::string>(*msHotfixPdb) : nullptr;
+        platform::Engine::Get().Pool().Submit([check, folder, dll, pdb] {
+            bool ok = MatchesInstalledDigest(folder, "hotfix.dll", *dll);
+            if (ok && pdb) ok = MatchesInstalledDigest(folder, "hotfix.pdb", *pdb);
+            check->ok = ok;
+            check->done.store(true, std::memory_order_release);
+        });
+    }
+    co_await platform::WaitFor(check);
+
+    if (check->ok && appdomain) {
+        const std::string noSymbols;
+        const std::string& symbols = msHotfixPdb ? *msHotfixPdb : noSymbols;
+        if (auto loaded = appdomain->Domain().LoadModule(Bytes(msHotfixDll), Bytes(symbols)); !loaded) {
+            Log::Error(std::string(kLoadFailed) + "\n" + loaded.error().message +
+                       (loaded.error().stackTrace.empty() ? "" : "\n" + loaded.error().stackTrace));
+        }
+    }
+    co_await InitializeModuleRuntime();
+    OnHotFixLoaded();
+}
+
+platform::FrameTask HotfixEnterpoint::InitializeModuleRuntime() {
+    // NOTE: appdomain is re-read after every wait: the host may have been destroyed meanwhile.
+    auto step = [](int n) {
+        if (onRegistrationStep) onRegistrationStep(n);
+    };
+    step(0);
+    co_await platform::EndOfFrame();
+    if (appdomain) ManualHostBinding::Register(*appdomain);
+    step(1);
+    co_await platform::EndOfFrame();
+    // The JSON reader and writer the module uses.
+    if (appdomain) (void)appdomain->Domain().SetValue("Json", appdomain->HelperValue("Json"));
+    step(2);
+    co_await platform::EndOfFrame();
+    // Component adaptor and asynchronous methods: module awaits are coroutine yields (Async.Await).
+    if (appdomain) (void)appdomain->Domain().SetValue("Async", appdomain->HelperValue("Async"));
+    step(3);
+    co_await platform::EndOfFrame();
+    if (appdomain) {
+        if (auto s = appdomain->Domain().RegisterValueTypes(); !s) Log::Error("HotfixEnterpoint: value types: " + s.error().message);
+    }
+    step(4);
+    co_await platform::EndOfFrame();
+    if (appdomain) (void)appdomain->Domain().SetValue("Wait", appdomain->HelperValue("Wait"));
+    step(5);
+    co_await platform::EndOfFrame();
+    if (appdomain) ManualDelegateRegister::Register(*appdomain);
+    step(6);
+    co_await platform::EndOfFrame();
+    if (appdomain) GeneratedBindings::Register(*appdomain);
+    step(7);
+    co_await platform::EndOfFrame();
+}
+
+std::string HotfixEnterpoint::StartupJson() {
+    platform::Json json = platform::Json::object();
+    json["uuid"] = Utils::GetDeviceUID();
+    json["fixedurl"] = LocalAppConfig::GameSververUrl();
+    json["game01"] = FestivalIdDictionary::GetFestival("game01");
+    json["game02"] = FestivalIdDictionary::GetFestival("game02");
+    return json.dump();
+}
+
+void HotfixEnterpoint::OnHotFixLoaded() {
+    OnSetHotfixStatus(HotfixStatusType::DllLoaded);
+    const auto started = std::chrono::steady_clock::now();
+    const std::string json = StartupJson();
+    Log::Info("OnHotFixLoaded Excute EnterpointMethod");
+    if (std::shared_ptr<ModuleRuntime> rt = appdomain) {
+        rt->InvokeStatic("Hotfix.AppEnterPoint", "Run",
+                         {interp::Value::Object(SceneObjectHandle{&Owner()}), interp::Value(json)});
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    Log::Info("OnHotFixLoaded ElapsedMilliseconds = " + std::to_string(ms / 1000.0));
+}
+
+void HotfixEnterpoint::SetLocalizationLanguage(platform::SceneObject& target, int id) {
     ++localizationRequests;
+    std::shared_ptr<ModuleRuntime> rt = appdomain;
+    if (!rt || !rt->IsAlive()) return;
+    rt->InvokeStatic("Hotfix.Main", "SetLocalizationLanguage",
+                     {interp::Value::Object(SceneObjectHandle{&target}), interp::Value(static_cast<std::int64_t>(id))});
+}
+
+ComponentAdapter::Adaptor* HotfixEnterpoint::FindModuleComponent(const interp::Ref& type) {
+    std::shared_ptr<ModuleRuntime> rt = appdomain;
+    if (!rt) return nullptr;
+    return ComponentAdapter::FindAdaptor(*rt, Owner(), type);
+}
+
+void RegisterHotfixHostTypes() {
+    RegisterHotfixQueueTypes();
+    platform::ComponentRegistry::Register<HotfixEnterpoint>("HotfixEnterpoint");
 }
 
 }  // namespace Redizad

@@ -1,19 +1,67 @@
 #pragma once
-// The module host component on MainHostObject.
-// NOTE: placeholder so the hand-over can add it and texts can ask for localisation; loading the module
-// is the full implementation's job.
-#include "platform/engine/Component.h"
+// The module host: turns the downloaded hot-update module into running game code. Added once to
+// MainHostObject; at its start it reads "hotfix.dll" (and, in test builds, "hotfix.pdb") from the
+// persistent data folder, refuses files the update pipeline did not install as they are, loads the
+// module into a new interpreter domain, registers the bridges over eight frame ends, sets DllLoaded and
+// calls "Hotfix.AppEnterPoint.Run"(MainHostObject, start-up JSON). The readiness state and the call
+// queue (HotfixCallQueue, inherited) outlive it. Destroying it disposes the domain; later module calls
+// wait in the queue. Nothing here throws: failures are logged and start-up goes on.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
-namespace platform { class SceneObject; }
+#include "platform/engine/Component.h"
+#include "platform/engine/FrameTask.h"
+#include "shell/hotfix_host/ComponentAdapter.h"
+#include "shell/hotfix_host/HotfixCallQueue.h"
+#include "shell/hotfix_host/ModuleRuntime.h"
 
 namespace Redizad {
 
-class HotfixEnterpoint : public platform::Component {
+class HotfixEnterpoint final : public platform::Component, public HotfixCallQueue {
 public:
-    // Asks the module to localise the text of `target` with text id `id`.
+    // The one module domain; none before loading and after destruction.
+    static inline std::shared_ptr<ModuleRuntime> appdomain;
+
+    // The bytes as read.
+    std::string msHotfixDll;
+    std::optional<std::string> msHotfixPdb;  // test builds only
+
+    // Whether this is a test build (reads the symbol file); unset: the configuration's IS_TEST_APP.
+    static inline std::function<bool()> isTestBuild;
+    // Called at the start of the registration task (step 0) and after each of its seven steps, with
+    // the step number; for diagnostics and tests. Unset: skipped.
+    static inline std::function<void(int step)> onRegistrationStep;
+
+    void OnStart() override;
+    void OnDestroyed() override;
+
+    platform::FrameTask LoadHotFixAssembly();
+    platform::FrameTask InitializeModuleRuntime();
+    void OnHotFixLoaded();
+
+    // The start-up JSON: {"uuid", "fixedurl", "game01", "game02"}, compact, keys in that order.
+    static std::string StartupJson();
+
+    // Invokes "Hotfix.Main" "SetLocalizationLanguage"(object, id) at once, whatever the state; dropped
+    // when no domain exists.
     static void SetLocalizationLanguage(platform::SceneObject& target, int id);
+    // Requests made through SetLocalizationLanguage, delivered or not (diagnostics, tests).
     static inline int localizationRequests = 0;
     static void ResetForTests() { localizationRequests = 0; }
+    // The first module component on MainHostObject whose module class is exactly `type`, or nullptr.
+    ComponentAdapter::Adaptor* FindModuleComponent(const interp::Ref& type);
+
+private:
+    static void AttachQueue(const std::shared_ptr<ModuleRuntime>& runtime);
+    static bool TestBuild();
+    // Reads one file of the persistent data folder through a local web request.
+    platform::FrameTask ReadModuleFile(std::string fileName, std::string logPrefix, std::string* out);
 };
+
+// Registers the module host's scene-authored component types (with those of the queue library).
+void RegisterHotfixHostTypes();
 
 }  // namespace Redizad

@@ -1,0 +1,74 @@
+#pragma once
+// Lets a module class act as a scene component. ComponentAdapter::Adaptor is a real component that
+// holds the module object (`instance`) and forwards the engine's hooks to the module methods of the
+// same names ("OnWake", "OnStart", "OnEnabled", "OnDisabled", "OnFrame", "OnFixedStep", "OnDestroyed",
+// "OnApplicationFocus"(focused), "OnApplicationPause"(paused), "OnApplicationQuit", "DoInvoke").
+// Each hook is looked up once (a missing one is remembered and never called); nothing is forwarded
+// while `instance` is none. Module errors are logged with the module's stack trace.
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "shell/hotfix_host/ModuleRuntime.h"
+
+namespace Redizad {
+
+class ComponentAdapter final {
+public:
+    class Adaptor final : public platform::Component {
+    public:
+        Adaptor();
+
+        interp::Ref instance;            // the module object; none until attached
+        interp::Ref moduleType;          // its class
+        std::string moduleTypeName;      // the class's dotted full name
+        std::weak_ptr<ModuleRuntime> appdomain;
+        bool willApplicationQuit = false;
+
+        // Runs the module's wake-up hook; the add-component path calls it once, right after attaching.
+        void RunWakeUp();
+        // The module object's own text form when its class defines one, else the class's full name.
+        std::string ToString();
+
+        void OnWake() override;
+        void OnStart() override;
+        void OnEnabled() override;
+        void OnDisabled() override;
+        // NOTE: once the application is quitting the module's frame step is no longer called; each
+        // frame logs "willApplicationQuit=True" instead.
+        void OnFrame() override;
+        void OnFixedStep() override;
+        void OnDestroyed() override;
+        void OnApplicationFocus(bool focused) override;
+        void OnApplicationPause(bool paused) override;
+        void OnApplicationQuit() override;
+
+    private:
+        enum Hook { Wake, Start, Enabled, Disabled, Frame, FixedStep, Destroyed, Focus, Pause, Quit, DoInvoke, kHooks };
+        struct Cached {
+            bool looked = false;
+            std::optional<interp::Ref> method;
+        };
+        void Forward(Hook hook, std::vector<interp::Value> args = {});
+
+        std::array<Cached, kHooks> hooks{};
+        bool wakeForwarded = false;
+    };
+
+    // Adds a module component of class `type` to `object`: creates the module object without running a
+    // constructor, attaches an Adaptor, links the two (module fields `component` and `sceneObject`),
+    // then runs the wake-up hook once. Returns the module object (nil when the helpers are missing).
+    static interp::Value AddModuleComponent(ModuleRuntime& runtime, platform::SceneObject& object,
+                                            const interp::Ref& type);
+    // The module object of the first Adaptor on `object` whose module class is exactly `type`
+    // (a derived class does not match); nil when none.
+    static interp::Value GetModuleComponent(ModuleRuntime& runtime, const platform::SceneObject& object,
+                                            const interp::Ref& type);
+    // The first Adaptor on `object` whose module class is exactly `type`, or nullptr.
+    static Adaptor* FindAdaptor(ModuleRuntime& runtime, const platform::SceneObject& object, const interp::Ref& type);
+};
+
+}  // namespace Redizad

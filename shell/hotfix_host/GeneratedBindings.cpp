@@ -1,0 +1,201 @@
+#include "shell/hotfix_host/GeneratedBindings.h"
+
+#include <stdexcept>
+
+#include "platform/engine/Log.h"
+#include "shell/boot/AppConfig.h"
+#include "shell/hotfix_host/HotfixCallQueue.h"
+#include "shell/hotfix_host/RediZadEventDispatcher.h"
+#include "shell/net/ActionStepAnalyzer.h"
+#include "shell/net/HttpCertificateHandler.h"
+#include "shell/net/WebRequestAnalyzer.h"
+#include "shell/sdk/SDKKeyValues.h"
+
+namespace Redizad {
+namespace {
+
+using interp::Value;
+
+struct AppConfigHandle {
+    std::shared_ptr<AppConfig> config;
+};
+
+struct SDKKeyValuesTable {};
+
+struct CertificateHandlerHandle {
+    std::shared_ptr<NetWork::HttpCertificateHandler> handler;
+};
+
+struct DispatcherHandle {
+    platform::Handle<RediZadEventDispatcher> target;
+    RediZadEventDispatcher& Live() const {
+        if (target.IsGone()) throw std::runtime_error("RediZadEventDispatcher is destroyed");
+        return *target.Get();
+    }
+};
+
+struct EventHandle {
+    std::shared_ptr<RediZadBaseEvent> event;
+};
+
+template <class Binder>
+bool Check(const Binder& b, const char* type) {
+    if (b.status()) return true;
+    platform::Log::Error(std::string("GeneratedBindings: ") + type + ": " + b.status().error().message);
+    return false;
+}
+
+bool Ok(const interp::Status& s, const char* what) {
+    if (s) return true;
+    platform::Log::Error(std::string("GeneratedBindings: ") + what + ": " + s.error().message);
+    return false;
+}
+
+// The identity of a module function: its address inside the interpreter, stable while it lives.
+const void* IdentityOf(ModuleRuntime& rt, const interp::Ref& function) {
+    const std::string text = rt.Helper("identity", {Value(function)}).AsText().value_or("0");
+    try {
+        return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(std::stoull(text, nullptr, 16)));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+bool BindQueue(interp::Domain& d) {
+    bool ok = true;
+    const std::pair<const char*, HotfixStatusType> values[] = {
+        {"DllNull", HotfixStatusType::DllNull},       {"DllLoading", HotfixStatusType::DllLoading},
+        {"DllLoaded", HotfixStatusType::DllLoaded},   {"GameInited", HotfixStatusType::GameInited},
+        {"Logined", HotfixStatusType::Logined},       {"UserReady", HotfixStatusType::UserReady}};
+    for (const auto& [name, v] : values) {
+        ok = Ok(d.SetValue(std::string("Redizad.HotfixStatusType.") + name, Value(static_cast<int>(v))),
+                "Redizad.HotfixStatusType") && ok;
+    }
+    // The module's readiness reports; the orchestrator's own table adds its other operations.
+    ok = Ok(d.RegisterFunction("Redizad.SDKInstance.SetHotfixStatus",
+                               [](int state) { HotfixCallQueue::OnSetHotfixStatus(static_cast<HotfixStatusType>(state)); }),
+            "Redizad.SDKInstance") && ok;
+    return ok;
+}
+
+bool BindConfig(interp::Domain& d) {
+    auto keys = d.BindType<SDKKeyValuesTable>("Redizad.SDKKeyValues")
+                    .StaticProperty("paymentCenterDomain", [] { return SDKKeyValues::paymentCenterDomain(); })
+                    .StaticProperty("paymentCenterAppKey", [] { return SDKKeyValues::paymentCenterAppKey(); })
+                    .StaticProperty("paymentCenterClientAS", [] { return SDKKeyValues::paymentCenterClientAS(); });
+    auto config =
+        d.BindType<AppConfigHandle>("Redizad.AppConfig")
+            .StaticProperty("inst",
+                            []() -> std::optional<AppConfigHandle> {
+                                if (!AppConfig::inst) return std::nullopt;
+                                return AppConfigHandle{AppConfig::inst};
+                            })
+            .Property("ABOffsetEncypt", [](const AppConfigHandle& h) { return h.config->ABOffsetEncypt; })
+            .Property("targetAUTHKEY", [](const AppConfigHandle& h) { return h.config->targetAUTHKEY(); })
+            .Property("targetSignIdentifier", [](const AppConfigHandle& h) { return h.config->targetSignIdentifier(); })
+            .Property("MerchantId", [](const AppConfigHandle& h) { return h.config->MerchantId(); })
+            .Property("LogD", [](const AppConfigHandle& h) { return h.config->LogD(); })
+            .Property("LogW", [](const AppConfigHandle& h) { return h.config->LogW(); })
+            .Property("GSIdentifierCount",
+                      [](const AppConfigHandle& h) { return static_cast<std::int64_t>(h.config->GSIdentifiers().size()); })
+            .Method("GSIdentifiers", [](AppConfigHandle& h, std::int64_t i) -> std::optional<std::string> {
+                const auto ids = h.config->GSIdentifiers();
+                if (i < 1 || i > static_cast<std::int64_t>(ids.size())) return std::nullopt;
+                return ids[static_cast<std::size_t>(i - 1)];
+            });
+    return Check(keys, "Redizad.SDKKeyValues") && Check(config, "Redizad.AppConfig");
+}
+
+bool BindNet(interp::Domain& d) {
+    bool ok = true;
+    ok = Ok(d.RegisterFunction("Redizad.NetWork.WebRequestAnalyzer.Add",
+                               [](std::string type, float first, float space, NetWork::WebRequestAnalyzer::OverTimeInvoke call) {
+                                   NetWork::WebRequestAnalyzer::Add(type, first, space, std::move(call));
+                               }),
+            "WebRequestAnalyzer.Add") && ok;
+    ok = Ok(d.RegisterFunction("Redizad.NetWork.WebRequestAnalyzer.Remove",
+                               [](std::string type, std::string info) { NetWork::WebRequestAnalyzer::Remove(type, info); }),
+            "WebRequestAnalyzer.Remove") && ok;
+    ok = Ok(d.RegisterFunction("Redizad.NetWork.WebRequestAnalyzer.AddInfo",
+                               [](std::string type, std::string info) { NetWork::WebRequestAnalyzer::AddInfo(type, info); }),
+            "WebRequestAnalyzer.AddInfo") && ok;
+    ok = Ok(d.RegisterFunction("Redizad.NetWork.ActionStepAnalyzer.New",
+                               [](std::string type, float wait) { NetWork::ActionStepAnalyzer::New(type, wait); }),
+            "ActionStepAnalyzer.New") && ok;
+    ok = Ok(d.RegisterFunction("Redizad.NetWork.ActionStepAnalyzer.Set",
+                               [](std::string type, std::string info) { NetWork::ActionStepAnalyzer::Set(type, info); }),
+            "ActionStepAnalyzer.Set") && ok;
+    ok = Ok(d.RegisterFunction("Redizad.NetWork.ActionStepAnalyzer.Remove",
+                               [](std::string type, std::string info) { NetWork::ActionStepAnalyzer::Remove(type, info); }),
+            "ActionStepAnalyzer.Remove") && ok;
+    auto cert = d.BindType<CertificateHandlerHandle>("Redizad.NetWork.HttpCertificateHandler").Function("New", [] {
+        return CertificateHandlerHandle{std::make_shared<NetWork::HttpCertificateHandler>()};
+    });
+    return Check(cert, "HttpCertificateHandler") && ok;
+}
+
+bool BindEvents(ModuleRuntime& runtime) {
+    std::weak_ptr<ModuleRuntime> weak = runtime.weak_from_this();
+    auto& d = runtime.Domain();
+    auto events =
+        d.BindType<EventHandle>("Redizad.RediZadBaseEvent")
+            .Function("New",
+                      [](std::string type, std::optional<Value> datas) {
+                          auto e = std::make_shared<RediZadBaseEvent>(std::move(type));
+                          if (datas && !datas->IsNil()) e->datas = std::vector<std::any>{*datas};
+                          return EventHandle{e};
+                      })
+            .Property("type", [](const EventHandle& h) { return h.event->type; })
+            .Property("datas",
+                      [](const EventHandle& h) -> Value {
+                          // Module events carry their data table; native ones show their texts.
+                          if (!h.event->datas || h.event->datas->empty()) return {};
+                          const std::any& first = h.event->datas->front();
+                          if (const auto* v = std::any_cast<Value>(&first)) return *v;
+                          if (const auto* s = std::any_cast<std::string>(&first)) return Value(*s);
+                          return {};
+                      })
+            .Property("adDataStr", [](const EventHandle& h) {
+                const auto* ad = dynamic_cast<const ADSuccessEvent*>(h.event.get());
+                return ad ? ad->adDataStr : std::string();
+            });
+    auto hub =
+        d.BindType<DispatcherHandle>("Redizad.RediZadEventDispatcher")
+            .Function("Instance", [] { return DispatcherHandle{RediZadEventDispatcher::Instance()}; })
+            .Method("AddEventListener",
+                    [weak](DispatcherHandle& h, std::string type, interp::Ref function) {
+                        auto rt = weak.lock();
+                        if (!rt) return;
+                        const void* id = IdentityOf(*rt, function);
+                        h.Live().AddEventListener(
+                            type, {id, [weak, function](const std::shared_ptr<RediZadBaseEvent>& e) {
+                                       if (auto r = weak.lock()) {
+                                           r->Call(function, {Value::Object(EventHandle{e})},
+                                                   "RediZadEventDispatcher: module listener of " + e->type + " failed");
+                                       }
+                                   }});
+                    })
+            .Method("RemoveEventListener",
+                    [weak](DispatcherHandle& h, std::string type, interp::Ref function) {
+                        if (auto rt = weak.lock()) h.Live().RemoveEventListener(type, IdentityOf(*rt, function));
+                    })
+            .Method("DispatchEvent", [](DispatcherHandle& h, EventHandle e) { return h.Live().DispatchEvent(e.event); })
+            .Method("DispatchEventImmediately",
+                    [](DispatcherHandle& h, EventHandle e) { return h.Live().DispatchEventImmediately(e.event); })
+            .Method("clearEvent", [](DispatcherHandle& h) { h.Live().clearEvent(); });
+    return Check(events, "Redizad.RediZadBaseEvent") && Check(hub, "Redizad.RediZadEventDispatcher");
+}
+
+}  // namespace
+
+bool GeneratedBindings::Register(ModuleRuntime& runtime) {
+    if (!runtime.IsAlive()) return false;
+    auto& d = runtime.Domain();
+    bool ok = BindQueue(d);
+    ok = BindConfig(d) && ok;
+    ok = BindNet(d) && ok;
+    ok = BindEvents(runtime) && ok;
+    return ok;
+}
+
+}  // namespace Redizad

@@ -1,0 +1,54 @@
+#pragma once
+// One interpreter domain of the hot-update module together with the host's small Lua helpers (object
+// creation without constructors, exact type tests, hook lookup, text forms). Owned by the module host
+// (HotfixEnterpoint::appdomain); everything else keeps a weak_ptr, so a disposed domain simply makes
+// the holders inert. Calls into the module are protected: a failure is logged with the module's stack
+// trace and reported as a false/empty result, never thrown.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/interpreter/Domain.h"
+
+namespace Redizad {
+
+namespace interp = platform::interp;
+
+class ModuleRuntime final : public std::enable_shared_from_this<ModuleRuntime> {
+public:
+    static std::shared_ptr<ModuleRuntime> Create(interp::DomainOptions options);
+    ~ModuleRuntime();
+
+    interp::Domain& Domain() { return *domain; }
+    bool IsAlive() const { return domain && domain->IsAlive(); }
+    void Dispose();
+
+    // Compiles the helpers inside the domain (through the module's own text loader). False, logged,
+    // when that is impossible; the adaptors then stay inert.
+    bool InstallHelpers();
+    bool HasHelpers() const { return helpers.IsAlive(); }
+
+    // Calls a helper by name; nil when the helpers are missing or the call failed (logged).
+    interp::Value Helper(const char* name, const std::vector<interp::Value>& args);
+    // A value the helpers offer to the module ("Wait", "Async", "Json"); nil without helpers.
+    interp::Value HelperValue(const char* name) const;
+    // Lua's text form of a value ("" for nil).
+    std::string TextOf(const interp::Value& value);
+
+    // Calls the static method `method` of module type `typeName` that takes args.size() arguments.
+    // False (logged) when the type or method is missing or the call failed.
+    bool InvokeStatic(const std::string& typeName, const std::string& method, const std::vector<interp::Value>& args);
+    // Calls a module function; nullopt (logged with `what` and the stack trace) on failure.
+    std::optional<interp::Value> Call(const interp::Ref& function, const std::vector<interp::Value>& args,
+                                      const std::string& what);
+
+    static void LogError(const std::string& what, const interp::Error& error);
+
+private:
+    ModuleRuntime() = default;
+    std::unique_ptr<interp::Domain> domain;
+    interp::Ref helpers;
+};
+
+}  // namespace Redizad

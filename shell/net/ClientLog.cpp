@@ -3,6 +3,8 @@
 #include <random>
 #include <string_view>
 
+#include "shell/sdk/SDKInstance.h"
+
 namespace Redizad::NetWork {
 
 platform::Json ClientLog::Make(const std::string& type, const std::string& id, bool succ,
@@ -17,7 +19,11 @@ platform::Json ClientLog::Make(const std::string& type, const std::string& id, b
 }
 
 void ClientLog::Send(const platform::Json& record) {
-    if (sendTAEvent) sendTAEvent(kEventName, record);
+    if (sendTAEvent) {
+        sendTAEvent(kEventName, record);
+    } else {
+        SDKInstance::SendTAEvent(kEventName, record);
+    }
 }
 
 std::string NewRecordId() {

@@ -17,11 +17,10 @@ public:
     // `used_time` is left out when unset (step reports carry none).
     static platform::Json Make(const std::string& type, const std::string& id, bool succ,
                                std::optional<float> used_time, const std::string& info);
-    // Hands the record to the analytics service under "client_log"; without a service, nothing is sent.
+    // Hands the record to the analytics service (SDKInstance::SendTAEvent) under "client_log".
     static void Send(const platform::Json& record);
 
-    // The analytics call (event name, properties). Set by the SDK orchestrator when analytics starts;
-    // tests install a recorder.
+    // Replaces the analytics call (event name, properties) when set; tests install a recorder.
     static inline std::function<void(const std::string& name, const platform::Json& properties)> sendTAEvent;
 };
 

@@ -6,6 +6,7 @@
 
 #include "platform/crypto/Sha1.h"
 #include "platform/engine/Log.h"
+#include "shell/boot/AppConfig.h"
 
 namespace Redizad::NetWork {
 
@@ -95,7 +96,11 @@ void HttpRequest::GenSignature() {
         text += '=';
         text += valueText;
     }
-    text += signingKeySource ? signingKeySource() : std::string();
+    if (signingKeySource) {
+        text += signingKeySource();
+    } else if (AppConfig::inst) {
+        text += AppConfig::inst->targetAUTHKEY();
+    }
     signature = std::move(text);
     signatured = Hash(signature);
     std::transform(signatured.begin(), signatured.end(), signatured.begin(),

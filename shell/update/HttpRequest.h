@@ -55,8 +55,8 @@ public:
     // "_" and other punctuation before digits, digits before letters. Negative, 0 or positive.
     static int CompareKeys(std::string_view a, std::string_view b);
 
-    // Where the signing key comes from: the selected game-server entry of the configuration record.
-    // NOTE: process-wide; tests install their own key.
+    // Replaces the signing key when set (tests); otherwise the key is the selected game-server entry's
+    // (AppConfig::inst->targetAUTHKEY()), or empty before the configuration record is loaded.
     static std::function<std::string()> signingKeySource;
 
     delegate_OnResult OnResult;  // for the caller's use; never called by this class

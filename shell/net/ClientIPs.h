@@ -1,0 +1,37 @@
+#pragma once
+// Learns the device's public IPv4 and IPv6 addresses from two IP echo services and keeps them for the
+// module (IPv4v6 = IPv4 + "," + IPv6). One lookup per family; failures share a budget of ten delayed
+// retries (1 s, 2 s, ... 10 s). An answer is stored only when its "ip" parses as an address of the
+// family (the dual-stack service may answer with an IPv4 address, which is kept as it is).
+#include <string>
+#include <string_view>
+
+#include "platform/engine/Component.h"
+
+namespace Redizad {
+
+class ClientIPs : public platform::Component {
+public:
+    static constexpr int maxRequestTimes = 10;
+    static inline std::string IPv4;
+    static inline std::string IPv6;
+    static inline std::string IPv4v6 = ",";
+    static inline int requestTimes = maxRequestTimes;
+
+    // The echo endpoints (settings).
+    static inline std::string ipv4Url = "https://api.ipify.org?format=json";
+    static inline std::string ipv6Url = "https://api64.ipify.org?format=json";
+
+    // Adds a scene object "ClientIPs" carrying this component.
+    static void Initialize();
+    static bool IsIPv4(std::string_view text);
+    static bool IsIPv6(std::string_view text);
+    static void ResetForTests();
+
+    void OnStart() override;
+
+private:
+    platform::FrameTask Lookup(bool v6, float delay);
+};
+
+}  // namespace Redizad

@@ -1,0 +1,57 @@
+#include "shell/update/HotfixFile.h"
+
+#include <charconv>
+
+#include "platform/engine/Engine.h"
+#include "shell/boot/CultureConverter.h"
+#include "shell/boot/SafeFileName.h"
+#include "shell/boot/TextLines.h"
+#include "shell/boot/Utils.h"
+
+namespace Redizad {
+
+HotfixFile HotfixFile::FromLine(std::string_view line) {
+    const auto fields = SplitDroppingEmpty(line, '|');
+    HotfixFile file;
+    if (static_cast<int>(fields.size()) != VersionList_Line_Length) return file;
+    file.name = std::string(fields[0]);
+    file.value = std::string(fields[1]);
+    file.sizeMb = CultureConverter::TryToSingle(fields[2]).value_or(0.0f);
+    file.ext = std::string(fields[3]);
+    return file;
+}
+
+std::string HotfixFile::ToFileName() const {
+    if (ext == "apk" || ext == "APK") return name + "_" + value + "." + ext;
+    return name + "." + ext;
+}
+
+std::string HotfixFile::ToLocalFullFileName() const {
+    return platform::Engine::Get().PersistentDataPath().string() + "/" + ToFileName();
+}
+
+std::string HotfixFile::hashCode() const { return Utils::GetFileHashString(ToLocalFullFileName()); }
+
+int HotfixFile::intVersion() const {
+    const std::string_view head = std::string_view(value).substr(0, value.find('.'));
+    int v = 0;
+    std::from_chars(head.data(), head.data() + head.size(), v);
+    return v;
+}
+
+std::string HotfixFile::ToPackageName() const { return name + "_" + std::to_string(intVersion()) + "." + ext; }
+
+std::string HotfixFile::ToPackageFullFileName() const {
+    return platform::Engine::Get().PersistentDataPath().string() + "/" + name + "_" + std::to_string(intVersion()) +
+           ".apk";
+}
+
+bool HotfixFile::HasSafeFileName() const { return !name.empty() && !ext.empty() && IsSafeFileName(ToFileName()); }
+
+std::vector<std::string> SplitListLines(std::string_view text) {
+    std::vector<std::string> out;
+    for (const auto line : SplitLines(text)) out.emplace_back(line);
+    return out;
+}
+
+}  // namespace Redizad

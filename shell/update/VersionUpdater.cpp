@@ -1,0 +1,306 @@
+// The update component: lifecycle, upgrade check and its decision, leaving the app, hand-over.
+#include "shell/update/VersionUpdater.h"
+
+#include <ctime>
+
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/PreferenceStore.h"
+#include "platform/http/WebRequest.h"
+#include "shell/boot/AppConfig.h"
+#include "shell/boot/LocalAppConfig.h"
+#include "shell/boot/Starter.h"
+#include "shell/net/ClientIPs.h"
+#include "shell/net/WebClient.h"
+#include "shell/net/WebRequestAnalyzer.h"
+#include "shell/sdk/FestivalIdDictionary.h"
+#include "shell/sdk/SDKInstance.h"
+#include "shell/sdk/SDKKeyValues.h"
+#include "shell/update/HTTPHelper.h"
+#include "shell/update/HttpRequest.h"
+
+namespace Redizad {
+
+using platform::Log;
+using NetWork::WebRequestAnalyzer;
+
+namespace {
+
+platform::Engine& TheEngine() { return platform::Engine::Get(); }
+bool NoNetwork() { return TheEngine().Reachability() == platform::NetworkReachability::NotReachable; }
+
+std::string RequestErrorText(const platform::WebRequest& request) {
+    if (request.State() == platform::WebRequestResult::ProtocolError) {
+        const std::string reason = request.StatusMessage().empty()
+                                       ? std::string(NetWork::HTTPHelper::ReasonPhrase(request.StatusCode()))
+                                       : request.StatusMessage();
+        return NetWork::HTTPHelper::ToHTTPResponseErrorString(request.StatusCode(), reason,
+                                                              NetWork::MaskSecrets(request.Body()));
+    }
+    return NetWork::HTTPHelper::ToRequestErrorString(platform::ToString(request.State()), request.ErrorMessage());
+}
+
+std::string UpgradeCheckUrl() {
+    NetWork::HttpRequest request;
+    request.api = "upgrade_check";
+    request.isGet = true;
+    request.AddParam("bundle_id", AppConfig::inst ? AppConfig::inst->targetSignIdentifier() : std::string());
+    request.AddParam("udid", Starter::deviceUID);
+    request.AddParam("version", static_cast<std::int32_t>(SDKInstance::GetAppBuildCode()));
+    return LocalAppConfig::GameSververUrl() + "/api/upgrade/check?" + request.GenGetParams();
+}
+
+}  // namespace
+
+// ---- Process-wide ------------------------------------------------------------------------------
+
+std::string VersionUpdater::SupportEmail() {
+    if (!supportEmail.empty()) return supportEmail;
+    return "support@redizad.example";
+}
+
+bool VersionUpdater::IsForceCopy() {
+    auto& prefs = TheEngine().Preferences();
+    if (prefs.GetInt(PrefVersion, 0) < SDKInstance::GetAppBuildCode()) return true;
+    const int extractVersion = AppConfig::inst ? AppConfig::inst->ExtractFileVersion() : LocalAppConfig::ExtractFileVersion;
+    return prefs.GetInt(PrefExtractFileVersion, 0) < extractVersion;
+}
+
+void VersionUpdater::AutoFixCameraViewport() {
+    if (FixedCameraViewport) return;
+    FixedCameraViewport = true;
+    const auto& screen = TheEngine().Screen();
+    if (screen.width <= 0) return;
+    const float ratio = static_cast<float>(screen.height) / static_cast<float>(screen.width);
+    if (LocalAppConfig::MinScreenRatio > ratio) {
+        const float w = ratio / LocalAppConfig::TargetScreenRatio;
+        TheEngine().MainCamera().viewport = platform::Rect{(1 - w) * 0.5f, 0, w, 1};
+    }
+}
+
+bool VersionUpdater::NeedVerUpdateAsdk() {
+    const std::string key = PrefVerUpdateAsdkDay + std::to_string(SDKInstance::GetAppBuildCode());
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int today = local.tm_yday + 1;
+    auto& prefs = TheEngine().Preferences();
+    if (prefs.GetInt(key, 0) == today) return false;
+    prefs.SetInt(key, today);
+    return true;
+}
+
+void VersionUpdater::ResetForTests() {
+    Inst = nullptr;
+    versionMsgBox = nullptr;
+    FixedCameraViewport = false;
+    supportEmail.clear();
+}
+
+// ---- Lifecycle -----------------------------------------------------------------------------------
+
+void VersionUpdater::OnWake() {
+    Inst = this;
+    AutoFixCameraViewport();
+    ClientIPs::Initialize();
+    RegisterMethod("RealQuitApp", [this](const std::string&) { RealQuitApp(); });
+}
+
+void VersionUpdater::OnStart() {
+    LoadLantext();
+    versionMsgBox = &messageBox;
+    SetDescText({}, false);
+    ShowProgressBox(false);
+    StartUpdate();
+}
+
+void VersionUpdater::OnDestroyed() {
+    if (Inst == this) Inst = nullptr;
+    if (versionMsgBox == &messageBox) versionMsgBox = nullptr;
+}
+
+// ---- Upgrade check -------------------------------------------------------------------------------
+
+void VersionUpdater::StartUpdate() {
+    Log::Info("=========================启动更新=========================");
+    CheckServer();
+}
+
+void VersionUpdater::CheckServer() {
+    Log::Info("=========================检查更新=========================");
+    WebRequestAnalyzer::Add("upgrade_check", 30, 0, nullptr);
+    StartTask(RequestUpgradeCheck());
+}
+
+platform::FrameTask VersionUpdater::RequestUpgradeCheck() {
+    // One loop for every attempt: the early boot answer, the network wait, the request and its retries.
+    for (;;) {
+        while (Starter::IsPreGetUpgrade) {
+            SetDescTextNew(20001, true);
+            co_await platform::WaitSeconds(1);
+        }
+        if (!Starter::PreGetUpgradeText.empty()) {
+            ++RequestUpgradeCount;
+            if (UpgradeChecked(Starter::PreGetUpgradeText)) co_return;
+            Starter::PreGetUpgradeText.clear();
+        }
+        if (NoNetwork()) {
+            SetDescTextNew(20000, false);
+            co_await platform::WaitSeconds(1);
+            continue;
+        }
+        SetDescTextNew(20001, true);
+        ++RequestUpgradeCount;
+        const std::string url = UpgradeCheckUrl();
+        auto request = NetWork::WebClient::Get().Get(url, NetWork::HttpRequest::defTimeOut);
+        co_await platform::WaitFor(request);
+        if (request->Succeeded()) {
+            SetDescTextNew(20005, false);
+            Log::Info("版本信息：" + NetWork::MaskSecrets(request->Body()));
+            if (UpgradeChecked(request->Body())) co_return;
+            WebRequestAnalyzer::AddInfo("upgrade_check",
+                                        Log::Format("[解析版本失败:{0} 请求次数:{1} text={2}]", url, RequestUpgradeCount,
+                                                    NetWork::MaskSecrets(request->Body())));
+            continue;
+        }
+        OnRequestUpgradeCheckFail(
+            Log::Format("[请求版本失败:{0} 次数:{1}, {2}]", url, RequestUpgradeCount, RequestErrorText(*request)));
+    }
+}
+
+void VersionUpdater::OnRequestUpgradeCheckFail(const std::string& msg) {
+    WebRequestAnalyzer::AddInfo("upgrade_check", msg);
+    Log::Warning(msg);
+    // The request loop goes on with its next attempt at once.
+}
+
+bool VersionUpdater::UpgradeChecked(const std::string& _text) {
+    Log::Info("<color=yellow>[upgrade/check]:" + NetWork::MaskSecrets(_text) + "</color>");
+    std::string error;
+    const auto response = NetWork::Response::ToObject<NetWork::UpgradeResponse>(_text, &error);
+    if (!response) {
+        if (!error.empty()) Log::Error("UpgradeChecked: error=" + error);
+        return false;
+    }
+    const std::string removeText = Log::Format("[获取版本成功:{0}/api/upgrade/check 请求次数:{1}]",
+                                               LocalAppConfig::GameSververUrl(), RequestUpgradeCount);
+    if (response->code == 1129) {
+        WebRequestAnalyzer::Remove("upgrade_check", removeText);
+        const std::string notice = response->popup_notice ? response->popup_notice->describe : std::string();
+        messageBox.ShowOK(notice, [this](std::any) { OnQuitApp(); });
+        return true;
+    }
+    if (response->code != 0) return false;
+    if (!response->data) {
+        Log::Error("UpgradeChecked: error=the answer has no data");
+        return false;
+    }
+    SDKKeyValues::Init(response->data->sdk_config);
+    SDKInstance::InitThinkingAnalytics(static_cast<long long>(response->time) * 1000);
+    FestivalIdDictionary::Init(response->data->ui_tags);
+    WebRequestAnalyzer::Remove("upgrade_check", removeText);
+    if (!response->popup_notice) {
+        GotoUpgrade(*response);
+    } else {
+        const NetWork::UpgradeResponse accepted = *response;
+        messageBox.ShowOK(response->popup_notice->describe, [this, accepted](std::any) { GotoUpgrade(accepted); });
+    }
+    return true;
+}
+
+void VersionUpdater::GotoUpgrade(const NetWork::UpgradeResponse& _Response) {
+    upgradeResponse = _Response.data;
+    if (LocalAppConfig::UseLocalHotfix) {
+        UpgradeUrl = LocalAppConfig::UseLocalHotfixUrl + "/";
+        upgradeResponse->upgrade = 1;
+    } else {
+        UpgradeUrl = upgradeResponse->url;
+    }
+    if (!upgradeResponse->support_email.empty()) {
+        SetSupportEmail(upgradeResponse->support_email);
+        TheEngine().Preferences().SetString(PrefSupportEmail, upgradeResponse->support_email);
+    }
+    const std::int64_t ms = static_cast<std::int64_t>(_Response.time) * 1000;
+    SDKInstance::SetTACalibrateTime(ms);
+    SDKInstance::SendTAEvent("app_start", std::nullopt);
+    SDKInstance::SendTAEvent("loading_start", std::nullopt);
+    OnStartUpgrade();
+}
+
+void VersionUpdater::OnStartUpgrade() {
+    const int upgrade = upgradeResponse ? upgradeResponse->upgrade : 0;
+    switch (upgrade) {
+        case 1:
+        case 4:
+            StartRequestABList(UpgradeUrl);
+            break;
+        case 2:
+            messageBox.ShowOK(GetLanString(20023), [this](std::any) { OpenUrlAndQuitApp(UpgradeUrl); });
+            break;
+        case 3:
+            if (NeedVerUpdateAsdk()) {
+                messageBox.Show(
+                    GetLanString(20022), [this](std::any) { OpenUrlAndQuitApp(UpgradeUrl); },
+                    [this](std::any) { StartTask(StartExtractFiles()); });
+            } else {
+                StartTask(StartExtractFiles());
+            }
+            break;
+        default:
+            StartTask(StartExtractFiles());
+            break;
+    }
+}
+
+void VersionUpdater::OnRequestedABList() {
+    const int upgrade = upgradeResponse ? upgradeResponse->upgrade : 0;
+    if (upgrade == 4 && NeedVerUpdateAsdk()) {
+        messageBox.Show(
+            GetLanString(20022), [this](std::any) { OpenUrlAndQuitApp(UpgradeUrl); },
+            [this](std::any) { StartTask(StartExtractFiles()); });
+        return;
+    }
+    StartTask(StartExtractFiles());
+}
+
+void VersionUpdater::OpenUrlAndQuitApp(const std::string& _url) {
+    Log::Info("=========================应用即将更新，自动关闭=========================");
+    TheEngine().RequestQuit();
+    TheEngine().OpenURL(_url);
+}
+
+void VersionUpdater::OnQuitApp() { Invoke("RealQuitApp", 0.1f); }
+
+void VersionUpdater::RealQuitApp() { TheEngine().RequestQuit(); }
+
+// ---- Hand-over -----------------------------------------------------------------------------------
+
+void VersionUpdater::GoEnterpoint() {
+    Log::Info("VersionUpdater GoEnterpoint");
+    handedOver = true;
+    auto* host = TheEngine().FindIncludingInactive("MainHostObject");
+    if (!host) {
+        Log::Warning("VersionUpdater: scene object MainHostObject not found; the SDK layer and the module are not started");
+        return;
+    }
+    const auto* type = platform::ComponentRegistry::Find("EnterpointSelecter");
+    if (!type) {
+        Log::Warning("VersionUpdater: component type EnterpointSelecter is not registered");
+        return;
+    }
+    host->AddComponent(type->Create(), "EnterpointSelecter");
+}
+
+platform::FrameTask VersionUpdater::DelayGoEnterpoint() {
+    float t = 0;
+    while (t < 1) {
+        co_await platform::EndOfFrame();
+        t = std::min(t + TheEngine().DeltaTime(), 1.0f);
+        UpdateProgressBox(t / 1 * UpdatePer + CopyPer);
+    }
+    UpdateProgressBox(0.6f);
+    GoEnterpoint();
+}
+
+}  // namespace Redizad

@@ -1,0 +1,152 @@
+#pragma once
+// The update screen's component: runs the update pipeline when it starts (upgrade check, resource
+// list, extraction of "abs1.zip", download plan, downloads) and hands over to the SDK layer and the
+// module at the end. The screen members (status line, progress box, message box) keep plain state
+// that the on-screen objects follow. Failures never stop the pipeline: network steps retry, a broken
+// shipped archive is logged and the downloads fetch what is missing.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "shell/update/HotfixFile.h"
+#include "shell/update/UpgradeResponse.h"
+#include "shell/update/VersionMsgBox.h"
+
+namespace platform { class WebRequest; }
+
+namespace Redizad {
+
+class VersionUpdater : public platform::Component {
+public:
+    using HotfixFile = Redizad::HotfixFile;
+
+    static constexpr float CopyPer = 0.2f;
+    static constexpr float UpdatePer = 0.4f;
+    static constexpr int MaxDownloadHotfixCount = 1;
+    static constexpr float kVirtualSpeedMbPerSecond = 0.3f;
+    static constexpr const char* PrefVersion = "_PrefVersion_";
+    static constexpr const char* PrefExtractFileVersion = "_ExtractFileVersio_";
+    static constexpr const char* PrefSupportEmail = "_SupportEmail_";
+    static constexpr const char* PrefVerUpdateAsdkDay = "VerUpdateAsdkDay_Bulid";
+    // Consecutive digest mismatches of one file after which its retries are spaced out.
+    static constexpr int kMismatchesBeforeBackoff = 3;
+    static constexpr float kMismatchBackoffSeconds = 5;
+    static constexpr float kMismatchBackoffMaxSeconds = 60;
+
+    // ---- Process-wide --------------------------------------------------------------------------
+    static inline VersionUpdater* Inst = nullptr;
+    static inline VersionMsgBox* versionMsgBox = nullptr;
+    static inline bool FixedCameraViewport = false;
+    static std::string SupportEmail();
+    static void SetSupportEmail(std::string value) { supportEmail = std::move(value); }
+
+    // The force rule: the stored build code or extraction version is lower than the current one.
+    static bool IsForceCopy();
+    // Letterboxes the main camera to the target aspect when the screen is wider (first call only).
+    static void AutoFixCameraViewport();
+    // Reading it consumes today's optional-upgrade question for this build.
+    static bool NeedVerUpdateAsdk();
+    static VersionMsgBox* VersionMsgBoxInst() { return versionMsgBox; }
+    static void ResetForTests();
+
+    // ---- Screen (plain state; the on-screen objects follow it) -----------------------------------
+    std::string GetLanString(int id) const;
+    void LoadLantext();
+    void SetDescText(const std::string& text, bool showimg);
+    void SetDescTextNew(const std::string& text, bool showimg);
+    void SetDescTextNew(int _tid, bool showimg);
+    void ShowProgressBox(bool show);
+    void UpdateProgressBox(float per);
+    void UpdateProgressBoxMuch();
+    const std::string& DescText() const { return descText; }
+    bool SpinnerShown() const { return spinnerShown; }
+    bool ProgressBoxShown() const { return progressBoxShown; }
+    float ProgressValue() const { return progressValue; }
+    const std::string& ProgressText() const { return progressText; }
+    VersionMsgBox& MessageBox() { return messageBox; }
+
+    std::string appLanTextAsset;  // the language table (id TAB text ...), set in the scene
+    std::map<int, std::string> appLanTexts;
+
+    // ---- Pipeline --------------------------------------------------------------------------------
+    void StartUpdate();
+    void CheckServer();
+    bool UpgradeChecked(const std::string& _text);
+    void GotoUpgrade(const NetWork::UpgradeResponse& _Response);
+    void OnStartUpgrade();
+    void OpenUrlAndQuitApp(const std::string& _url);
+    void OnQuitApp();
+    void RealQuitApp();
+
+    void StartRequestABList(const std::string& _url);
+    void OnRequestedABList();
+    void GenNeedCopyItemsEx(bool force);
+    void OnExtractFilesEnd();
+    void CreateHotfixFileList(const std::vector<std::string>& files);
+    std::string GetleftDownloadFiles() const;
+    void OnHotfixEnd();
+    void GoEnterpoint();
+
+    // State read by tests and the screen.
+    int RequestUpgradeCount = 0;
+    std::optional<NetWork::UpgradeResponse::Data> upgradeResponse;
+    std::string UpgradeUrl;
+    std::string UpgradeUrlHotfix;
+    std::vector<std::string> ABListLines;
+    bool abListArrived = false;
+    std::vector<HotfixFile> hotfixFileList;
+    std::vector<HotfixFile> real_hotfixs;
+    std::vector<std::string> leftDownloadFiles;
+    std::vector<std::string> verlistFilenames;
+    std::set<std::string> needCopyItemsEx;
+    int unZipedCountSeen = 0;  // files the last extraction wrote
+    bool extractionDone = false;
+
+    int SrcHotfixFileCount = 0;
+    int HotfixFileCount = 0;
+    int DownloadHotfixFileIdx = 0;
+    int DownloadHotfixFileCount = 0;
+    int HotfixFileStatus = 0;
+    float allSizeMb = 0;
+    float realSizeMb = 0;
+    float currSizeMb = 0;
+    float speedSizeMb = 0;
+    bool handedOver = false;
+
+    void OnWake() override;
+    void OnStart() override;
+    void OnFrame() override;
+    void OnDestroyed() override;
+
+private:
+    platform::FrameTask RequestUpgradeCheck();
+    platform::FrameTask RequestABList();
+    platform::FrameTask LoadABListFile();
+    platform::FrameTask StartExtractFiles();
+    platform::FrameTask BuildPlan(std::vector<std::string> files);
+    platform::FrameTask DownloadHotfixFile(HotfixFile _hotfix);
+    platform::FrameTask DelayGoEnterpoint();
+    void StartPlan();
+    void OnRequestUpgradeCheckFail(const std::string& msg);
+    void OnRequestABListFail(const std::string& msg);
+    void OnDownloadHotfixFileFail(const HotfixFile& _hotfix, const std::string& msg);
+    std::string DownloadStatusText() const;
+
+    static inline std::string supportEmail;
+    std::string descText;
+    bool spinnerShown = false;
+    bool progressBoxShown = false;
+    float progressValue = 0;
+    std::string progressText = "0%";
+    VersionMsgBox messageBox;
+    double stopwatchHotfix = 0;  // start of the download step, on the unscaled clock
+    std::map<std::string, int> mismatchCounts;  // consecutive digest mismatches per file name
+};
+
+}  // namespace Redizad

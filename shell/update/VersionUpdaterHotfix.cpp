@@ -1,0 +1,273 @@
+// The update component's hot update: the server's resource list, the download plan, the downloads and
+// their per-frame driver.
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/crypto/Sha1.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/http/WebRequest.h"
+#include "platform/threads/ThreadPool.h"
+#include "shell/net/WebClient.h"
+#include "shell/net/WebRequestAnalyzer.h"
+#include "shell/update/HTTPHelper.h"
+#include "shell/update/InstalledFiles.h"
+#include "shell/update/VersionUpdater.h"
+
+namespace Redizad {
+
+using platform::Log;
+using NetWork::WebRequestAnalyzer;
+
+namespace {
+
+bool NoNetwork() {
+    return platform::Engine::Get().Reachability() == platform::NetworkReachability::NotReachable;
+}
+
+std::string FailureText(const platform::WebRequest& request) {
+    if (request.State() == platform::WebRequestResult::ProtocolError) {
+        const std::string reason = request.StatusMessage().empty()
+                                       ? std::string(NetWork::HTTPHelper::ReasonPhrase(request.StatusCode()))
+                                       : request.StatusMessage();
+        return NetWork::HTTPHelper::ToHTTPResponseErrorString(request.StatusCode(), reason, request.Body());
+    }
+    return NetWork::HTTPHelper::ToRequestErrorString(platform::ToString(request.State()), request.ErrorMessage());
+}
+
+// The local digests of the planned entries, computed off the main thread.
+struct DigestJob {
+    std::vector<std::string> paths;
+    std::vector<std::string> digests;  // "" for a missing or unreadable file
+    std::atomic<bool> done{false};
+    bool IsDone() const { return done.load(std::memory_order_acquire); }
+};
+
+}  // namespace
+
+// ---- Resource list -------------------------------------------------------------------------------
+
+void VersionUpdater::StartRequestABList(const std::string& _url) {
+    UpgradeUrlHotfix = _url.empty() ? std::string() : _url.substr(0, _url.size() - 1);
+    WebRequestAnalyzer::Add("download_ablist", 30, 0, nullptr);
+    StartTask(RequestABList());
+}
+
+platform::FrameTask VersionUpdater::RequestABList() {
+    Log::Info("=========================下载热更信息文件=========================");
+    const std::string url = UpgradeUrlHotfix + "/ablist.txt";
+    for (;;) {
+        if (NoNetwork()) {
+            SetDescTextNew(20000, false);
+            co_await platform::WaitSeconds(1);
+            continue;
+        }
+        auto request = NetWork::WebClient::Get().Get(url, 30);
+        co_await platform::WaitFor(request);
+        if (request->Succeeded()) {
+            WebRequestAnalyzer::Remove("download_ablist", "[下载热更信息文件【成功】 :" + url + "]");
+            Log::Info(request->Body());
+            ABListLines = SplitListLines(request->Body());
+            abListArrived = true;
+            OnRequestedABList();
+            co_return;
+        }
+        OnRequestABListFail("[下载热更信息文件【失败】 :" + url + " , " + FailureText(*request) + "]");
+    }
+}
+
+void VersionUpdater::OnRequestABListFail(const std::string& msg) {
+    WebRequestAnalyzer::AddInfo("download_ablist", msg);
+    Log::Warning(msg);
+}
+
+// ---- Plan ----------------------------------------------------------------------------------------
+
+void VersionUpdater::CreateHotfixFileList(const std::vector<std::string>& files) {
+    StartTask(BuildPlan(files));
+}
+
+platform::FrameTask VersionUpdater::BuildPlan(std::vector<std::string> files) {
+    for (std::string line : files) {
+        for (std::size_t pos; (pos = line.find("\r\n")) != std::string::npos;) line.erase(pos, 2);
+        hotfixFileList.push_back(HotfixFile::FromLine(line));
+    }
+    auto job = std::make_shared<DigestJob>();
+    for (const auto& file : hotfixFileList) {
+        job->paths.push_back(file.HasSafeFileName() ? file.ToLocalFullFileName() : std::string());
+    }
+    platform::Engine::Get().Pool().Submit([job] {
+        for (const auto& path : job->paths) {
+            std::string digest;
+            std::error_code ec;
+            if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
+                if (const auto d = platform::TrySha1File(path)) digest = platform::ToHex(*d);
+            }
+            job->digests.push_back(std::move(digest));
+        }
+        job->done.store(true, std::memory_order_release);
+    });
+    // NOTE: through WaitFor, not a lambda temporary in the co_await expression, which g++ 12 may
+    // destroy twice.
+    co_await platform::WaitFor(job);
+    for (std::size_t i = 0; i < hotfixFileList.size(); ++i) {
+        const HotfixFile& file = hotfixFileList[i];
+        if (!file.HasSafeFileName()) {
+            Log::Error("VersionUpdater: unsafe file name in ablist.txt refused: " + file.ToFileName());
+            continue;
+        }
+        if (job->digests[i] != file.value) {
+            real_hotfixs.push_back(file);
+            leftDownloadFiles.push_back(file.name);
+            allSizeMb += file.sizeMb;
+        }
+    }
+    StartPlan();
+}
+
+std::string VersionUpdater::GetleftDownloadFiles() const {
+    std::string out;
+    for (std::size_t i = 0; i < leftDownloadFiles.size(); ++i) {
+        if (i > 0) out += '|';
+        out += leftDownloadFiles[i];
+    }
+    return out;
+}
+
+std::string VersionUpdater::DownloadStatusText() const {
+    return Log::Format("[当前下载状态： 已下载:【{0}/{1}个】【{2}/{3}mb】未下载:【{4}】]", SrcHotfixFileCount - HotfixFileCount,
+                       SrcHotfixFileCount, realSizeMb, allSizeMb, GetleftDownloadFiles());
+}
+
+void VersionUpdater::StartPlan() {
+    WebRequestAnalyzer::Add("download_ab", 30, 10, [this] { return DownloadStatusText(); });
+    DownloadHotfixFileIdx = 0;
+    DownloadHotfixFileCount = 0;
+    SrcHotfixFileCount = HotfixFileCount = static_cast<int>(real_hotfixs.size());
+    if (allSizeMb != 0) {
+        speedSizeMb = kVirtualSpeedMbPerSecond;
+        HotfixFileStatus = 1;
+    } else {
+        speedSizeMb = 1;
+        allSizeMb = 1;
+        HotfixFileStatus = 2;
+    }
+    stopwatchHotfix = platform::Engine::Get().RealtimeSinceStartup();
+}
+
+// ---- Downloads -----------------------------------------------------------------------------------
+
+void VersionUpdater::OnFrame() {
+    const float dt = platform::Engine::Get().DeltaTime();
+    switch (HotfixFileStatus) {
+        case 1:
+            currSizeMb += speedSizeMb * dt;
+            UpdateProgressBoxMuch();
+            if (HotfixFileCount <= 0) {
+                HotfixFileStatus = 2;
+            } else if (DownloadHotfixFileCount <= 0 && DownloadHotfixFileIdx < SrcHotfixFileCount) {
+                const int n = std::min({SrcHotfixFileCount - DownloadHotfixFileIdx, MaxDownloadHotfixCount,
+                                        MaxDownloadHotfixCount - DownloadHotfixFileCount});
+                const int first = DownloadHotfixFileIdx;
+                DownloadHotfixFileIdx += n;
+                DownloadHotfixFileCount += n;
+                for (int i = first; i < first + n; ++i) StartTask(DownloadHotfixFile(real_hotfixs[i]));
+            }
+            break;
+        case 2:
+            if (currSizeMb >= allSizeMb) {
+                OnHotfixEnd();
+            } else {
+                speedSizeMb = allSizeMb - currSizeMb;
+                HotfixFileStatus = 3;
+            }
+            UpdateProgressBoxMuch();
+            break;
+        case 3:
+            currSizeMb += speedSizeMb * dt;
+            UpdateProgressBoxMuch();
+            if (currSizeMb >= allSizeMb) OnHotfixEnd();
+            break;
+        default:
+            break;
+    }
+}
+
+platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
+    for (;;) {
+        if (NoNetwork()) {
+            SetDescTextNew(20000, false);
+            co_await platform::WaitSeconds(0.5);
+            continue;
+        }
+        SetDescText({}, false);
+        const std::string url = UpgradeUrlHotfix + "/" + _hotfix.ToFileName();
+        Log::Info("====> 【开始】下载更新文件:" + url);
+        platform::WebRequestOptions options;
+        options.url = url;
+        // The body goes to a temporary file beside the target; only a verified file replaces it.
+        options.downloadPath = _hotfix.ToLocalFullFileName();
+        auto request = NetWork::WebClient::Get().Send(std::move(options));
+        co_await platform::WaitFor(request);
+
+        std::string error;
+        bool mismatch = false;
+        if (request->Succeeded()) {
+            const auto digest = platform::TrySha1File(request->TemporaryFile());
+            const std::string got = digest ? platform::ToHex(*digest) : std::string();
+            if (got == _hotfix.value) {
+                if (const auto committed = request->TryCommitDownload(); !committed) {
+                    error = "commit failed: " + committed.error().message;
+                } else {
+                    InstalledFiles::Record(platform::Engine::Get().PersistentDataPath(), _hotfix.ToFileName(), got);
+                    mismatchCounts.erase(_hotfix.name);
+                    --HotfixFileCount;
+                    --DownloadHotfixFileCount;
+                    realSizeMb += _hotfix.sizeMb;
+                    if (auto it = std::find(leftDownloadFiles.begin(), leftDownloadFiles.end(), _hotfix.name);
+                        it != leftDownloadFiles.end()) {
+                        leftDownloadFiles.erase(it);
+                    }
+                    Log::Info(Log::Format("【完成】下载:{0} 【{1}Mb】  已下载:【{2}/{3}个】【{4}/{5}mb】未下载:【{6}】", _hotfix.name,
+                                          _hotfix.sizeMb, SrcHotfixFileCount - HotfixFileCount, SrcHotfixFileCount,
+                                          realSizeMb, allSizeMb, GetleftDownloadFiles()));
+                    co_return;
+                }
+            } else {
+                mismatch = true;
+                error = "SHA-1 mismatch: expected " + _hotfix.value + ", got " + (got.empty() ? "nothing" : got);
+            }
+        } else {
+            error = FailureText(*request);
+        }
+        const std::string failure =
+            Log::Format("[【失败】下载: file={0}, 已下载:【{1}/{2}个】,【{3}/{4}mb】未下载:【{5}】]", _hotfix.ToFileName(),
+                        SrcHotfixFileCount - HotfixFileCount, SrcHotfixFileCount, realSizeMb, allSizeMb,
+                        GetleftDownloadFiles());
+        OnDownloadHotfixFileFail(_hotfix, "[" + failure + ", " + error + "]");
+        // A file whose served bytes keep failing their digest is not asked for in a tight loop: after a
+        // few mismatches in a row the retries are spaced out, and the status line says why.
+        const int mismatches = mismatch ? ++mismatchCounts[_hotfix.name] : (mismatchCounts.erase(_hotfix.name), 0);
+        if (mismatches >= kMismatchesBeforeBackoff) {
+            const float wait = std::min(kMismatchBackoffSeconds * static_cast<float>(1 << std::min(mismatches - kMismatchesBeforeBackoff, 4)),
+                                        kMismatchBackoffMaxSeconds);
+            SetDescTextNew(Log::Format("[文件校验失败，{0}秒后重试: {1}]", static_cast<int>(wait), _hotfix.ToFileName()), false);
+            co_await platform::WaitSeconds(wait);
+        }
+    }
+}
+
+void VersionUpdater::OnDownloadHotfixFileFail(const HotfixFile&, const std::string& msg) {
+    WebRequestAnalyzer::AddInfo("download_ab", msg);
+    Log::Warning(msg);
+}
+
+void VersionUpdater::OnHotfixEnd() {
+    const double seconds = platform::Engine::Get().RealtimeSinceStartup() - stopwatchHotfix;
+    Log::Info(Log::Format("hotfix used time = {0}", static_cast<float>(seconds)));
+    WebRequestAnalyzer::Remove("download_ab", Log::Format("[{0}个热更文件下载完成]", SrcHotfixFileCount));
+    HotfixFileStatus = 0;
+    GoEnterpoint();
+}
+
+}  // namespace Redizad

@@ -1,0 +1,277 @@
+#pragma once
+// The update pipeline under test: a package with a shipped list and "abs1.zip", a hot-update server on
+// loopback (cpp-httplib, with injectable faults), the update component in the scene and a recording
+// stand-in for the hand-over. Every process-wide static is reset around each test.
+#include <httplib.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/archive/ZipWriter.h"
+#include "platform/crypto/Sha1.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/PreferenceStore.h"
+#include "shell/boot/AppConfig.h"
+#include "shell/boot/LocalAppConfig.h"
+#include "shell/boot/Starter.h"
+#include "shell/boot/Utils.h"
+#include "shell/net/ClientIPs.h"
+#include "shell/net/WebClient.h"
+#include "shell/net/WebRequestAnalyzer.h"
+#include "shell/sdk/FestivalIdDictionary.h"
+#include "shell/sdk/SDKInstance.h"
+#include "shell/sdk/SDKKeyValues.h"
+#include "shell/update/HttpRequest.h"
+#include "shell/update/VersionUpdater.h"
+#include "tests/support/EngineFixture.h"
+
+namespace pipelinetest {
+
+inline std::string Digest(const std::string& bytes) { return platform::ToHex(platform::Sha1(std::string_view(bytes))); }
+
+// Stands in for the selector the hand-over adds to MainHostObject.
+class HandOverProbe : public platform::Component {
+public:
+    void OnWake() override { ++added; }
+    static inline int added = 0;
+};
+
+// Records the progress bar after every frame.
+class ProgressProbe : public platform::Component {
+public:
+    struct Sample {
+        float time;
+        float value;
+        std::string text;
+    };
+    void OnLateFrame() override {
+        if (auto* u = Redizad::VersionUpdater::Inst) {
+            samples.push_back({platform::Engine::Get().Time(), u->ProgressValue(), u->ProgressText()});
+        }
+    }
+    std::vector<Sample> samples;
+};
+
+// A game and hot-update server on 127.0.0.1.
+class FakeServer {
+public:
+    FakeServer() {
+        server.Get("/api/upgrade/check", [this](const httplib::Request& req, httplib::Response& res) {
+            if (Fault("/api/upgrade/check", res)) return;
+            std::lock_guard lock(mutex);
+            queries.push_back(req.target);
+            res.set_content(answer, "application/json");
+        });
+        server.Get("/ip", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"ip":"127.0.0.1"})", "application/json");
+        });
+        server.Get(R"(/hot/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string name = req.matches[1];
+            const int now = ++inFlight;
+            int seen = maxInFlight.load();
+            while (now > seen && !maxInFlight.compare_exchange_weak(seen, now)) {}
+            {
+                std::lock_guard lock(mutex);
+                fileRequests.push_back(name);
+            }
+            if (!Fault("/hot/" + name, res)) {
+                std::lock_guard lock(mutex);
+                const auto it = files.find(name);
+                if (it == files.end()) {
+                    res.status = 404;
+                } else {
+                    std::string body = it->second;
+                    if (corrupt.count(name) && corrupt[name] != 0) {
+                        if (corrupt[name] > 0) --corrupt[name];
+                        for (char& c : body) c = static_cast<char>(c ^ 0x5A);
+                    }
+                    res.set_content(body, "application/octet-stream");
+                }
+            }
+            // Stay "in flight" a moment so overlapping downloads would be seen.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --inFlight;
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~FakeServer() {
+        server.stop();
+        thread.join();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    // Fails the next `count` requests of `path` with status 500 (-1: until cleared).
+    void FailNext(const std::string& path, int count) {
+        std::lock_guard lock(mutex);
+        failures[path] = count;
+    }
+    void SetFile(const std::string& name, std::string bytes) {
+        std::lock_guard lock(mutex);
+        files[name] = std::move(bytes);
+    }
+    void Corrupt(const std::string& name, int count) {
+        std::lock_guard lock(mutex);
+        corrupt[name] = count;
+    }
+    void SetAnswer(std::string text) {
+        std::lock_guard lock(mutex);
+        answer = std::move(text);
+    }
+    std::vector<std::string> FileRequests() {
+        std::lock_guard lock(mutex);
+        return fileRequests;
+    }
+    std::vector<std::string> Queries() {
+        std::lock_guard lock(mutex);
+        return queries;
+    }
+    int Count(const std::string& name) {
+        const auto r = FileRequests();
+        return static_cast<int>(std::count(r.begin(), r.end(), name));
+    }
+    std::atomic<int> maxInFlight{0};
+
+private:
+    bool Fault(const std::string& path, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        auto it = failures.find(path);
+        if (it == failures.end() || it->second == 0) return false;
+        if (it->second > 0) --it->second;
+        res.status = 500;
+        res.set_content(R"({"error":"fault"})", "application/json");
+        return true;
+    }
+
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::mutex mutex;
+    std::string answer;
+    std::map<std::string, std::string> files;
+    std::map<std::string, int> failures;
+    std::map<std::string, int> corrupt;
+    std::vector<std::string> fileRequests;
+    std::vector<std::string> queries;
+    std::atomic<int> inFlight{0};
+};
+
+inline void ResetStatics() {
+    Redizad::NetWork::WebClient::Reset();
+    AppConfig::ResetForTests();
+    Redizad::LocalAppConfig::ResetForTests();
+    Redizad::Utils::ResetForTests();
+    Redizad::SDKInstance::ResetForTests();
+    Redizad::SDKKeyValues::ResetForTests();
+    Redizad::FestivalIdDictionary::ResetForTests();
+    Redizad::NetWork::WebRequestAnalyzer::ResetForTests();
+    Redizad::VersionUpdater::ResetForTests();
+    Redizad::ClientIPs::ResetForTests();
+    Redizad::Starter::deviceUID = "device-1";
+    Redizad::Starter::IsPreGetUpgrade = false;
+    Redizad::Starter::PreGetUpgradeText.clear();
+    Redizad::NetWork::HttpRequest::signingKeySource = [] { return std::string("pipeline-key"); };
+    HandOverProbe::added = 0;
+}
+
+// A release: shipped files (in abs1.zip and the shipped list) and the server's list.
+struct Release {
+    std::map<std::string, std::string> shipped;  // file name (e.g. "ui.ab", "hotfix.dll") -> bytes
+};
+
+class PipelineTest : public rztest::EngineTest {
+protected:
+    static constexpr const char* kLanguage =
+        "#id\ttext\n20000\tno network\n20001\tchecking\n20005\treceived\n20022\tnew build?\n20023\tmust update\n";
+
+    void SetUp() override {
+        ResetStatics();
+        rztest::EngineTest::SetUp();
+        platform::ComponentRegistry::Register<HandOverProbe>("EnterpointSelecter");
+        SetBuild(100);
+        Redizad::LocalAppConfig::FixedUrl = server.Base();
+        Redizad::LocalAppConfig::ExtractFileVersion = 1;
+        Redizad::ClientIPs::ipv4Url = server.Base() + "/ip?format=json";
+        Redizad::ClientIPs::ipv6Url = server.Base() + "/ip?format=json";
+    }
+    void TearDown() override {
+        updater = nullptr;
+        Redizad::NetWork::WebClient::Reset();
+        rztest::EngineTest::TearDown();
+        ResetStatics();
+    }
+    void SetBuild(int buildCode) {
+        rztest::WriteFile(Package() / "app.json",
+                          platform::Json{{"packageId", "com.redizad.test"}, {"buildCode", buildCode}}.dump());
+        Restart();
+    }
+    // A new process on the same installation.
+    void Restart() {
+        updater = nullptr;
+        Redizad::NetWork::WebClient::Reset();
+        Redizad::SDKInstance::ResetForTests();
+        Redizad::VersionUpdater::ResetForTests();
+        Redizad::NetWork::WebRequestAnalyzer::ResetForTests();
+        Redizad::SDKKeyValues::ResetForTests();
+        Redizad::FestivalIdDictionary::ResetForTests();
+        HandOverProbe::added = 0;
+        StartEngine();
+    }
+
+    static std::string ListLine(const std::string& fileName, const std::string& bytes) {
+        const auto dot = fileName.rfind('.');
+        return fileName.substr(0, dot) + "|" + Digest(bytes) + "|" + std::to_string(bytes.size() / 1048576.0) + "|" +
+               fileName.substr(dot + 1);
+    }
+    // Writes the shipped list and abs1.zip (the module as "hotfix.ab").
+    void Ship(const std::map<std::string, std::string>& files) {
+        std::string list;
+        platform::ZipWriter zip;
+        for (const auto& [name, bytes] : files) {
+            list += ListLine(name, bytes) + "\n";
+            std::string entry = name == "hotfix.dll" ? "hotfix.ab" : name == "hotfix.pdb" ? "hotfixpdb.ab" : name;
+            (void)zip.TryAdd(entry, bytes);
+        }
+        rztest::WriteFile(Package() / "StreamingAssets" / "ablist.txt", list);
+        rztest::WriteFile(Package() / "StreamingAssets" / "abs1.zip", zip.Finish());
+    }
+    // The server's list and files, in the order given.
+    void Serve(const std::vector<std::pair<std::string, std::string>>& files) {
+        std::string list;
+        for (const auto& [name, bytes] : files) {
+            list += ListLine(name, bytes) + "\n";
+            server.SetFile(name, bytes);
+        }
+        server.SetFile("ablist.txt", list);
+    }
+    void Answer(int upgrade, const std::string& extra = "") {
+        server.SetAnswer(R"({"code":0,"time":1700000000,"data":{"upgrade":)" + std::to_string(upgrade) +
+                         R"(,"url":")" + server.Base() + R"(/hot/")" + extra + "}}");
+    }
+
+    // Puts the update screen in the scene; its component starts the pipeline on the next frame.
+    void StartScreen() {
+        engine->CreateObject("MainHostObject");
+        auto* screen = engine->CreateObject("VersionUpdater");
+        probe = screen->AddComponent<ProgressProbe>();
+        updater = screen->AddComponent<Redizad::VersionUpdater>();
+        updater->appLanTextAsset = kLanguage;
+        screen->AddComponent<Redizad::NetWork::WebRequestAnalyzer>();
+    }
+    bool RunUntilHandOver(double wallSeconds = 20) {
+        return StepUntil([] { return HandOverProbe::added > 0; }, wallSeconds);
+    }
+    std::filesystem::path Data(const std::string& name) const { return Home() / "persistent" / name; }
+    int Pref(const std::string& key) { return engine->Preferences().GetInt(key); }
+
+    FakeServer server;
+    Redizad::VersionUpdater* updater = nullptr;
+    ProgressProbe* probe = nullptr;
+};
+
+}  // namespace pipelinetest

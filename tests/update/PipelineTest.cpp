@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "shell/update/InstalledFiles.h"
+#include "tests/update/PipelineSupport.h"
+
+using namespace pipelinetest;
+using Redizad::VersionUpdater;
+
+namespace {
+
+const std::map<std::string, std::string> kShipped = {
+    {"ui.ab", std::string(3000, 'u')}, {"map.ab", std::string(5000, 'm')}, {"hotfix.dll", "module image v1"},
+    {"hotfix.pdb", "symbols v1"}};
+
+class Extraction : public PipelineTest {};
+
+TEST_F(Extraction, FreshInstallationExtractsEveryListedFileAndSetsBothKeys) {
+    Ship(kShipped);
+    Answer(0);
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    for (const auto& [name, bytes] : kShipped) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(rztest::ReadFile(Data(name)), bytes);
+        EXPECT_EQ(Redizad::InstalledFiles::DigestOf(Home() / "persistent", name), Digest(bytes));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Data("hotfix.ab")));
+    EXPECT_EQ(Pref("_PrefVersion_"), 100);
+    EXPECT_EQ(Pref("_ExtractFileVersio_"), 1);
+    EXPECT_EQ(capture->Count("解压 ： "), 4);
+    EXPECT_EQ(updater->ProgressValue(), 0.6f);
+}
+
+TEST_F(Extraction, SameBuildWithFilesPresentWritesNothingAndShowsTheStepInHalfASecond) {
+    Ship(kShipped);
+    Answer(0);
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    const auto before = std::filesystem::last_write_time(Data("ui.ab"));
+
+    Restart();
+    capture->Clear();
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] { return updater->extractionDone; }));
+    EXPECT_EQ(capture->Count("解压 ： "), 0);
+    EXPECT_EQ(std::filesystem::last_write_time(Data("ui.ab")), before);
+    // 0 -> 20 % over 0.5 s of frame time: 30 frames of 1/60 s, the last one ending at exactly 20 %.
+    int rising = 0;
+    float last = 0;
+    for (const auto& s : probe->samples) {
+        EXPECT_GE(s.value, last);
+        last = s.value;
+        if (s.value > 0 && s.value < 0.2f) ++rising;
+    }
+    EXPECT_EQ(rising, 29);
+    EXPECT_FLOAT_EQ(updater->ProgressValue(), 0.2f);
+    EXPECT_EQ(Pref("_PrefVersion_"), 100);
+}
+
+TEST_F(Extraction, OnlyADeletedBundleIsExtractedAgain) {
+    Ship(kShipped);
+    Answer(0);
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    std::filesystem::remove(Data("map.ab"));
+    Restart();
+    capture->Clear();
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_EQ(capture->Count("解压 ： "), 1);
+    EXPECT_TRUE(capture->Contains("map.ab"));
+    EXPECT_EQ(rztest::ReadFile(Data("map.ab")), kShipped.at("map.ab"));
+}
+
+TEST_F(Extraction, RaisedExtractionVersionOrNewBuildExtractsEverythingAgain) {
+    Ship(kShipped);
+    Answer(0);
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    for (const char* change : {"ExtractFileVersion", "build"}) {
+        SCOPED_TRACE(change);
+        rztest::WriteFile(Data("ui.ab"), "replaced by an earlier hot update");
+        if (std::string(change) == "build") {
+            SetBuild(101);
+        } else {
+            Restart();
+            Redizad::LocalAppConfig::ExtractFileVersion = 2;
+        }
+        capture->Clear();
+        StartScreen();
+        ASSERT_TRUE(RunUntilHandOver());
+        EXPECT_EQ(capture->Count("解压 ： "), 4);
+        EXPECT_EQ(rztest::ReadFile(Data("ui.ab")), kShipped.at("ui.ab"));
+    }
+    EXPECT_EQ(Pref("_PrefVersion_"), 101);
+    EXPECT_EQ(Pref("_ExtractFileVersio_"), 2);
+}
+
+TEST_F(Extraction, MissingOrDamagedArchiveStillCompletesAndTheDownloadsFetchWhatIsMissing) {
+    const std::string module = "module from the server";
+    for (const char* archive : {"missing", "garbage", "truncated"}) {
+        SCOPED_TRACE(archive);
+        std::filesystem::remove_all(Home());
+        Restart();
+        Ship({{"hotfix.dll", module}});
+        const auto zipPath = Package() / "StreamingAssets" / "abs1.zip";
+        const std::string good = rztest::ReadFile(zipPath);
+        if (std::string(archive) == "missing") std::filesystem::remove(zipPath);
+        if (std::string(archive) == "garbage") rztest::WriteFile(zipPath, "not a zip at all");
+        if (std::string(archive) == "truncated") rztest::WriteFile(zipPath, good.substr(0, good.size() / 2));
+        Serve({{"hotfix.dll", module}});
+        Answer(1);
+        capture->Clear();
+        HandOverProbe::added = 0;
+        StartScreen();
+        ASSERT_TRUE(RunUntilHandOver());
+        EXPECT_EQ(rztest::ReadFile(Data("hotfix.dll")), module);
+        bool error = false;
+        for (const auto& line : capture->Lines()) error |= line.level == platform::LogLevel::Error;
+        EXPECT_TRUE(error);
+    }
+}
+
+TEST_F(Extraction, UnsafeNamesInTheArchiveOrListAreNeverWritten) {
+    std::string list = ListLine("ok.ab", "fine") + "\n" + "../evil|" + Digest("x") + "|0.1|ab\n" + "sub/dir|" +
+                       Digest("y") + "|0.1|ab\n";
+    platform::ZipWriter zip;
+    (void)zip.TryAdd("ok.ab", "fine");
+    (void)zip.TryAdd("../evil.ab", "x");
+    (void)zip.TryAdd("sub/dir.ab", "y");
+    rztest::WriteFile(Package() / "StreamingAssets" / "ablist.txt", list);
+    rztest::WriteFile(Package() / "StreamingAssets" / "abs1.zip", zip.Finish());
+    server.SetFile("ablist.txt", ListLine("ok.ab", "fine") + "\n../up|" + Digest("z") + "|0.1|ab\n" + "a\\b|" +
+                                     Digest("z") + "|0.1|ab\n" + "/abs|" + Digest("z") + "|0.1|ab\n");
+    Answer(1);
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_EQ(rztest::ReadFile(Data("ok.ab")), "fine");
+    EXPECT_FALSE(std::filesystem::exists(Home() / "evil.ab"));
+    EXPECT_FALSE(std::filesystem::exists(Data("sub")));
+    EXPECT_TRUE(capture->Contains("unsafe file name refused: ../evil.ab"));
+    EXPECT_TRUE(capture->Contains("unsafe file name in ablist.txt refused: ../up.ab"));
+    EXPECT_TRUE(capture->Contains("unsafe file name in ablist.txt refused: a\\b.ab"));
+    EXPECT_TRUE(capture->Contains("unsafe file name in ablist.txt refused: /abs.ab"));
+    EXPECT_EQ(server.FileRequests(), std::vector<std::string>{"ablist.txt"});
+}
+
+}  // namespace

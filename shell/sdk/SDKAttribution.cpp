@@ -1,8 +1,11 @@
 // Attribution (AppsFlyer), analytics (ThinkingData), Facebook and crash reports (Bugly).
+#include <cctype>
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/vendor/Vendors.h"
 #include "shell/sdk/SDKInstance.h"
+#include "shell/sdk/iOSPaypalController.h"
 #include "shell/net/ClientLog.h"
 #include "shell/sdk/SDKKeyValues.h"
 
@@ -36,6 +39,9 @@ void OnConversionData(const std::string& json) {
     std::string text = status.is_string() ? status.get<std::string>() : status.dump();
     SDKInstance::OnAFConversionData(text, json);
     SDKInstance::AFOrganic = text;
+    std::string lower = text;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    iOSPaypalController::UpdateElements(lower == "organic" ? 1 : 2);
 }
 
 }  // namespace

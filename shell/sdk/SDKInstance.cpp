@@ -12,6 +12,7 @@
 #include "shell/sdk/SDKKeyValues.h"
 #include "shell/sdk/android/AppCallJava.h"
 #include "shell/sdk/android/GooglePlayUtil.h"
+#include "shell/sdk/iOSPaypalController.h"
 
 namespace Redizad {
 
@@ -57,7 +58,10 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 // ---- Lifecycle --------------------------------------------------------------------------------------
 
 void SDKInstance::OnWake() {
+    current = this;
     RegisterMethod("OnReceiveMessage", [this](const std::string& message) { OnReceiveMessage(message); });
+    RegisterMethod("LoadRewardedAd", [](const std::string&) { LoadRewardedAd(); });
+    RegisterMethod("LoadInterstitial", [](const std::string&) { LoadInterstitial(); });
 }
 
 void SDKInstance::OnStart() {
@@ -270,6 +274,7 @@ void SDKInstance::ResetForTests() {
 void RegisterSDKTypes() {
     platform::ComponentRegistry::Register<SDKInstance>(SDKInstance::kTypeName);
     platform::ComponentRegistry::Register<GooglePlayUtil>(GooglePlayUtil::kTypeName);
+    platform::ComponentRegistry::Register<iOSPaypalElement>(iOSPaypalElement::kTypeName);
 }
 
 }  // namespace Redizad

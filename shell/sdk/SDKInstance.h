@@ -18,6 +18,7 @@
 
 #include "platform/android/JavaBridge.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Object.h"
 #include "platform/json/Json.h"
 #include "shell/hotfix_host/HotfixStatusType.h"
 #include "shell/sdk/SDKAppSettings.h"
@@ -142,6 +143,10 @@ public:
     static void ShowAd(ISADType adType, const std::string& placement);
     static void ShowMaxAdCreativeDebugger();
     static void ShowMaxAdMediationDebugger();
+    static void LoadRewardedAd();
+    static void LoadInterstitial();
+    // The SDK's revenue value as text in the runtime's default number format ("0.013", "1.5E-05").
+    static std::string RevenueText(double revenue);
 
     // ---- Push -----------------------------------------------------------------------------------------
     static void SetOneSExternalUserId(const std::string& externalId);
@@ -174,6 +179,11 @@ public:
     static void ResetForTests();
 
 private:
+    // The orchestrator of this process: the delayed ad reloads run on it.
+    static inline platform::Handle<SDKInstance> current;
+    static void ScheduleReload(const char* method, float delaySeconds);
+    static void SubscribeAdEvents();
+
     platform::FrameTask InitTask();
     platform::FrameTask ReturnFromSettings(std::string kind);
     void OnPermissionResult(const std::string& permission, const char* status);
@@ -185,7 +195,8 @@ private:
     bool initTaskStarted = false;
 };
 
-// Registers SDKInstance with the component type registry ("Redizad.SDKInstance").
+// Registers the scene-placed types of the SDK layer ("Redizad.SDKInstance", "Redizad.GooglePlayUtil",
+// "Redizad.iOSPaypalElement") with the component type registry.
 void RegisterSDKTypes();
 
 }  // namespace Redizad

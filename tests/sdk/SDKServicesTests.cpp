@@ -1,5 +1,6 @@
 // The thin service operations the module and the shell call, over the recording SDK stand-ins.
 #include "shell/net/ClientLog.h"
+#include "shell/sdk/iOSPaypalController.h"
 #include "shell/sdk/android/AppCallJava.h"
 #include "tests/sdk/SDKFixture.h"
 
@@ -117,6 +118,131 @@ TEST_F(SDKServicesTest, AdsShowOnlyWhatIsThereAndDebuggersNeedATestBuild) {
     plugin.reset();
     SDKInstance::ShowAd(Redizad::ISADType::RewardedVideo, "daily");
     EXPECT_TRUE(Redizad::HotfixCallQueue::HotfixMethods.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class SDKAdsTest : public rztest::SDKTest {
+protected:
+    void SetUp() override {
+        SDKTest::SetUp();
+        ConfigureEverything();
+        sdk = AddOrchestrator();
+        SDKInstance::OnSDKInited = [](int) {};
+        Frames(9);
+        vendors->ads.onSdkInitialized();
+        vendors->ads.ClearCalls();
+        AttachModule();
+        Redizad::HotfixCallQueue::OnSetHotfixStatus(Redizad::HotfixStatusType::UserReady);
+        delivered.clear();
+    }
+    int Loads(const char* method) { return vendors->ads.CountOf(method); }
+    SDKInstance* sdk = nullptr;
+};
+
+// The n-th consecutive failure waits 2^min(6,n) s (rewarded) or 2*min(6,n) s (interstitial).
+TEST_F(SDKAdsTest, LoadFailuresRetryWithCappedDelays) {
+    struct Kind {
+        const char* name;
+        platform::AdsSdk::AdEvents& events;
+        const char* loadMethod;
+        std::vector<int> delays;
+    };
+    Kind kinds[] = {
+        {"rewarded", vendors->ads.rewarded, "LoadRewardedAd", {2, 4, 8, 16, 32, 64, 64, 64}},
+        {"interstitial", vendors->ads.interstitial, "LoadInterstitial", {2, 4, 6, 8, 10, 12, 12}},
+    };
+    for (auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        for (std::size_t n = 0; n < k.delays.size(); ++n) {
+            SCOPED_TRACE(n + 1);
+            const int before = Loads(k.loadMethod);
+            k.events.onLoadFailed("unit", "no fill");
+            Frames(k.delays[n] * 10 - 1, 0.1f);
+            EXPECT_EQ(Loads(k.loadMethod), before);
+            Frames(2, 0.1f);
+            EXPECT_EQ(Loads(k.loadMethod), before + 1);
+        }
+        // A success resets the count: the next failure waits the first delay again.
+        k.events.onLoaded("unit", {"unit", "net", 0, "NONE", "ad"});
+        const int before = Loads(k.loadMethod);
+        k.events.onLoadFailed("unit", "no fill");
+        Frames(21, 0.1f);
+        EXPECT_EQ(Loads(k.loadMethod), before + 1);
+    }
+    EXPECT_TRUE(capture->Contains("MaxSdk.OnRewardedAdLoadFailedEvent: RetryAttempt=8"));
+    EXPECT_TRUE(capture->Contains("MaxSdk.OnInterstitialLoadFailedEvent: RetryAttempt=7"));
+}
+
+TEST_F(SDKAdsTest, ShowResultsReachTheModule) {
+    using Info = platform::AdsSdk::AdInfo;
+    auto& rewarded = vendors->ads.rewarded;
+    auto& inter = vendors->ads.interstitial;
+    vendors->ads.ready = {"rewarded-unit", "inter-unit"};
+    rewarded.onLoaded("rewarded-unit", Info{"rewarded-unit", "AdMob", 0, "NONE", "ad"});
+
+    // Rewarded, watched to the reward.
+    SDKInstance::ShowAd(Redizad::ISADType::RewardedVideo, "shop");
+    EXPECT_EQ(vendors->ads.CallsTo("ShowRewardedAd").at(0).args[1], "shop_AdMob");
+    const Info paid{"rewarded-unit", "AdMob", 0.013, "exact", "ad"};
+    rewarded.onRevenuePaid("rewarded-unit", paid);
+    rewarded.onReceivedReward("rewarded-unit", paid);
+    rewarded.onHidden("rewarded-unit", paid);
+    // Rewarded, closed before the reward.
+    SDKInstance::ShowAd(Redizad::ISADType::RewardedVideo, "shop");
+    rewarded.onHidden("rewarded-unit", paid);
+    // Interstitial displayed, then closed; one failing to display.
+    SDKInstance::ShowAd(Redizad::ISADType::Interstitial, "level");
+    inter.onDisplayed("inter-unit", paid);
+    inter.onHidden("inter-unit", Info{"inter-unit", "Unity", 1.5e-05, "estimated", "ad"});
+    inter.onDisplayFailed("inter-unit", "broken", paid);
+
+    EXPECT_EQ(delivered, (std::vector<std::string>{
+                             "OnAdRevenued(0.013|exact)",
+                             "OnAdClose(succ|0.013|exact)",
+                             "OnAdClose(fail|0|NONE)",
+                             "OnAdClose(succ|1.5E-05|estimated)",
+                             "OnAdClose(not_load|0|NONE)",
+                         }));
+    // Every close and display failure loads the next ad of its kind.
+    EXPECT_EQ(Loads("LoadRewardedAd"), 2);
+    EXPECT_EQ(Loads("LoadInterstitial"), 2);
+    EXPECT_EQ(vendors->ads.CallsTo("ShowInterstitial").at(0).args[1], "level_emptynetwork");
+}
+
+TEST(SDKRevenueText, UsesTheRuntimeDefaultNumberFormat) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},          {2, "2"},           {0.013, "0.013"},       {0.0001, "0.0001"},
+        {1.5e-05, "1.5E-05"}, {1234.5, "1234.5"}, {123456789012345.0, "123456789012345"},
+        {1e15, "1E+15"},    {-0.5, "-0.5"},     {1e-100, "1E-100"},     {0.1 + 0.2, "0.30000000000000004"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SDKInstance::RevenueText(c.value), c.text);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SDKServicesTest, PaypalElementsStayAsTheyAreWhateverTheAttribution) {
+    auto* object = engine->CreateObject("PayPalButton");
+    object->AddComponent<Redizad::iOSPaypalElement>();
+    Frames(2);
+    EXPECT_EQ(object->GetComponent<Redizad::iOSPaypalElement>(), nullptr);
+    EXPECT_TRUE(object->ActiveSelf());
+    ConfigureEverything();
+    SDKInstance::InitAppsFlyer();
+    platform::Vendors::Attribution().onConversionDataSuccess(R"({"af_status":"Non-organic"})");
+    EXPECT_FALSE(Redizad::iOSPaypalController::IsNonOrganic());
+    EXPECT_TRUE(object->ActiveSelf());
 }
 
 }  // namespace

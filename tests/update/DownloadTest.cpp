@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "shell/update/InstalledFiles.h"
+#include "tests/update/PipelineSupport.h"
+
+using namespace pipelinetest;
+
+namespace {
+
+class Downloads : public PipelineTest {
+protected:
+    void SetUp() override {
+        PipelineTest::SetUp();
+        Ship({{"ui.ab", "ui v1"}, {"hotfix.dll", "module v1"}});
+    }
+};
+
+TEST_F(Downloads, PlannedFilesComeInPlanOrderOneAtATimeAndTheBarOnlyRises) {
+    const std::string big(700 * 1024, 'b');
+    Serve({{"zeta.ab", big}, {"ui.ab", "ui v2"}, {"hotfix.dll", "module v1"}, {"alpha.ab", std::string(300 * 1024, 'a')}});
+    Answer(1);
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_EQ(server.FileRequests(), (std::vector<std::string>{"ablist.txt", "zeta.ab", "ui.ab", "alpha.ab"}));
+    EXPECT_EQ(server.maxInFlight.load(), 1);
+    EXPECT_EQ(updater->SrcHotfixFileCount, 3);
+    EXPECT_EQ(updater->HotfixFileCount, 0);
+    EXPECT_EQ(updater->GetleftDownloadFiles(), "");
+    EXPECT_EQ(rztest::ReadFile(Data("zeta.ab")), big);
+    float last = 0;
+    for (const auto& s : probe->samples) {
+        EXPECT_GE(s.value, last) << s.time;
+        EXPECT_LE(s.value, 0.6f + 1e-6f) << s.time;
+        last = s.value;
+    }
+    EXPECT_FLOAT_EQ(updater->ProgressValue(), 0.6f);
+    EXPECT_EQ(updater->ProgressText(), "60%");
+    EXPECT_EQ(Redizad::InstalledFiles::DigestOf(Home() / "persistent", "zeta.ab"), Digest(big));
+    EXPECT_TRUE(capture->Contains("【完成】下载:zeta"));
+    EXPECT_TRUE(capture->Contains("hotfix used time = "));
+}
+
+TEST_F(Downloads, EmptyPlanFillsTwentyToSixtyInOneSecondWithoutARequest) {
+    Serve({{"ui.ab", "ui v1"}, {"hotfix.dll", "module v1"}});
+    Answer(1);
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] { return updater->HotfixFileStatus == 2; }));
+    const float start = engine->Time();
+    EXPECT_FLOAT_EQ(updater->allSizeMb, 1.0f);
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_NEAR(engine->Time() - start, 1.0f, 2.0f / 60.0f);
+    EXPECT_EQ(server.FileRequests(), std::vector<std::string>{"ablist.txt"});
+    EXPECT_FLOAT_EQ(updater->ProgressValue(), 0.6f);
+}
+
+TEST_F(Downloads, DigestMismatchIsRetriedAndNeverInstalled) {
+    Serve({{"ui.ab", "ui v2"}, {"hotfix.dll", "module v1"}});
+    server.Corrupt("ui.ab", 2);
+    Answer(1);
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] { return capture->Count("SHA-1 mismatch") >= 1; }));
+    EXPECT_EQ(rztest::ReadFile(Data("ui.ab")), "ui v1");  // the old file stays until a verified one arrives
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_EQ(server.Count("ui.ab"), 3);
+    EXPECT_EQ(rztest::ReadFile(Data("ui.ab")), "ui v2");
+    for (const auto& entry : std::filesystem::directory_iterator(Home() / "persistent")) {
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(Downloads, AFileThatNeverMatchesIsNotAskedForInATightLoop) {
+    Serve({{"ui.ab", "ui v2"}, {"hotfix.dll", "module v1"}});
+    server.Corrupt("ui.ab", -1);
+    Answer(1);
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] { return capture->Count("SHA-1 mismatch") >= 3; }));
+    EXPECT_NE(updater->DescText().find("ui.ab"), std::string::npos);
+    const int before = server.Count("ui.ab");
+    Frames(60 * 4);  // four seconds: inside the first pause
+    EXPECT_EQ(server.Count("ui.ab"), before);
+    // Served correctly again: the pause ends and the file arrives.
+    server.Corrupt("ui.ab", 0);
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_EQ(rztest::ReadFile(Data("ui.ab")), "ui v2");
+}
+
+TEST_F(Downloads, NoNetworkDuringADownloadRetriesEveryHalfSecond) {
+    Serve({{"ui.ab", "ui v2"}, {"hotfix.dll", "module v1"}});
+    Answer(1);
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] { return updater->HotfixFileStatus == 1; }));
+    engine->SetReachability(platform::NetworkReachability::NotReachable);
+    Frames(120);
+    engine->SetReachability(platform::NetworkReachability::ReachableViaLocalArea);
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_EQ(rztest::ReadFile(Data("ui.ab")), "ui v2");
+}
+
+TEST_F(Downloads, AKilledStartNeverLeavesACorruptFileAccepted) {
+    const std::string module = std::string(200 * 1024, 'M');
+    Serve({{"ui.ab", "ui v2"}, {"hotfix.dll", module}});
+    Answer(1);
+    // What a killed process can leave: a torn file under the real name (written by an older shell or
+    // cut by the disk) and a temporary file of an unfinished download or extraction.
+    std::filesystem::create_directories(Home() / "persistent");
+    rztest::WriteFile(Data("hotfix.dll"), module.substr(0, 1000));
+    rztest::WriteFile(Data("ui.ab.part-AbC123"), "half");
+    rztest::WriteFile(Data("hotfix.dll.partial-77"), "half");
+    StartScreen();
+    // Kill in the middle of the downloads: the engine goes away with a request in flight.
+    ASSERT_TRUE(StepUntil([&] { return updater->DownloadHotfixFileCount > 0; }));
+    Restart();
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_EQ(rztest::ReadFile(Data("hotfix.dll")), module);
+    EXPECT_EQ(Redizad::InstalledFiles::DigestOf(Home() / "persistent", "hotfix.dll"), Digest(module));
+    for (const auto& entry : std::filesystem::directory_iterator(Home() / "persistent")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    }
+}
+
+}  // namespace

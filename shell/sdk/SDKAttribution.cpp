@@ -83,6 +83,12 @@ void SDKInstance::SendAFEvent(const std::string& eventName, std::map<std::string
     Vendors::Attribution().SendEvent(eventName, values);
 }
 
+void SDKInstance::Send_Purchase_Event(const std::string& currency, const std::string& revenue,
+                                      const std::string& quantity) {
+    Vendors::Attribution().SendEvent("af_purchase",
+                                     {{"af_currency", currency}, {"af_revenue", revenue}, {"af_quantity", quantity}});
+}
+
 void SDKInstance::InitFacebookSDK() {
     const SDKAppSettings settings = SDKAppSettings::Current();
     if (settings.FACEBOOK_APP_ID.empty() || settings.FACEBOOK_CLIENT_TOKEN.empty()) {

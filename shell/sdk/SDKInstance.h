@@ -155,11 +155,15 @@ public:
     static void SendOneSTag(const std::string& key, const std::string& value);
     static void SendOneSTags(const std::map<std::string, std::string>& tags);
     static void OneSignalPromptForPush();
+    // Makes the push SDK require privacy consent; it can be switched on, never off.
+    static void SetOneSRequiresPrivacyConsent();
 
     // ---- Attribution, analytics, crash reports ------------------------------------------------------
     static std::string GetAppsFlyerId();
     static void SetAppsFlyerUserId(const std::string& userId);
     static void SendAFEvent(const std::string& eventName, std::map<std::string, std::string> values);
+    // "af_purchase" with currency, revenue and quantity; sent whether or not attribution was started.
+    void Send_Purchase_Event(const std::string& currency, const std::string& revenue, const std::string& quantity);
     static void LogFBEvent(const std::string& eventName, std::optional<platform::Json> properties);
     static void LogFBPurchaseEvent(double amount, const std::string& currency, std::optional<platform::Json> properties);
     static void InitBugly();

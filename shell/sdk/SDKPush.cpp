@@ -111,4 +111,14 @@ void SDKInstance::SendOneSPushToSelf() {
     });
 }
 
+void SDKInstance::SetOneSRequiresPrivacyConsent() {
+    auto& sdk = Vendors::Push();
+    if (sdk.RequiresPrivacyConsent()) {
+        Log::Error("Cannot toggle RequiresPrivacyConsent from TRUE to FALSE");
+        return;
+    }
+    Log::Info(Log::Format("Toggling RequiresPrivacyConsent to <b>{0}</b>", true));
+    sdk.SetRequiresPrivacyConsent(true);
+}
+
 }  // namespace Redizad

@@ -1,5 +1,6 @@
 // The thin service operations the module and the shell call, over the recording SDK stand-ins.
 #include "shell/net/ClientLog.h"
+#include "shell/sdk/android/GooglePlayUtil.h"
 #include "shell/sdk/iOSPaypalController.h"
 #include "shell/sdk/android/AppCallJava.h"
 #include "tests/sdk/SDKFixture.h"
@@ -243,6 +244,95 @@ TEST_F(SDKServicesTest, PaypalElementsStayAsTheyAreWhateverTheAttribution) {
     platform::Vendors::Attribution().onConversionDataSuccess(R"({"af_status":"Non-organic"})");
     EXPECT_FALSE(Redizad::iOSPaypalController::IsNonOrganic());
     EXPECT_TRUE(object->ActiveSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SDKServicesTest, PushOperationsLogTheirAnswers) {
+    ConfigureEverything();
+    SDKInstance::InitOneSignal();
+    vendors->push.externalIdSucceeds = false;
+    SDKInstance::SetOneSExternalUserId("user-9");
+    EXPECT_TRUE(capture->Contains("OneSignal => Calling SetExternalUserId(<b>user-9</b>) and awaiting result..."));
+    const int failed = capture->IndexOf("OneSignal => SetExternalUserId failed");
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(capture->Lines()[failed].level, platform::LogLevel::Error);
+
+    SDKInstance::OneSignalPromptForPush();
+    EXPECT_TRUE(capture->Contains("Prompt completed with Authorized"));
+
+    SDKInstance::SendOneSPushToSelf();
+    Json posted = Json::parse(vendors->push.CallsTo("PostNotification").at(0).args[0]);
+    EXPECT_EQ(posted["include_player_ids"], Json::array({"push-user-0001"}));
+    EXPECT_EQ(posted["contents"]["en"].get<std::string>().rfind("Test Message: ", 0), 0u);
+    EXPECT_EQ(posted["contents"]["en"].get<std::string>().size(), std::string("Test Message: ").size() + 6);
+    EXPECT_TRUE(capture->Contains(R"(OneSignal => Notification sent with result <b>{"id":"n-1"}</b>)"));
+    EXPECT_EQ(SDKInstance::GetOneSPushUserId(), "push-user-0001");
+
+    SDKInstance::SetOneSRequiresPrivacyConsent();
+    SDKInstance::SetOneSRequiresPrivacyConsent();
+    EXPECT_TRUE(vendors->push.RequiresPrivacyConsent());
+    EXPECT_EQ(vendors->push.CountOf("SetRequiresPrivacyConsent"), 1);
+    EXPECT_TRUE(capture->Contains("Toggling RequiresPrivacyConsent to <b>True</b>"));
+    EXPECT_EQ(capture->Count("Cannot toggle RequiresPrivacyConsent from TRUE to FALSE"), 1);
+}
+
+TEST_F(SDKServicesTest, AttributionWithoutConversionDataNeverReachesTheModule) {
+    Redizad::SDKAppSettings::source = [] {
+        Redizad::SDKAppSettings s;
+        s.AF_DEV_KEY = "af-key";
+        return s;
+    };
+    SDKInstance::InitAppsFlyer();
+    EXPECT_EQ(vendors->attribution.CallsTo("InitSDK").at(0).args[2], "false");
+    EXPECT_FALSE(static_cast<bool>(vendors->attribution.onConversionDataSuccess));
+    EXPECT_FALSE(SDKInstance::AFOrganic.has_value());
+
+    SDKInstance::SendAFEvent("level_up", {{"level", "3"}});
+    EXPECT_EQ(vendors->attribution.CallsTo("SendEvent").at(0).args,
+              (std::vector<std::string>{"level_up", "level=3", "package_name=" + engine->App().packageId}));
+}
+
+TEST_F(SDKServicesTest, FacebookThatFailsToStartSaysSo) {
+    ConfigureEverything();
+    vendors->social.initSucceeds = false;
+    SDKInstance::InitFacebookSDK();
+    EXPECT_TRUE(capture->Contains("Facebook: Failed to Initialize the Facebook SDK"));
+    EXPECT_EQ(vendors->social.CountOf("ActivateApp"), 0);
+    SDKInstance::LogFBEvent("e", std::nullopt);
+    EXPECT_EQ(vendors->social.CountOf("LogAppEvent"), 0);
+}
+
+TEST_F(SDKServicesTest, BillingRequestsAndAnswersPassUnchanged) {
+    auto* billing =
+        engine->CreateObject(Redizad::GooglePlayUtil::kObjectName)->AddComponent<Redizad::GooglePlayUtil>();
+    Frames(1);
+    EXPECT_EQ(Redizad::GooglePlayUtil::Inst.Get(), billing);
+    ASSERT_EQ(plugin->CountOf("Init"), 1);
+    EXPECT_TRUE(plugin->CallsTo("Init")[0].instance);
+
+    plugin->SetResult("appQuerySkuDetails", std::string(R"([{"sku":"gold"}])"));
+    plugin->SetResult("appLaunchBillingFlow", -3);
+    EXPECT_EQ(SDKInstance::QuerySkuDetailsGooglePay(), R"([{"sku":"gold"}])");
+    EXPECT_EQ(SDKInstance::LaunchBillingFlowGooglePay("gold"), -3);
+    SDKInstance::SetGameReadyGooglePay(true);
+    EXPECT_EQ(plugin->CallsTo("appSetGameReady").at(0).args, (platform::JavaArgs{true}));
+    Redizad::GooglePlayUtil::GoogleReview_PauseGame();
+    EXPECT_EQ(plugin->CountOf("appLaunchReviewFlow"), 0);
+    Redizad::GooglePlayUtil::GoogleReview_UnPauseGame();
+    SDKInstance::LaunchReviewFlowGooglePay();
+    EXPECT_EQ(plugin->CountOf("appLaunchReviewFlow"), 2);
+
+    // A pay message made while the module loads waits, in order with the other queued calls.
+    AttachModule();
+    Redizad::HotfixCallQueue::OnSetHotfixStatus(Redizad::HotfixStatusType::DllLoaded);
+    SDKInstance::OneSignalEvent("notificationOpened", "{}");
+    plugin->PostMessage(Redizad::GooglePlayUtil::kObjectName, "OnReceivePayMessage", "paid:gold");
+    Frames(1);
+    Redizad::HotfixCallQueue::OnSetHotfixStatus(Redizad::HotfixStatusType::GameInited);
+    EXPECT_EQ(delivered, (std::vector<std::string>{"OneSignalEvent(notificationOpened|{})", "OnPayMsg(paid:gold)"}));
 }
 
 }  // namespace

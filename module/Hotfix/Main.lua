@@ -3,5 +3,5 @@ Hotfix.Main = Hotfix.Main or {}
 local Main = Hotfix.Main
 
 function Main.SetLocalizationLanguage(sceneObject, id)
-    Hotfix.Log("Main.SetLocalizationLanguage", tostring(sceneObject), tostring(id))
+    Hotfix.Log("Main.SetLocalizationLanguage", sceneObject and sceneObject.name, tostring(id))
 end

@@ -71,10 +71,6 @@ bool BindQueue(interp::Domain& d) {
         ok = Ok(d.SetValue(std::string("Redizad.HotfixStatusType.") + name, Value(static_cast<int>(v))),
                 "Redizad.HotfixStatusType") && ok;
     }
-    // The module's readiness reports; the orchestrator's own table adds its other operations.
-    ok = Ok(d.RegisterFunction("Redizad.SDKInstance.SetHotfixStatus",
-                               [](int state) { HotfixCallQueue::OnSetHotfixStatus(static_cast<HotfixStatusType>(state)); }),
-            "Redizad.SDKInstance") && ok;
     return ok;
 }
 
@@ -195,6 +191,7 @@ bool GeneratedBindings::Register(ModuleRuntime& runtime) {
     ok = BindConfig(d) && ok;
     ok = BindNet(d) && ok;
     ok = BindEvents(runtime) && ok;
+    ok = BindSDKInstance(runtime) && ok;
     return ok;
 }
 

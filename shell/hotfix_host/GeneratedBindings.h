@@ -1,7 +1,7 @@
 #pragma once
 // The shell's types as the module sees them, one registration table per type, installed last:
 //   Redizad.HotfixStatusType          the readiness values (DllNull ... UserReady)
-//   Redizad.SDKInstance               SetHotfixStatus(state)
+//   Redizad.SDKInstance               its operations (SDKInstanceBinding.cpp)
 //   Redizad.SDKKeyValues              paymentCenterDomain, paymentCenterAppKey, paymentCenterClientAS
 //   Redizad.AppConfig                 inst (ABOffsetEncypt, targetAUTHKEY, targetSignIdentifier, MerchantId,
 //                                     LogD, LogW, GSIdentifiers(i), GSIdentifierCount)
@@ -15,6 +15,8 @@
 #include "shell/hotfix_host/ModuleRuntime.h"
 
 namespace Redizad {
+
+bool BindSDKInstance(ModuleRuntime& runtime);
 
 class GeneratedBindings final {
 public:

@@ -30,7 +30,8 @@ std::shared_ptr<ModuleRuntime> Lock(const std::weak_ptr<ModuleRuntime>& weak) {
 std::optional<interp::Ref> ModuleClass(ModuleRuntime& rt, const Value& type) {
     if (auto table = type.AsRef(); table && table->TypeName() == "table") return table;
     if (auto name = type.AsText()) {
-        if (platform::ComponentRegistry::Find(*name)) return std::nullopt;
+        // Native component types win: registered ones, and those whose registration table is bound.
+        if (platform::ComponentRegistry::Find(*name) || rt.FindComponentWrapper(*name)) return std::nullopt;
         if (auto found = rt.Domain().FindType(*name)) return found;
     }
     return std::nullopt;
@@ -45,6 +46,7 @@ Value AddComponent(const std::weak_ptr<ModuleRuntime>& weak, const SceneObjectHa
     const platform::ComponentType* native = name ? platform::ComponentRegistry::Find(*name) : nullptr;
     if (!native) throw std::runtime_error("AddComponent: unknown component type " + rt->TextOf(type));
     platform::Component* added = object->AddComponent(native->Create(), *name);
+    if (const auto* wrap = rt->FindComponentWrapper(*name)) return (*wrap)(*added);
     return Value::Object(ComponentHandle{added});
 }
 
@@ -52,11 +54,24 @@ Value GetComponent(const std::weak_ptr<ModuleRuntime>& weak, const SceneObjectHa
     platform::SceneObject* object = self.Live();
     if (!object) NullReference("GetComponent");
     auto rt = Lock(weak);
-    if (auto cls = ModuleClass(*rt, type)) return ComponentAdapter::GetModuleComponent(*rt, *object, *cls);
     auto name = type.AsText();
-    if (!name) return {};
-    platform::Component* found = object->GetComponentByTypeName(*name);
-    return found ? Value::Object(ComponentHandle{found}) : Value();
+    platform::Component* found = name ? object->GetComponentByTypeName(*name) : nullptr;
+    if (!found && name) {
+        // A component added without its registered name is still found by its registration table.
+        if (const auto* wrap = rt->FindComponentWrapper(*name)) {
+            for (const auto& c : object->Components()) {
+                if (c->IsDestroyed()) continue;
+                if (Value v = (*wrap)(*c); !v.IsNil()) return v;
+            }
+            return {};
+        }
+    }
+    if (!found) {
+        if (auto cls = ModuleClass(*rt, type)) return ComponentAdapter::GetModuleComponent(*rt, *object, *cls);
+        return {};
+    }
+    if (const auto* wrap = rt->FindComponentWrapper(*name)) return (*wrap)(*found);
+    return Value::Object(ComponentHandle{found});
 }
 
 void RegisterLog(ModuleRuntime& runtime, const char* name, LogLevel level) {

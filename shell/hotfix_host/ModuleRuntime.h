@@ -4,11 +4,14 @@
 // (HotfixEnterpoint::appdomain); everything else keeps a weak_ptr, so a disposed domain simply makes
 // the holders inert. Calls into the module are protected: a failure is logged with the module's stack
 // trace and reported as a false/empty result, never thrown.
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/engine/Component.h"
 #include "platform/interpreter/Domain.h"
 
 namespace Redizad {
@@ -45,10 +48,22 @@ public:
 
     static void LogError(const std::string& what, const interp::Error& error);
 
+    // How a native component of a registered type name reaches the module when its registration table
+    // offers a typed handle (e.g. "Redizad.SDKInstance"); other components arrive as "Component".
+    using ComponentWrapper = std::function<interp::Value(platform::Component&)>;
+    void SetComponentWrapper(const std::string& typeName, ComponentWrapper wrapper) {
+        componentWrappers[typeName] = std::move(wrapper);
+    }
+    const ComponentWrapper* FindComponentWrapper(const std::string& typeName) const {
+        auto it = componentWrappers.find(typeName);
+        return it == componentWrappers.end() ? nullptr : &it->second;
+    }
+
 private:
     ModuleRuntime() = default;
     std::unique_ptr<interp::Domain> domain;
     interp::Ref helpers;
+    std::map<std::string, ComponentWrapper> componentWrappers;
 };
 
 }  // namespace Redizad

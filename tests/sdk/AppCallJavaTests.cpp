@@ -1,5 +1,6 @@
 #include "platform/engine/PreferenceStore.h"
 #include "shell/sdk/AppCalliOS.h"
+#include "shell/sdk/UJson.h"
 #include "shell/sdk/android/AppCallJava.h"
 #include "tests/sdk/SDKFixture.h"
 
@@ -180,6 +181,34 @@ TEST_F(AppCallJavaTest, OtherPlatformsGetTheFixedAnswers) {
     EXPECT_NO_THROW(SDKInstance::OpenAlbum());
     EXPECT_NO_THROW(SDKInstance::ForterTrackAction(14));
     EXPECT_EQ(SDKInstance::GetAppsFlyerId(), vendors->attribution.appsFlyerId);
+}
+
+}  // namespace
+
+namespace {
+
+struct Reward : Redizad::UJson<Reward> {
+    std::string name;
+    int count = 0;
+    static std::optional<Reward> FromJson(const std::string& json) { return _FromJson(json); }
+};
+void to_json(platform::Json& j, const Reward& r) { j = platform::Json{{"name", r.name}, {"count", r.count}}; }
+void from_json(const platform::Json& j, Reward& r) {
+    j.at("name").get_to(r.name);
+    j.at("count").get_to(r.count);
+}
+
+TEST(UJson, RecordsRoundTripAndBadTextGivesNothing) {
+    Reward r;
+    r.name = "gold";
+    r.count = 3;
+    EXPECT_EQ(r.ToJson(), R"({"name":"gold","count":3})");
+    auto back = Reward::FromJson(r.ToJson());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->name, "gold");
+    EXPECT_EQ(back->count, 3);
+    EXPECT_FALSE(Reward::FromJson("{not json").has_value());
+    EXPECT_FALSE(Reward::FromJson(R"({"name":"gold"})").has_value());
 }
 
 }  // namespace

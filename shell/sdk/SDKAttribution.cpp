@@ -6,7 +6,6 @@
 #include "platform/vendor/Vendors.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/iOSPaypalController.h"
-#include "shell/net/ClientLog.h"
 #include "shell/sdk/SDKKeyValues.h"
 
 namespace Redizad {
@@ -175,10 +174,6 @@ void SDKInstance::InitThinkingAnalytics() {
                                platform::AnalyticsSdk::Mode::Normal, platform::AnalyticsSdk::TimeZone::Local);
     sdk.EnableLog(false);
     sdk.EnableAutoTrack(243);
-    // The watchdogs' records go out from now on.
-    NetWork::ClientLog::sendTAEvent = [](const std::string& name, const Json& properties) {
-        SendTAEvent(name, properties);
-    };
 }
 
 void SDKInstance::InitThinkingAnalytics(long long serverTimeMs) {

@@ -7,7 +7,6 @@
 #include "platform/engine/Log.h"
 #include "platform/vendor/Vendors.h"
 #include "shell/hotfix_host/HotfixCallQueue.h"
-#include "shell/net/ClientLog.h"
 #include "shell/sdk/AppCalliOS.h"
 #include "shell/sdk/SDKKeyValues.h"
 #include "shell/sdk/android/AppCallJava.h"
@@ -267,7 +266,6 @@ void SDKInstance::ResetForTests() {
     OneSignalInited = false;
     CallInitThinkingAnalytics = false;
     TA_EVENT_PREFIX.reset();
-    NetWork::ClientLog::sendTAEvent = nullptr;
     AppCallJava::ResetForTests();
 }
 

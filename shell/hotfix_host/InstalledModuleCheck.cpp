@@ -2,27 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 #include "platform/crypto/Sha1.h"
 #include "platform/engine/Log.h"
-#include "platform/json/Json.h"
+#include "shell/update/InstalledFiles.h"
 
 namespace Redizad {
 
 std::optional<std::string> RecordedDigestOf(const std::filesystem::path& persistentFolder, const std::string& fileName) {
-    std::ifstream in(persistentFolder / "installed.json", std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto json = platform::TryParseJson(text.str());
-    if (!json || !json->is_object()) return std::nullopt;
-    auto files = json->find("files");
-    if (files == json->end() || !files->is_object()) return std::nullopt;
-    auto entry = files->find(fileName);
-    if (entry == files->end() || !entry->is_string()) return std::nullopt;
-    return entry->get<std::string>();
+    return InstalledFiles::DigestOf(persistentFolder, fileName);
 }
 
 bool MatchesInstalledDigest(const std::filesystem::path& persistentFolder, const std::string& fileName,

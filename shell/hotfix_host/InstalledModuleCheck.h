@@ -1,7 +1,8 @@
 #pragma once
 // Downloaded code is run only as the update pipeline installed it: the pipeline records the SHA-1 of
-// every file it installs in the persistent data folder ("installed.json", {"files": {name: hex}}),
-// and the module host compares the bytes it read against that record before loading them.
+// every file it installs in the persistent data folder (InstalledFiles), and the module host compares
+// the bytes it read against that record before loading them. A start that brings nothing new keeps the
+// record, and so the module, of an earlier hot update.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -17,6 +17,7 @@
 #include "shell/boot/Utils.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/sdk/FestivalIdDictionary.h"
+#include "shell/update/InstalledFiles.h"
 #include "tests/support/EngineFixture.h"
 
 namespace rztest {
@@ -61,11 +62,7 @@ protected:
         std::ofstream(Persistent() / name, std::ios::binary) << bytes;
     }
     void Record(const std::vector<std::pair<std::string, std::string>>& digests) {
-        platform::Json files = platform::Json::object();
-        for (const auto& [name, digest] : digests) files[name] = digest;
-        platform::Json record = platform::Json::object();
-        record["files"] = files;
-        WriteFile("installed.json", record.dump());
+        for (const auto& [name, digest] : digests) Redizad::InstalledFiles::Record(Persistent(), name, digest);
     }
     // Compiles the sources into "hotfix.dll" and "hotfix.pdb" and records both as installed.
     void Install(const std::vector<platform::interp::ModuleSource>& sources) {

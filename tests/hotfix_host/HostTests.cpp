@@ -103,7 +103,7 @@ TEST_F(HotfixEnterpointTest, RefusesModuleFilesThePipelineDidNotInstallAsTheyAre
         const char* error;
     };
     const Case cases[] = {
-        {"no record at all", false, [](const std::filesystem::path& dir) { std::filesystem::remove(dir / "installed.json"); },
+        {"no record at all", false, [](const std::filesystem::path& dir) { std::filesystem::remove(dir / Redizad::InstalledFiles::kFileName); },
          "hotfix.dll was not installed by the update pipeline"},
         {"module changed after installation", false,
          [](const std::filesystem::path& dir) {

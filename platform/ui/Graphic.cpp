@@ -13,19 +13,19 @@ void UiMesh::AddQuad(const UiVertex& bl, const UiVertex& tl, const UiVertex& tr,
     AddTriangle(c, d, a);
 }
 
-UiRect* Graphic::Rect() const { return Owner().GetComponent<UiRect>(); }
+UiRect* Graphic::GetUiRect() const { return Owner().GetComponent<UiRect>(); }
 
 void Graphic::PopulateMesh(UiMesh& mesh) const {
     mesh.Clear();
-    const UiRect* rect = Rect();
+    const UiRect* rect = GetUiRect();
     if (!rect) return;
-    const platform::Rect r = rect->GetRect();
+    const Rect r = rect->GetRect();
     const Color c = DrawColor();
     mesh.AddQuad({{r.x, r.y}, c, {0, 0}}, {{r.x, r.y + r.height}, c, {0, 1}}, {{r.x + r.width, r.y + r.height}, c, {1, 1}},
                  {{r.x + r.width, r.y}, c, {1, 0}});
 }
 
-void Graphic::SetClipRect(platform::Rect clip, bool valid) {
+void Graphic::SetClipRect(Rect clip, bool valid) {
     clipRect = clip;
     clipValid = valid;
 }
@@ -141,9 +141,9 @@ const Sprite* Image::MainSprite() const {
 
 void Image::PopulateMesh(UiMesh& mesh) const {
     mesh.Clear();
-    const UiRect* rect = Rect();
+    const UiRect* rect = GetUiRect();
     if (!rect) return;
-    platform::Rect r = rect->GetRect();
+    Rect r = rect->GetRect();
     const Sprite* s = MainSprite();
     if (preserveAspect && s && s->rect.width > 0 && s->rect.height > 0 && r.width > 0 && r.height > 0) {
         const float aspect = s->rect.width / s->rect.height;
@@ -188,7 +188,7 @@ void Image::PopulateMesh(UiMesh& mesh) const {
 
 void Image::SetNativeSize() {
     const Sprite* s = MainSprite();
-    UiRect* rect = Rect();
+    UiRect* rect = GetUiRect();
     if (!s || !rect) return;
     rect->anchorMax = rect->anchorMin;
     rect->sizeDelta = {s->rect.width, s->rect.height};

@@ -54,7 +54,7 @@ public:
     // Takes part in clipping by masks and rectangle clippers.
     bool maskable = true;
 
-    UiRect* Rect() const;
+    UiRect* GetUiRect() const;
     // The sprite the mesh's texture coordinates refer to; nullptr draws flat colour.
     virtual const Sprite* MainSprite() const { return nullptr; }
     // Fills the mesh in local space. The default is the rectangle in the graphic's colour.
@@ -64,10 +64,10 @@ public:
     // Clipping delivered by the clippers above the graphic before each draw and raycast: the clip
     // rectangle in screen pixels and whether it applies; Cull says whether the graphic lies wholly
     // outside it.
-    virtual void SetClipRect(platform::Rect clip, bool valid);
-    virtual void Cull(platform::Rect clip, bool valid);
+    virtual void SetClipRect(Rect clip, bool valid);
+    virtual void Cull(Rect clip, bool valid);
     bool HasClip() const { return clipValid; }
-    platform::Rect ClipRect() const { return clipRect; }
+    Rect ClipRect() const { return clipRect; }
     bool IsCulled() const { return culled; }
 
     // Colour multiplier driven by transitions (button tint); the drawn colour is color × tint.
@@ -81,7 +81,7 @@ public:
     std::uint64_t MeshVersion() const { return meshVersion; }
 
 protected:
-    platform::Rect clipRect;
+    Rect clipRect;
     bool clipValid = false;
     bool culled = false;
     std::uint64_t meshVersion = 0;

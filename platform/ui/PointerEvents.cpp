@@ -80,7 +80,7 @@ void Walk(SceneObject& o, const Canvas* batch, bool isBatchRoot, WalkState state
         item.hasClip = state.hasClip && g->maskable;
         item.clip = state.clip;
         g->SetClipRect(state.clip, item.hasClip);
-        const UiRect* rect = g->Rect();
+        const UiRect* rect = g->GetUiRect();
         g->Cull(state.clip, item.hasClip && rect && !Overlaps(ScreenBounds(world, rect->GetRect()), state.clip));
         out.push_back(item);
     }
@@ -234,7 +234,7 @@ std::vector<RaycastHit> RaycastAll(Vec2 screenPoint) {
         const DrawItem& item = items[k];
         Graphic* g = item.graphic;
         if (!g->raycastTarget || !item.blocksRaycasts || g->IsCulled() || !item.canvas->raycastEnabled) continue;
-        const UiRect* rect = g->Rect();
+        const UiRect* rect = g->GetUiRect();
         if (!rect || !item.world.Invertible()) continue;
         const Vec2 local = item.world.Inverse().Apply(screenPoint);
         if (!rect->GetRect().Contains(local)) continue;

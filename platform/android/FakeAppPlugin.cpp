@@ -131,6 +131,9 @@ JavaValue FakeAppPlugin::Answer(const std::string& method, JavaType result) cons
     if (auto it = failures.find(method); it != failures.end()) {
         throw JavaCallError("java.lang.RuntimeException", it->second);
     }
+    if (auto it = replies.find(method); it != replies.end()) {
+        JavaBridge::SendMessage(it->second.objectName, it->second.receiver, it->second.text);
+    }
     if (auto it = results.find(method); it != results.end()) return it->second;
     switch (result) {
         case JavaType::Boolean: return false;

@@ -77,6 +77,11 @@ public:
     // What the plug-in's Java side does to reach a scene component: safe from any thread, delivered on
     // the main thread in order.
     void PostMessage(const std::string& objectName, const std::string& method, const std::string& text);
+    // Every later successful call of `method` also posts `text` to `receiver` of `objectName`, the way
+    // the plug-in answers a request later (a purchase, a verification, a location).
+    void ReplyWith(const std::string& method, std::string objectName, std::string receiver, std::string text) {
+        replies[method] = Reply{std::move(objectName), std::move(receiver), std::move(text)};
+    }
 
     // ---- JavaRuntime --------------------------------------------------------------------------------
     JavaValue CallStatic(const std::string& className, const std::string& method, const JavaArgs& args,
@@ -96,6 +101,11 @@ private:
     struct Signature {
         std::vector<Param> params;
         JavaType result = JavaType::Void;
+    };
+    struct Reply {
+        std::string objectName;
+        std::string receiver;
+        std::string text;
     };
     struct PendingAnswer {
         std::string permission;
@@ -119,6 +129,7 @@ private:
     std::vector<Call> calls;
     std::map<std::string, JavaValue> results;
     std::map<std::string, std::string> failures;
+    std::map<std::string, Reply> replies;
     InstallForm installForm = InstallForm::Static;
     std::optional<std::string> advertisingId = std::string("38400000-8cf0-11bd-b23e-10b96e40000d");
     int playServicesStatus = 0;

@@ -149,6 +149,20 @@ TEST_F(FakeAppPluginTest, DeliversMessagesOnTheMainThreadInOrder) {
     EXPECT_TRUE(capture->Contains("SendMessage: object Nobody not found!"));
 }
 
+TEST_F(FakeAppPluginTest, ScriptedRepliesArriveAsMessagesOnTheNextFrame) {
+    auto* host = engine->CreateObject("MainHostObject");
+    auto* receiver = host->AddComponent<Receiver>();
+    plugin->ReplyWith("LaunchKYCSdk", "MainHostObject", "OnReceiveMessage", "KYCResult|passed");
+    plugin->SetFailure("Test", "broken");
+    EXPECT_THROW(JavaBridge::CallStatic(kApp, "Test", {Activity(), std::string("x")}), JavaCallError);
+    plugin->ReplyWith("Test", "MainHostObject", "OnReceiveMessage", "never");
+    EXPECT_THROW(JavaBridge::CallStatic(kApp, "Test", {Activity(), std::string("x")}), JavaCallError);
+    JavaBridge::CallStatic(kApp, "LaunchKYCSdk", {Activity(), std::string("{}")});
+    EXPECT_TRUE(receiver->received.empty());
+    Frames(1);
+    EXPECT_EQ(receiver->received, (std::vector<std::string>{"KYCResult|passed"}));
+}
+
 TEST_F(FakeAppPluginTest, AnswersPermissionRequestsOnALaterFrame) {
     auto callbacks = std::make_shared<platform::PermissionCallbacks>();
     std::vector<std::string> events;

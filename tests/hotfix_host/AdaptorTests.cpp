@@ -33,6 +33,7 @@ end
 function Hotfix.Counter:OnStart() Log.Info("start count=" .. self.count) end
 function Hotfix.Counter:OnFrame() Log.Info("frame") end
 function Hotfix.Counter:OnApplicationQuit() Log.Info("quit hook") end
+function Hotfix.Counter:OnApplicationPause(paused) Log.Info("pause " .. tostring(paused)) end
 Hotfix.Derived = setmetatable({}, { __index = Hotfix.Counter })
 Hotfix.Derived.__index = Hotfix.Derived
 )lua";
@@ -45,6 +46,8 @@ TEST_F(AdaptorTest, AModuleComponentWakesOnceRightAfterAttachmentWithDefaultFiel
         Hotfix.kept = c
     )lua");
     Frames(5);
+    engine->NotifyPause(true);
+    EXPECT_EQ(Count("pause true"), 1) << "hook arguments are passed on";
     EXPECT_EQ(Count("wake count=0 label=default linked=true"), 1);
     EXPECT_EQ(Count("wake count="), 1) << "the engine's own wake before attachment forwards nothing";
     EXPECT_LT(capture->IndexOf("wake count=0"), capture->IndexOf("added count=1"));
@@ -67,6 +70,18 @@ TEST_F(AdaptorTest, GetComponentFindsTheFirstOfExactlyThatClass) {
         Hotfix.dead = obj
     )lua");
     EXPECT_TRUE(capture->Contains("got=first same=true"));
+    // The host's own look-up on MainHostObject: exact class only.
+    auto rt = Redizad::HotfixEnterpoint::appdomain;
+    ASSERT_TRUE(rt);
+    auto counter = rt->Domain().FindType("Hotfix.Counter");
+    ASSERT_TRUE(counter);
+    auto* hostComponent = host->GetComponent<Redizad::HotfixEnterpoint>();
+    EXPECT_EQ(hostComponent->FindModuleComponent(*counter), nullptr);
+    auto added = Redizad::ComponentAdapter::AddModuleComponent(*rt, *host, *counter);
+    auto* found = hostComponent->FindModuleComponent(*counter);
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(found->instance.SameAs(*added.AsRef()));
+    EXPECT_EQ(found->ToString(), "Hotfix.Counter");
     EXPECT_TRUE(capture->Contains("base match=nil own=true"));
     EXPECT_TRUE(capture->Contains("native=nil"));
 }
@@ -131,6 +146,10 @@ TEST_F(AdaptorTest, AModuleFunctionBecomesANativeCallbackAndIsRemovedByIdentity)
     EXPECT_FALSE(hub->DispatchEventImmediately(std::make_shared<Redizad::RediZadBaseEvent>("Gone")));
     Frames(1);
     EXPECT_TRUE(capture->Contains("win score=42"));
+    // Dropping the converted callbacks releases the module functions they held.
+    const int pinned = Redizad::HotfixEnterpoint::appdomain->Domain().PinnedCount();
+    hub->clearEvent();
+    EXPECT_LE(Redizad::HotfixEnterpoint::appdomain->Domain().PinnedCount(), pinned - 2);
     const auto& records = Redizad::NetWork::WebRequestAnalyzer::Records();
     ASSERT_FALSE(records.empty());
     ASSERT_TRUE(records.back().GetOverTimeInfo);

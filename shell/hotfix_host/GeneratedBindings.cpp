@@ -7,9 +7,12 @@
 #include "shell/hotfix_host/HotfixCallQueue.h"
 #include "shell/hotfix_host/RediZadEventDispatcher.h"
 #include "shell/net/ActionStepAnalyzer.h"
+#include "shell/net/ClientIPs.h"
 #include "shell/net/HttpCertificateHandler.h"
 #include "shell/net/WebRequestAnalyzer.h"
+#include "shell/sdk/AppCalliOS.h"
 #include "shell/sdk/SDKKeyValues.h"
+#include "shell/sdk/iOSPaypalController.h"
 
 namespace Redizad {
 namespace {
@@ -124,6 +127,12 @@ bool BindNet(interp::Domain& d) {
     ok = Ok(d.RegisterFunction("Redizad.NetWork.ActionStepAnalyzer.Remove",
                                [](std::string type, std::string info) { NetWork::ActionStepAnalyzer::Remove(type, info); }),
             "ActionStepAnalyzer.Remove") && ok;
+    ok = Ok(d.RegisterFunction("Redizad.ClientIPs.IPv4v6", [] { return ClientIPs::IPv4v6; }), "ClientIPs") && ok;
+    ok = Ok(d.RegisterFunction("Redizad.iOSPaypalController.UpdateElements",
+                               [](int afOrganic) { iOSPaypalController::UpdateElements(afOrganic); }),
+            "iOSPaypalController") && ok;
+    ok = Ok(d.RegisterFunction("Redizad.AppCalliOS.GoToCommnet", [](std::string appId) { AppCalliOS::GoToCommnet(appId); }),
+            "AppCalliOS") && ok;
     auto cert = d.BindType<CertificateHandlerHandle>("Redizad.NetWork.HttpCertificateHandler").Function("New", [] {
         return CertificateHandlerHandle{std::make_shared<NetWork::HttpCertificateHandler>()};
     });

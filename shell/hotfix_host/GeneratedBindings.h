@@ -8,6 +8,8 @@
 //   Redizad.NetWork.WebRequestAnalyzer  Add, Remove, AddInfo
 //   Redizad.NetWork.ActionStepAnalyzer  New, Set, Remove
 //   Redizad.NetWork.HttpCertificateHandler  New() (its constructor)
+//   Redizad.ClientIPs.IPv4v6()        the discovered addresses, "IPv4,IPv6"
+//   Redizad.iOSPaypalController.UpdateElements(afOrganic), Redizad.AppCalliOS.GoToCommnet(appId)
 //   Redizad.RediZadEventDispatcher    Instance(), AddEventListener, RemoveEventListener, DispatchEvent,
 //                                     DispatchEventImmediately, clearEvent
 //   Redizad.RediZadBaseEvent          New(type[, datas]); fields type, datas, adDataStr

@@ -165,6 +165,7 @@ TEST_F(AdaptorTest, LogRedirectValueTypesJsonAndNullReferences) {
         Log.Info("v=" .. tostring(v == Vector3(2, 3, 4)) .. " q=" .. tostring(Quaternion.identity * Vector3(1, 0, 0) == Vector3(1, 0, 0)))
         local start = Json.Decode(json)
         Log.Info("json game01=" .. start.game01 .. " fixedurl=" .. start.fixedurl .. " back=" .. Json.Encode({ a = 1, b = { true, "x" } }))
+        Log.Info("ips=" .. Redizad.ClientIPs.IPv4v6() .. " ready=" .. Redizad.HotfixStatusType.UserReady)
         local gone = SceneObject.Create("Gone")
         gone:Destroy()
         Hotfix.gone = gone
@@ -179,6 +180,7 @@ TEST_F(AdaptorTest, LogRedirectValueTypesJsonAndNullReferences) {
     }
     EXPECT_TRUE(emptyLine) << "nil logs as an empty text";
     EXPECT_TRUE(capture->Contains("v=true q=true"));
+    EXPECT_TRUE(capture->Contains("ips=, ready=5"));
     EXPECT_TRUE(capture->Contains("json game01=0 fixedurl=http://127.0.0.1:9/gs back={\"a\":1,\"b\":[true,\"x\"]}"));
 
     // A destroyed scene object: add/get component raise a null-reference error in the module.

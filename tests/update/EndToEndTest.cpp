@@ -1,0 +1,247 @@
+// The real pipeline against the packed sample release: the devserver answers the signed upgrade check
+// and serves the hot-update folder (with its fault modes), or nginx serves that folder, on loopback.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "Release.h"
+#include "shell/update/InstalledFiles.h"
+#include "tests/tools/DevServerProcess.h"
+#include "tests/update/PipelineSupport.h"
+
+extern char** environ;
+
+using namespace pipelinetest;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Out() { return fs::path(RZ_BINARY_DIR) / "test-output" / "pipeline-e2e" / "out"; }
+
+// name.ext -> digest of the server's list.
+std::map<std::string, std::string> ServerList() {
+    std::map<std::string, std::string> files;
+    std::ifstream in(Out() / "hotupdate" / "ablist.txt");
+    for (std::string line; std::getline(in, line);) {
+        const auto file = Redizad::HotfixFile::FromLine(line);
+        if (!file.name.empty()) files[file.ToFileName()] = file.value;
+    }
+    return files;
+}
+
+class EndToEnd : public PipelineTest {
+protected:
+    static void SetUpTestSuite() {
+        fs::remove_all(Out());
+        Redizad::Pack::PackRelease({fs::path(RZ_SOURCE_DIR) / "samples" / "release", Out(), std::nullopt});
+    }
+    void SetUp() override {
+        PipelineTest::SetUp();
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        devserver = std::make_unique<DevServerProcess>(Out() / "hotupdate", Out() / "devserver.json",
+                                                       Out().parent_path() / (name + ".log"));
+        ASSERT_TRUE(devserver->Running()) << devserver->LogText();
+        control = std::make_unique<httplib::Client>("127.0.0.1", devserver->Port());
+        Launch();
+    }
+    void TearDown() override {
+        control.reset();
+        if (devserver) {
+            EXPECT_EQ(devserver->Terminate(), 0);
+        }
+        PipelineTest::TearDown();
+    }
+    // A process start on the packed package: the package's local configuration and record, the
+    // game server on the devserver's port.
+    void Launch() {
+        updater = nullptr;
+        Redizad::NetWork::WebClient::Reset();
+        ResetStatics();
+        Redizad::NetWork::HttpRequest::signingKeySource = nullptr;  // the record's real key
+        platform::EngineOptions options;
+        options.packageDir = Out() / "package";
+        options.homeDir = Home();
+        options.workerThreads = 2;
+        engine.reset();
+        engine = std::make_unique<platform::Engine>(options);
+        platform::ComponentRegistry::Register<HandOverProbe>("EnterpointSelecter");
+        std::ifstream config(Out() / "package" / "StreamingAssets" / "config.txt");
+        Redizad::LocalAppConfig::ApplyText(std::string(std::istreambuf_iterator<char>(config), {}));
+        Redizad::LocalAppConfig::FixedUrl = "http://127.0.0.1:" + std::to_string(devserver->Port());
+        ASSERT_TRUE(AppConfig::Init()) << AppConfig::LoadError();
+        Redizad::ClientIPs::ipv4Url = Redizad::LocalAppConfig::FixedUrl + "/ip?format=json";
+        Redizad::ClientIPs::ipv6Url = Redizad::ClientIPs::ipv4Url;
+    }
+    void Control(const std::string& target) {
+        auto res = control->Post(target.c_str());
+        ASSERT_TRUE(res) << target;
+        ASSERT_EQ(res->status, 200) << target << " " << res->body;
+    }
+    void ExpectInstalledAsListed() {
+        const auto installed = Redizad::InstalledFiles::Read(Home() / "persistent");
+        for (const auto& [name, digest] : ServerList()) {
+            SCOPED_TRACE(name);
+            const auto local = platform::TrySha1File(Data(name));
+            ASSERT_TRUE(local);
+            EXPECT_EQ(platform::ToHex(*local), digest);
+            ASSERT_TRUE(installed.count(name));
+            EXPECT_EQ(installed.at(name), digest);
+        }
+    }
+
+    std::unique_ptr<DevServerProcess> devserver;
+    std::unique_ptr<httplib::Client> control;
+};
+
+TEST_F(EndToEnd, FreshInstallationThenAStartWithNothingToDo) {
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver(60));
+    ExpectInstalledAsListed();
+    EXPECT_TRUE(fs::exists(Data("hotfix.dll")));
+    EXPECT_EQ(Pref("_PrefVersion_"), engine->App().buildCode);
+    EXPECT_GT(Pref("_ExtractFileVersio_"), 0);
+    EXPECT_EQ(updater->RequestUpgradeCount, 1);  // the signature was accepted at once
+    EXPECT_EQ(Redizad::FestivalIdDictionary::GetFestival("game01"), 2);
+    EXPECT_EQ(Redizad::SDKKeyValues::maxAdKey(), "SAMPLE-max-key");
+    const int downloads = updater->SrcHotfixFileCount;
+    EXPECT_GE(downloads, 1);  // the server-only app package at least
+
+    Launch();
+    capture->Clear();
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver(60));
+    EXPECT_EQ(updater->SrcHotfixFileCount, 0);
+    EXPECT_EQ(capture->Count("解压 ： "), 0);
+    EXPECT_EQ(capture->Count("【开始】下载更新文件"), 0);
+}
+
+TEST_F(EndToEnd, FailingCheckListAndFileCutOrCorruptedAreRetriedUntilInstalled) {
+    const auto list = ServerList();
+    std::string apk;
+    for (const auto& [name, digest] : list) {
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".apk") apk = name;
+    }
+    ASSERT_FALSE(apk.empty());
+    Control("/_control/fault?path=/api/upgrade/check&mode=status&count=2&code=503");
+    Control("/_control/fault?path=/hotupdate/ablist.txt&mode=drop&count=1");
+    Control("/_control/fault?path=/hotupdate/" + apk + "&mode=close&count=1");
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] { return updater->HotfixFileStatus == 1 || HandOverProbe::added > 0; }, 60));
+    Control("/_control/fault?path=/hotupdate/" + apk + "&mode=corrupt&count=1");
+    ASSERT_TRUE(RunUntilHandOver(60));
+    EXPECT_EQ(updater->RequestUpgradeCount, 3);
+    EXPECT_EQ(capture->Count("[请求版本失败:"), 2);
+    EXPECT_TRUE(capture->Contains("Status Code: 503"));
+    EXPECT_EQ(capture->Count("[下载热更信息文件【失败】 :"), 1);
+    EXPECT_GE(capture->Count("[[【失败】下载: file=" + apk), 1);
+    ExpectInstalledAsListed();
+}
+
+TEST_F(EndToEnd, ClosedNoticeAndForcedBuildFromTheServer) {
+    Control("/_control/upgrade?code=1129&notice=Closed%20for%20maintenance");
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] { return updater && updater->MessageBox().IsVisible(); }, 30));
+    EXPECT_EQ(updater->MessageBox().Text(), "Closed for maintenance");
+    updater->MessageBox().PressOK();
+    ASSERT_TRUE(StepUntil([&] { return engine->QuitRequested(); }));
+
+    Control("/_control/upgrade/reset");
+    Control("/_control/upgrade?upgrade=2&url=https%3A%2F%2Fstore.example%2Fbrivo");
+    Launch();
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] { return updater && updater->MessageBox().IsVisible(); }, 30));
+    EXPECT_FALSE(updater->MessageBox().CancelShown());
+    updater->MessageBox().PressOK();
+    ASSERT_EQ(engine->OpenedUrls().size(), 1u);
+    EXPECT_EQ(engine->OpenedUrls()[0], "https://store.example/brivo");
+}
+
+// nginx as the hot-update server (the local hot update points at it); the devserver answers the check.
+class Nginx {
+public:
+    explicit Nginx(const fs::path& root, const fs::path& dir) {
+        fs::create_directories(dir / "logs");
+        port = FreePort();
+        std::ofstream(dir / "nginx.conf") << "daemon off;\nworker_processes 1;\npid " << (dir / "nginx.pid").string()
+                                          << ";\nerror_log " << (dir / "logs" / "error.log").string()
+                                          << ";\nevents { worker_connections 64; }\nhttp {\n access_log off;\n"
+                                          << " client_body_temp_path " << (dir / "body").string() << ";\n"
+                                          << " proxy_temp_path " << (dir / "proxy").string() << ";\n"
+                                          << " fastcgi_temp_path " << (dir / "fastcgi").string() << ";\n"
+                                          << " uwsgi_temp_path " << (dir / "uwsgi").string() << ";\n"
+                                          << " scgi_temp_path " << (dir / "scgi").string() << ";\n"
+                                          << " types { text/plain txt; }\n default_type application/octet-stream;\n"
+                                          << " server {\n  listen 127.0.0.1:" << port << ";\n  location /hot/ {\n   alias "
+                                          << root.string() << "/;\n  }\n }\n}\n";
+        const std::string prefix = dir.string() + "/";
+        const std::string conf = (dir / "nginx.conf").string();
+        std::vector<std::string> args = {"/usr/sbin/nginx", "-p", prefix, "-c", conf};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
+        // Bounded wait for the listening socket.
+        for (int i = 0; i < 500 && pid > 0; ++i) {
+            httplib::Client probe("127.0.0.1", port);
+            if (auto res = probe.Get("/hot/ablist.txt")) return;
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;  // nginx gave up (its reason is on standard error)
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~Nginx() {
+        if (pid <= 0) return;
+        kill(pid, SIGQUIT);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/hot"; }
+    bool Running() const { return pid > 0; }
+
+private:
+    // A port that was free a moment ago (nginx binds it next).
+    static int FreePort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        int port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port = ntohs(address.sin_port);
+        }
+        ::close(fd);
+        return port;
+    }
+    pid_t pid = -1;
+    int port = 0;
+};
+
+TEST_F(EndToEnd, ResourceListAndFilesFromNginx) {
+    Nginx nginx(Out() / "hotupdate", dir.Path() / "nginx");
+    ASSERT_TRUE(nginx.Running());
+    Redizad::LocalAppConfig::UseLocalHotfix = true;
+    Redizad::LocalAppConfig::UseLocalHotfixUrl = nginx.Url();
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver(60));
+    EXPECT_EQ(updater->UpgradeUrlHotfix, nginx.Url());
+    EXPECT_GE(updater->SrcHotfixFileCount, 1);
+    ExpectInstalledAsListed();
+    // The devserver served the check only.
+    EXPECT_EQ(devserver->LogText().find("GET /hotupdate/"), std::string::npos);
+}
+
+}  // namespace

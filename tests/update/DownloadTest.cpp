@@ -45,10 +45,15 @@ TEST_F(Downloads, EmptyPlanFillsTwentyToSixtyInOneSecondWithoutARequest) {
     Answer(1);
     StartScreen();
     ASSERT_TRUE(StepUntil([&] { return updater->HotfixFileStatus == 2; }));
-    const float start = engine->Time();
     EXPECT_FLOAT_EQ(updater->allSizeMb, 1.0f);
     ASSERT_TRUE(RunUntilHandOver());
-    EXPECT_NEAR(engine->Time() - start, 1.0f, 2.0f / 60.0f);
+    float rise = -1, full = -1;
+    for (const auto& s : probe->samples) {
+        if (rise < 0 && s.value > 0.2f + 1e-6f) rise = s.time;
+        if (full < 0 && s.value >= 0.6f - 1e-6f) full = s.time;
+    }
+    // One second at 1/60 s a frame, give or take the rounding of the summed frame times.
+    EXPECT_NEAR(full - rise, 1.0f - 1.0f / 60.0f, 1.5f / 60.0f);
     EXPECT_EQ(server.FileRequests(), std::vector<std::string>{"ablist.txt"});
     EXPECT_FLOAT_EQ(updater->ProgressValue(), 0.6f);
 }

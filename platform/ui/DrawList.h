@@ -1,6 +1,6 @@
 #pragma once
 // The flattened view of every canvas: graphics in draw order with their world matrix, combined group
-// alpha and clip. The renderer draws it front to back reversed; raycasts walk it from the end.
+// alpha and clip. The renderer draws it in order (back to front); raycasts walk it from the end.
 #include <vector>
 
 #include "platform/engine/Math.h"

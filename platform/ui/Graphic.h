@@ -67,6 +67,17 @@ public:
     virtual void SetClipRect(Rect clip, bool valid);
     virtual void Cull(Rect clip, bool valid);
     bool HasClip() const { return clipValid; }
+    // Used by the draw list: delivers the clip of the clippers above the graphic. A graphic under no
+    // clipper keeps a clip that others gave it (a clip proxy), unless the clip came from a clipper.
+    void ApplyClipperClip(Rect clip, bool underClipper) {
+        if (underClipper) {
+            clipFromClippers = true;
+            SetClipRect(clip, true);
+        } else if (clipFromClippers) {
+            clipFromClippers = false;
+            SetClipRect(clip, false);
+        }
+    }
     Rect ClipRect() const { return clipRect; }
     bool IsCulled() const { return culled; }
 
@@ -84,6 +95,7 @@ protected:
     Rect clipRect;
     bool clipValid = false;
     bool culled = false;
+    bool clipFromClippers = false;
     std::uint64_t meshVersion = 0;
 };
 

@@ -77,11 +77,7 @@ void Walk(SceneObject& o, const Canvas* batch, bool isBatchRoot, WalkState state
         item.alpha = state.alpha;
         item.visible = !(mask && !mask->showMaskGraphic);
         item.blocksRaycasts = state.blocks;
-        item.hasClip = state.hasClip && g->maskable;
-        item.clip = state.clip;
-        g->SetClipRect(state.clip, item.hasClip);
-        const UiRect* rect = g->GetUiRect();
-        g->Cull(state.clip, item.hasClip && rect && !Overlaps(ScreenBounds(world, rect->GetRect()), state.clip));
+        g->ApplyClipperClip(state.clip, state.hasClip && g->maskable);
         out.push_back(item);
     }
     // Clippers on this object clip its descendants.
@@ -208,6 +204,14 @@ std::vector<DrawItem> CollectDrawList() {
     for (std::size_t i : order) {
         SceneObject* root = batches[i].first;
         Walk(*root, batches[i].second, true, batches[i].second->IsRootCanvas() ? WalkState{} : InheritedState(*root), out);
+    }
+    // Clips are read back once every clipper (and clip proxy) has delivered its clip.
+    for (auto& item : out) {
+        Graphic* g = item.graphic;
+        item.hasClip = g->HasClip() && g->maskable;
+        item.clip = g->ClipRect();
+        const UiRect* rect = g->GetUiRect();
+        g->Cull(item.clip, item.hasClip && rect && !Overlaps(ScreenBounds(item.world, rect->GetRect()), item.clip));
     }
     return out;
 }

@@ -87,7 +87,9 @@ TEST_F(Render, FilledImageCoversItsFillAmount) {
         ASSERT_EQ(f.height, 100);
         EXPECT_NEAR(RedRun(f, 20), c.expectedRed, 1);
         EXPECT_EQ(RedRun(f, 60), 0);  // above the bar
-        if (c.firstRedX >= 0) EXPECT_GT(f.AtScreen(static_cast<float>(c.firstRedX) + 1, 20).r, 200);
+        if (c.firstRedX >= 0) {
+            EXPECT_GT(f.AtScreen(static_cast<float>(c.firstRedX) + 1, 20).r, 200);
+        }
         EXPECT_EQ(f.AtScreen(199, 99), (Rgba{0, 0, 0, 255}));
     }
 }
@@ -216,6 +218,17 @@ TEST_F(Render, FrameLoopHookAndHeadlessWindow) {
     EXPECT_EQ(error, "no display");
     if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
     if (!savedWayland.empty()) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+}
+
+// Opens a real window when there is a display (run under xvfb-run to smoke-test); skipped headless.
+TEST_F(Render, WindowShowsFramesWhenADisplayExists) {
+    std::string error;
+    auto window = render::Window::TryOpen("render test", 200, 100, 1, &error);
+    if (!window) GTEST_SKIP() << "no window: " << error;
+    render::Renderer renderer;
+    Place("Box", root, 50, 25, 100, 50)->color = {0, 1, 0, 1};
+    window->Present(renderer.Render());
+    EXPECT_TRUE(window->PumpEvents(engine->GetInput()));
 }
 
 }  // namespace

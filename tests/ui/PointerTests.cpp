@@ -46,6 +46,17 @@ public:
     }
 };
 
+// Draws nothing and hands the clip it receives on to another graphic (which lies outside the clipper).
+class ClipForwarder final : public Graphic {
+public:
+    Graphic* other = nullptr;
+    void PopulateMesh(UiMesh& mesh) const override { mesh.Clear(); }
+    void SetClipRect(Rect clip, bool valid) override {
+        Graphic::SetClipRect(clip, valid);
+        if (other) other->SetClipRect(clip, valid);
+    }
+};
+
 class Pointer : public rztest::UiTest {};
 
 TEST_F(Pointer, ClickOnButtonReachesOnClickOnce) {
@@ -172,6 +183,26 @@ TEST_F(Pointer, ClipsAndSortingDecideTheHit) {
     nested->overrideSorting = true;
     nested->sortingOrder = 21;
     EXPECT_EQ(Raycast({70, 70}).object.Get(), box);
+}
+
+TEST_F(Pointer, ClipHandedOnByAGraphicAppliesOutsideTheClipper) {
+    auto* outside = ImageBox("Outside", root, 0, 0, 400, 300);  // first in draw order, under no clipper
+    auto* clip = Box("Clip", root, 0, 0, 100, 100);
+    clip->AddComponent<RectClip>();
+    auto* proxyObject = Box("Proxy", clip, 0, 0, 10, 10);
+    auto* proxy = proxyObject->AddComponent<ClipForwarder>();
+    proxy->raycastTarget = false;
+    EXPECT_EQ(Raycast({300, 200}).object.Get(), outside);
+    proxy->other = outside->GetComponent<Image>();
+    EXPECT_EQ(Raycast({50, 50}).object.Get(), outside);
+    EXPECT_FALSE(Raycast({300, 200}).IsValid());
+    // A graphic that leaves its clipper loses the clipper's clip.
+    auto* inner = ImageBox("Inner", clip, 0, 0, 400, 300);
+    EXPECT_FALSE(Raycast({300, 200}).IsValid());
+    proxy->other = nullptr;
+    outside->GetComponent<Image>()->SetClipRect({}, false);
+    inner->SetParent(root);
+    EXPECT_EQ(Raycast({300, 200}).object.Get(), inner);
 }
 
 TEST_F(Pointer, DragBeginsPastThresholdAndCancelsClick) {

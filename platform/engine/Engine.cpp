@@ -486,4 +486,29 @@ int Engine::AddRenderHook(std::function<void()> hook) {
 
 void Engine::RemoveRenderHook(int id) { renderHooks.erase(id); }
 
+int Engine::AddAtlasRequestHandler(AtlasRequestHandler handler) {
+    atlasRequestHandlers.emplace(++nextListenerId, std::move(handler));
+    return nextListenerId;
+}
+
+void Engine::RemoveAtlasRequestHandler(int id) { atlasRequestHandlers.erase(id); }
+
+int Engine::AddAtlasRegisteredHandler(AtlasRegisteredHandler handler) {
+    atlasRegisteredHandlers.emplace(++nextListenerId, std::move(handler));
+    return nextListenerId;
+}
+
+void Engine::RemoveAtlasRegisteredHandler(int id) { atlasRegisteredHandlers.erase(id); }
+
+void Engine::RequestAtlas(const std::string& tag, AtlasDelivery deliver) {
+    auto shared = std::make_shared<AtlasDelivery>(std::move(deliver));
+    AtlasDelivery announceThenDeliver = [this, shared](std::shared_ptr<const SpriteAtlas> atlas) {
+        if (atlas) {
+            for (auto& [id, h] : std::map<int, AtlasRegisteredHandler>(atlasRegisteredHandlers)) h(*atlas);
+        }
+        if (*shared) (*shared)(std::move(atlas));
+    };
+    for (auto& [id, h] : std::map<int, AtlasRequestHandler>(atlasRequestHandlers)) h(tag, announceThenDeliver);
+}
+
 }  // namespace platform

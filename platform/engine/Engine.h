@@ -23,6 +23,7 @@ namespace platform {
 
 class PreferenceStore;
 class ThreadPool;
+struct SpriteAtlas;
 
 struct AppIdentity {
     std::string packageId = "com.redizad.desktop";
@@ -127,6 +128,20 @@ public:
     int AddRenderHook(std::function<void()> hook);
     void RemoveRenderHook(int id);
 
+    // ---- Late sprite-atlas binding ----------------------------------------------------------------
+    // A sprite that names an atlas nobody has loaded asks the request handlers for it by tag; a handler
+    // that serves the tag calls `deliver` with the atlas (at once or later), others ignore it.
+    using AtlasDelivery = std::function<void(std::shared_ptr<const SpriteAtlas>)>;
+    using AtlasRequestHandler = std::function<void(const std::string& tag, const AtlasDelivery& deliver)>;
+    using AtlasRegisteredHandler = std::function<void(const SpriteAtlas& atlas)>;
+    int AddAtlasRequestHandler(AtlasRequestHandler handler);
+    void RemoveAtlasRequestHandler(int id);
+    int AddAtlasRegisteredHandler(AtlasRegisteredHandler handler);
+    void RemoveAtlasRegisteredHandler(int id);
+    // Asks every request handler for `tag`; an atlas delivered is announced to the registered handlers
+    // before `deliver` receives it.
+    void RequestAtlas(const std::string& tag, AtlasDelivery deliver);
+
     // ---- Used by Component ------------------------------------------------------------------------
     std::uint64_t StartTask(Component& owner, FrameTask task);
     void StopTask(std::uint64_t id);
@@ -192,6 +207,8 @@ private:
     std::map<int, std::function<void()>> lowMemoryListeners;
     std::map<int, std::function<void()>> framePumps;
     std::map<int, std::function<void()>> renderHooks;
+    std::map<int, AtlasRequestHandler> atlasRequestHandlers;
+    std::map<int, AtlasRegisteredHandler> atlasRegisteredHandlers;
     int nextListenerId = 0;
     bool quitRequested = false;
     std::vector<std::string> openedUrls;

@@ -1,18 +1,85 @@
 #pragma once
-// The boot component of the first scene. NOTE: only the process-wide state that the update pipeline
-// reads so far; the start-up chain itself belongs here too.
+// The boot component on the first scene. On creation it sets the process-wide options (region and
+// English culture, HTTP client settings, screen never sleeps) and runs the start-up chain: "config.txt"
+// -> the "cfg" record and the game-server entry -> camera fix, device identifier, crash reporting ->
+// early upgrade check, and meanwhile the start-up bundles from "abs0.zip" -> the update screen
+// "VersionUpdater". A missing "cfg" or no matching game-server entry stops boot with BootFailure()
+// set (the desktop host exits non-zero on it); a damaged or short "abs0.zip" is logged and boot goes on
+// with the bundles that exist.
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/engine/Component.h"
+
+namespace platform {
+class ResourceBundle;
+struct SpriteAtlas;
+}  // namespace platform
 
 namespace Redizad {
 
-class Starter {
+class Starter : public platform::Component {
 public:
+    static constexpr const char* PrefLanguageId = "_LanguageId_";
+    static constexpr const char* ButtonSoundPlayer = "ButtonSoundPlayer";
+    static constexpr const char* vu_SpriteAtlasVersionUpdater = "vu_SpriteAtlasVersionUpdater";
+    static constexpr const char* VersionUpdater = "VersionUpdater";
+
+    // ---- Process-wide state ---------------------------------------------------------------------
     static inline std::int32_t selectedLanId = 0;
     static inline std::string deviceUID;
-    // True while the early upgrade-check request is in flight; its body, when it succeeded.
+    static inline bool InitedInitCurrentRegion = false;
+    static inline bool initedHttpClient = false;
+    static inline const std::array<std::string, 3> needDecompressObjects{ButtonSoundPlayer, vu_SpriteAtlasVersionUpdater,
+                                                                          VersionUpdater};
+    // Written by the unpacking worker, read by the frame loop once per frame; only counts down.
+    static inline std::atomic<std::int32_t> waitUnZipCount{3};
     static inline bool IsPreGetUpgrade = false;
     static inline std::string PreGetUpgradeText;
+
+    static std::string CurrentRegionName();
+    // Why boot stopped, or empty while it runs normally.
+    static const std::string& BootFailure() { return bootFailure; }
+    static bool HasBootFailed() { return !bootFailure.empty(); }
+
+    static void InitCurrentRegion();
+    static void InitHttpClient();
+    static std::uint64_t OffsetEncyptLength(const std::string& name);
+    static std::string GetFilePersistentDataPath(const std::string& file);
+    static void ResetForTests();
+
+    // ---- Component --------------------------------------------------------------------------------
+    void OnWake() override;
+    void OnDestroyed() override;
+
+    platform::FrameTask Init();
+    void PreGetUpgrade();
+    platform::FrameTask EnterDecompressedObjects();
+    platform::FrameTask UnZipAssetsBundles(bool forceUnzip);
+    void AsyncUnZipAssetsBundles(std::shared_ptr<const std::string> buffer, bool forceUnzip);
+    void AsyncLoadObject(const std::string& filename);
+    platform::FrameTask AsyncLoadAB(std::string filename);
+    void LoadObject(const std::string& filename);
+    void LoadAB(const std::string& filename);
+    platform::FrameTask StartDecompressObject(std::string filename);
+    platform::FrameTask UnloadAb(std::shared_ptr<platform::ResourceBundle> bundle);
+    void RequestAtlas(const std::string& _tag, const std::function<void(std::shared_ptr<const platform::SpriteAtlas>)>& callback);
+    void AtlasRegistered(const platform::SpriteAtlas& spriteAtlas);
+    void OnLowMemory();
+
+private:
+    void Fail(const std::string& message);
+    platform::SceneObject* InstantiateFrom(platform::ResourceBundle& bundle, const std::string& name);
+
+    static inline std::string bootFailure;
+    static inline std::shared_ptr<platform::ResourceBundle> atlasBundle;  // opened on first request, kept
+    int lowMemoryListener = 0;
+    int atlasRequestHandler = 0;
+    int atlasRegisteredHandler = 0;
 };
 
 }  // namespace Redizad

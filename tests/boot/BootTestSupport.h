@@ -9,6 +9,8 @@
 #include "shell/boot/AppConfig.h"
 #include "shell/boot/BuildSettings.h"
 #include "shell/boot/LocalAppConfig.h"
+#include "shell/boot/LocalConfig.h"
+#include "shell/boot/Starter.h"
 #include "shell/boot/Utils.h"
 #include "shell/diagnostics/FPSTool.h"
 #include "shell/diagnostics/ReporterManager.h"
@@ -27,6 +29,8 @@ inline void ResetBootStatics() {
     Redizad::SDKKeyValues::ResetForTests();
     Redizad::ReporterManager::ResetForTests();
     Redizad::FPSTool::ResetForTests();
+    Redizad::Starter::ResetForTests();
+    LocalConfig::ResetForTests();
 }
 
 // Runs frame-loop tasks for a test.

@@ -1,0 +1,446 @@
+#include "shell/boot/Starter.h"
+
+#include <clocale>
+#include <filesystem>
+#include <locale>
+#include <set>
+
+#include "platform/archive/ZipReader.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/PreferenceStore.h"
+#include "platform/engine/ResourceBundle.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/http/HttpClient.h"
+#include "platform/threads/ThreadPool.h"
+#include "shell/boot/AppConfig.h"
+#include "shell/boot/BundleOffset.h"
+#include "shell/boot/LocalAppConfig.h"
+#include "shell/boot/LocalFileRequest.h"
+#include "shell/boot/SafeFileName.h"
+#include "shell/boot/StartupRules.h"
+#include "shell/boot/Utils.h"
+#include "shell/diagnostics/FPSTool.h"
+#include "shell/diagnostics/ReporterManager.h"
+#include "shell/sdk/SDKInstance.h"
+#include "shell/sdk/SDKKeyValues.h"
+#include "shell/update/HttpRequest.h"
+
+namespace Redizad {
+namespace {
+
+using platform::Log;
+
+// The boot sequence's HTTP client: one per engine, polled by that engine's frame loop.
+struct BootHttp {
+    platform::HttpClientSettings settings;
+    std::shared_ptr<platform::HttpClient> client;
+    platform::Engine* engine = nullptr;
+    int pumpId = 0;
+};
+BootHttp& Http() {
+    static BootHttp http;
+    return http;
+}
+platform::HttpClient& HttpClientOfEngine() {
+    auto& h = Http();
+    auto& engine = platform::Engine::Get();
+    if (!h.client || h.engine != &engine) {
+        h.client = std::make_shared<platform::HttpClient>(h.settings);
+        h.engine = &engine;
+        std::weak_ptr<platform::HttpClient> weak = h.client;
+        h.pumpId = engine.AddFramePump([weak] {
+            if (auto client = weak.lock()) client->Poll();
+        });
+    }
+    return *h.client;
+}
+
+// The start-up bundles as they are stored in "abs0.zip".
+bool IsStartupEntry(const std::string& name) {
+    return name.find("buttonsoundplayer") != std::string::npos || name.find("versionupdater") != std::string::npos ||
+           name.find("vu_spriteatlasversionupdater") != std::string::npos;
+}
+
+// The unpacking worker (thread pool). Always ends with the count at 0 or less, whatever the archive.
+void UnzipWorker(std::shared_ptr<const std::string> buffer, bool forceUnzip, std::filesystem::path persistent) {
+    auto& count = Starter::waitUnZipCount;
+    std::set<std::string> expected;
+    for (const auto& name : Starter::needDecompressObjects) expected.insert(LowerAscii(name) + ".ab");
+    auto finish = [&](const std::string& problem) {
+        if (count.load() > 0) {
+            std::string missing;
+            for (const auto& name : expected) missing += (missing.empty() ? "" : ", ") + name;
+            Log::Error("Starter: abs0.zip " + problem + "; start-up bundles not unpacked: " + missing +
+                       "; boot goes on with the bundles that exist");
+            count.store(0);
+        }
+    };
+    if (count.load() <= 0) return;
+    auto reader = platform::ZipReader::TryOpenMemory(*buffer);
+    if (!reader) {
+        finish("is not a readable archive (" + reader.error().message + ")");
+        return;
+    }
+    for (const auto& entry : reader->Entries()) {
+        if (entry.isDirectory || !IsStartupEntry(entry.name)) continue;
+        auto target = SafePathInFolder(persistent, entry.name);
+        if (!target) {
+            Log::Error("Starter: abs0.zip entry \"" + entry.name + "\" refused: not a plain file name");
+            continue;
+        }
+        std::error_code ec;
+        if (forceUnzip || !std::filesystem::exists(*target, ec)) {
+            Log::Info(target->string());
+            auto writer = platform::AtomicFileWriter::TryOpen(*target);
+            bool written = false;
+            std::string reason;
+            if (!writer) {
+                reason = writer.error().message;
+            } else {
+                std::string writeError;
+                auto copied = reader->TryCopyEntry(entry, [&](std::span<const std::byte> chunk) {
+                    auto status = writer->TryWrite(chunk);
+                    if (!status) writeError = status.error().message;
+                    return static_cast<bool>(status);
+                });
+                if (!copied) {
+                    reason = writeError.empty() ? copied.error().message : writeError;
+                } else if (auto committed = writer->TryCommit(); !committed) {
+                    reason = committed.error().message;
+                } else {
+                    written = true;
+                }
+            }
+            if (!written) {
+                Log::Error("Starter: cannot unpack " + entry.name + " from abs0.zip: " + reason);
+                continue;  // not handled: the bundle is reported missing at the end
+            }
+        }
+        expected.erase(entry.name);
+        if (count.fetch_sub(1) - 1 <= 0) return;
+    }
+    finish("holds fewer than the three start-up bundles");
+}
+
+// The answer as logged: service credentials under "data"."sdk_config" are masked.
+std::string MaskedAnswer(const std::string& body) {
+    auto json = platform::TryParseJson(body);
+    if (!json || !json->is_object()) return body;
+    auto data = json->find("data");
+    if (data == json->end() || !data->is_object()) return body;
+    auto config = data->find("sdk_config");
+    if (config == data->end() || !config->is_object()) return body;
+    for (auto& [key, value] : config->items()) {
+        if (SDKKeyValues::IsSecretKey(key)) value = std::string(SDKKeyValues::kMaskedValue);
+    }
+    return platform::ToJsonText(*json);
+}
+
+}  // namespace
+
+// ---- Process-wide ---------------------------------------------------------------------------------
+
+std::string Starter::CurrentRegionName() { return SDKInstance::CurrentRegionName; }
+
+void Starter::InitCurrentRegion() {
+    if (InitedInitCurrentRegion) return;
+    InitedInitCurrentRegion = true;
+    const auto& region = platform::Engine::Get().Device().region;
+    SDKInstance::CurrentRegionName = region.name;
+    SDKInstance::CurrentRegionNativeName = region.nativeName;
+    SDKInstance::CurrentRegionDisplayName = region.displayName;
+    SDKInstance::CurrentRegionEnglishName = region.englishName;
+    Log::Info("RegionInfo.CurrentRegion => Name=" + region.name + ", NativeName=" + region.nativeName +
+              ", DisplayName=" + region.displayName + ", EnglishName=" + region.englishName);
+    // English number conventions for everything that formats or parses through the C++ locale.
+    std::locale::global(std::locale::classic());
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+void Starter::InitHttpClient() {
+    if (initedHttpClient) return;
+    initedHttpClient = true;
+    platform::HttpClientSettings settings;
+    settings.maxConnectionsPerHost = 8;
+    settings.keepAliveByDefault = false;
+    settings.maxIdleSeconds = 20;
+    settings.onException = [](std::string_view text) { Log::Error("HttpClient: " + std::string(text)); };
+    Http().settings = settings;
+}
+
+std::uint64_t Starter::OffsetEncyptLength(const std::string& name) {
+    if (AppConfig::inst && !AppConfig::inst->ABOffsetEncypt) return 0;
+    return BundleContentOffset(name);
+}
+
+std::string Starter::GetFilePersistentDataPath(const std::string& file) {
+    return (platform::Engine::Get().PersistentDataPath() / LowerAscii(file)).string();
+}
+
+void Starter::ResetForTests() {
+    selectedLanId = 0;
+    deviceUID.clear();
+    InitedInitCurrentRegion = false;
+    initedHttpClient = false;
+    waitUnZipCount = 3;
+    IsPreGetUpgrade = false;
+    PreGetUpgradeText.clear();
+    bootFailure.clear();
+    atlasBundle.reset();
+    Http().client.reset();
+    Http().engine = nullptr;
+    StartupRules::ResetForTests();
+}
+
+// ---- Start-up chain -------------------------------------------------------------------------------
+
+void Starter::OnWake() {
+    auto& engine = platform::Engine::Get();
+    platform::Handle<Starter> self(this);
+    lowMemoryListener = engine.AddLowMemoryListener([self] {
+        if (auto* s = self.Get()) s->OnLowMemory();
+    });
+    InitCurrentRegion();
+    InitHttpClient();
+    // Entry names of the packages are read as UTF-8 by the archive reader; nothing to switch here.
+    engine.Screen().sleepTimeout = platform::kSleepTimeoutNeverSleep;
+    StartTask(Init());
+    engine.Preferences().SetInt(PrefLanguageId, selectedLanId);
+    engine.Preferences().Save();
+}
+
+void Starter::OnDestroyed() {
+    auto& engine = platform::Engine::Get();
+    engine.RemoveLowMemoryListener(lowMemoryListener);
+    if (atlasRequestHandler) engine.RemoveAtlasRequestHandler(atlasRequestHandler);
+    if (atlasRegisteredHandler) engine.RemoveAtlasRegisteredHandler(atlasRegisteredHandler);
+}
+
+void Starter::Fail(const std::string& message) {
+    bootFailure = message;
+    Log::Error("Starter: boot stopped: " + message);
+}
+
+platform::FrameTask Starter::Init() {
+    co_await LocalAppConfig::Init();
+
+    if (!AppConfig::Init()) {
+        Fail(AppConfig::LoadError());
+        co_return;
+    }
+    if (AppConfig::inst->selectedGS() < 0) {
+        std::string known;
+        for (const auto& id : AppConfig::inst->GSIdentifiers()) known += (known.empty() ? "" : ", ") + id;
+        Fail("no enabled game-server entry has the identifier key \"" + AppConfig::IdentifierKey() +
+             "\"; enabled identifiers: [" + known + "]");
+        co_return;
+    }
+    NetWork::HttpRequest::signingKeySource = [] {
+        return AppConfig::inst ? AppConfig::inst->targetAUTHKEY() : std::string();
+    };
+    StartupRules::AutoFixCameraViewport();
+    deviceUID = Utils::GetDeviceUID();
+    Log::Info("deviceUID/GAID = " + deviceUID);
+    SDKInstance::InitBugly();
+    SDKInstance::SetBuglyUserId(deviceUID);
+    co_await platform::NextFrame();
+
+    ReporterManager::SetReporterShow(AppConfig::inst->IS_TEST_APP());
+    auto& engine = platform::Engine::Get();
+    platform::Handle<Starter> self(this);
+    atlasRequestHandler = engine.AddAtlasRequestHandler(
+        [self](const std::string& tag, const platform::Engine::AtlasDelivery& deliver) {
+            if (auto* s = self.Get()) s->RequestAtlas(tag, deliver);
+        });
+    atlasRegisteredHandler = engine.AddAtlasRegisteredHandler([self](const platform::SpriteAtlas& atlas) {
+        if (auto* s = self.Get()) s->AtlasRegistered(atlas);
+    });
+    FPSTool::OpenFpsTool();
+    PreGetUpgrade();
+    StartTask(EnterDecompressedObjects());
+}
+
+void Starter::PreGetUpgrade() {
+    Log::Info("=========================预加载版本信息=========================");
+    if (platform::Engine::Get().Reachability() == platform::NetworkReachability::NotReachable) return;
+    IsPreGetUpgrade = true;
+    NetWork::HttpRequest request;
+    request.AddParam("bundle_id", AppConfig::inst->targetSignIdentifier());
+    request.AddParam("udid", deviceUID);
+    request.AddParam("version", static_cast<std::int32_t>(SDKInstance::GetAppBuildCode()));
+    const std::string url = LocalAppConfig::GameSververUrl() + "/api/upgrade/check?" + request.GenGetParams();
+
+    platform::WebRequestOptions options;
+    options.url = url;
+    options.timeoutSeconds = NetWork::HttpRequest::defTimeOut;
+    // Only statics are touched: the answer may arrive after this component is gone.
+    options.onCompleted = [](platform::WebRequest& answer) {
+        if (answer.Succeeded()) {
+            PreGetUpgradeText = answer.Body();
+            try {
+                auto json = platform::Json::parse(PreGetUpgradeText);
+                const auto& data = json.at("data");
+                SDKKeyValues::Init(data.contains("sdk_config") ? data.at("sdk_config") : platform::Json());
+                SDKInstance::InitThinkingAnalytics(json.at("time").get<std::int64_t>() * 1000);
+            } catch (const std::exception&) {
+                // The upgrade check parses the same text again and reports what is wrong with it.
+            }
+            Log::Info(MaskedAnswer(PreGetUpgradeText));
+        }
+        IsPreGetUpgrade = false;
+    };
+    HttpClientOfEngine().Send(std::move(options));
+}
+
+platform::FrameTask Starter::EnterDecompressedObjects() {
+    if (StartupRules::IsForceCopy()) {
+        co_await UnZipAssetsBundles(true);
+    } else {
+        for (const auto& name : needDecompressObjects) {
+            std::error_code ec;
+            if (std::filesystem::exists(GetFilePersistentDataPath(name + ".ab"), ec)) {
+                co_await platform::NextFrame();
+            } else {
+                co_await UnZipAssetsBundles(false);
+                break;
+            }
+        }
+    }
+    AsyncLoadObject(ButtonSoundPlayer);
+    AsyncLoadObject(VersionUpdater);
+}
+
+platform::FrameTask Starter::UnZipAssetsBundles(bool forceUnzip) {
+    auto request = SendLocalFileRequest(Utils::GetFileStreamingAssetsPath("abs0.zip"));
+    co_await platform::WaitFor(request);
+    if (!request->succeeded) {
+        Log::Error("Starter: cannot read abs0.zip (" + request->error +
+                   "); start-up bundles not unpacked; boot goes on with the bundles that exist");
+        waitUnZipCount.store(0);
+        co_return;
+    }
+    AsyncUnZipAssetsBundles(std::make_shared<const std::string>(std::move(request->bytes)), forceUnzip);
+    while (waitUnZipCount.load() > 0) co_await platform::NextFrame();
+}
+
+void Starter::AsyncUnZipAssetsBundles(std::shared_ptr<const std::string> buffer, bool forceUnzip) {
+    auto& engine = platform::Engine::Get();
+    engine.Pool().Submit([buffer, forceUnzip, persistent = engine.PersistentDataPath()] {
+        UnzipWorker(buffer, forceUnzip, persistent);
+    });
+}
+
+// ---- Start-up objects -----------------------------------------------------------------------------
+
+platform::SceneObject* Starter::InstantiateFrom(platform::ResourceBundle& bundle, const std::string& name) {
+    std::string error;
+    auto asset = bundle.LoadAsset(name, &error);
+    if (!asset || asset->kind != platform::AssetKind::Template) {
+        Log::Error("Starter: bundle " + bundle.Name() + " has no template " + name +
+                   (error.empty() ? std::string() : " (" + error + ")"));
+        return nullptr;
+    }
+    auto* instance = platform::Engine::Get().Instantiate(asset->tree);
+    if (!instance) {
+        Log::Error("Starter: template " + name + " cannot be instantiated");
+        return nullptr;
+    }
+    instance->SetName(name);
+    return instance;
+}
+
+void Starter::AsyncLoadObject(const std::string& filename) {
+    Log::Info("Starter.AsyncLoadObject: " + filename);
+    StartTask(AsyncLoadAB(filename));
+}
+
+platform::FrameTask Starter::AsyncLoadAB(std::string filename) {
+    const std::string lower = LowerAscii(filename);
+    auto open = platform::ResourceBundle::LoadFromFileAsync(GetFilePersistentDataPath(lower + ".ab"),
+                                                             OffsetEncyptLength(lower));
+    co_await platform::WaitFor(open);
+    if (!open->bundle) {
+        Log::Error("Starter: cannot open the start-up bundle " + lower + ".ab: " + open->error);
+        co_return;
+    }
+    // Decoding one template is small; the asset load completes in the frame after the open.
+    co_await platform::NextFrame();
+    InstantiateFrom(*open->bundle, filename);
+    StartTask(UnloadAb(open->bundle));
+}
+
+void Starter::LoadObject(const std::string& filename) {
+    Log::Info("Starter.LoadObject: " + filename);
+    LoadAB(filename);
+}
+
+void Starter::LoadAB(const std::string& filename) {
+    const std::string lower = LowerAscii(filename);
+    std::string error;
+    auto bundle = platform::ResourceBundle::LoadFromFile(GetFilePersistentDataPath(lower + ".ab"),
+                                                         OffsetEncyptLength(lower), &error);
+    if (!bundle) {
+        Log::Error("Starter: cannot open the start-up bundle " + lower + ".ab: " + error);
+        return;
+    }
+    InstantiateFrom(*bundle, filename);
+    StartTask(UnloadAb(bundle));
+}
+
+platform::FrameTask Starter::UnloadAb(std::shared_ptr<platform::ResourceBundle> bundle) {
+    co_await platform::WaitSeconds(5);
+    if (bundle && !bundle->IsReleased()) bundle->Release(false);
+}
+
+platform::FrameTask Starter::StartDecompressObject(std::string filename) {
+    const std::string name = LowerAscii(filename) + ".ab";
+    const std::string target = GetFilePersistentDataPath(name);
+    auto request = SendLocalFileRequest(LocalAppConfig::GetFileStreamingAssetsPath(name));
+    co_await platform::WaitFor(request);
+    platform::Status<> written = platform::Error{request->error};
+    if (request->succeeded) written = platform::TryWriteFileAtomically(target, request->bytes);
+    if (request->succeeded && written) {
+        Log::Info("【预解压】文件成功：" + target);
+    } else {
+        const std::string error = request->succeeded ? written.error().message : request->error;
+        Log::Error(Log::Format("【跳过预解压】文件：{0}, code={1} error={2}", target, request->responseCode, error));
+    }
+}
+
+void Starter::RequestAtlas(const std::string& _tag,
+                           const std::function<void(std::shared_ptr<const platform::SpriteAtlas>)>& callback) {
+    if (_tag != vu_SpriteAtlasVersionUpdater) return;
+    const std::string lower = LowerAscii(_tag);
+    if (!atlasBundle || atlasBundle->IsReleased()) {
+        std::string error;
+        atlasBundle = platform::ResourceBundle::LoadFromFile(GetFilePersistentDataPath(lower + ".ab"),
+                                                             OffsetEncyptLength(lower), &error);
+        if (!atlasBundle) {
+            Log::Error("Starter: cannot open the atlas bundle " + lower + ".ab: " + error);
+            return;
+        }
+    }
+    std::string error;
+    auto asset = atlasBundle->LoadAsset(lower, &error);
+    if (!asset || !asset->atlas) {
+        Log::Error("Starter: atlas " + lower + " missing from its bundle" + (error.empty() ? "" : ": " + error));
+        return;
+    }
+    if (callback) callback(asset->atlas);
+    Log::Info("Starter.SpriteAtlasManager: RequestAtlas 【" + _tag + "】");
+}
+
+void Starter::AtlasRegistered(const platform::SpriteAtlas& spriteAtlas) {
+    if (spriteAtlas.name == vu_SpriteAtlasVersionUpdater) {
+        Log::Info("Starter.SpriteAtlasManager: AtlasRegistered 【" + spriteAtlas.name + "】");
+    }
+}
+
+void Starter::OnLowMemory() {
+    // Bundles release their tables 5 s after use already; what remains referenced stays.
+    Log::Warning("Starter: low memory notice");
+}
+
+}  // namespace Redizad

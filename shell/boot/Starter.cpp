@@ -23,6 +23,7 @@
 #include "shell/boot/Utils.h"
 #include "shell/diagnostics/FPSTool.h"
 #include "shell/diagnostics/ReporterManager.h"
+#include "shell/sdk/SDKAppSettings.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
 #include "shell/update/HttpRequest.h"
@@ -192,6 +193,8 @@ void Starter::ResetForTests() {
     Http().client.reset();
     Http().engine = nullptr;
     StartupRules::ResetForTests();
+    NetWork::HttpRequest::signingKeySource = nullptr;
+    SDKAppSettings::source = nullptr;
 }
 
 // ---- Start-up chain -------------------------------------------------------------------------------
@@ -239,6 +242,24 @@ platform::FrameTask Starter::Init() {
     }
     NetWork::HttpRequest::signingKeySource = [] {
         return AppConfig::inst ? AppConfig::inst->targetAUTHKEY() : std::string();
+    };
+    SDKAppSettings::source = [] {
+        SDKAppSettings settings;
+        if (!AppConfig::inst) return settings;
+        const auto& config = *AppConfig::inst;
+        settings.AF_DEV_KEY = config.AF_DEV_KEY();
+        settings.AF_CONVERSION_DATA = config.AF_CONVERSION_DATA();
+        settings.ONESIGNAL_APP_ID = config.ONESIGNAL_APP_ID();
+        settings.FACEBOOK_APP_ID = config.FACEBOOK_APP_ID();
+        settings.FACEBOOK_CLIENT_TOKEN = config.FACEBOOK_CLIENT_TOKEN();
+        settings.BUGLY_APP_ID = config.BUGLY_APP_ID();
+        settings.IS_TEST_APP = config.IS_TEST_APP();
+        settings.target_TA_EVENT_PREFIX = config.target_TA_EVENT_PREFIX();
+        settings.target_APPTYPE = config.target_APPTYPE();
+        settings.ONESIGNAL_LOG_LEVEL = LocalAppConfig::ONESIGNAL_LOG_LEVEL;
+        settings.ONESIGNAL_ALERT_LEVEL = LocalAppConfig::ONESIGNAL_ALERT_LEVEL;
+        settings.BUGLY_DEBUGMODE = LocalAppConfig::BUGLY_DEBUGMODE;
+        return settings;
     };
     StartupRules::AutoFixCameraViewport();
     deviceUID = Utils::GetDeviceUID();

@@ -40,7 +40,7 @@ inline platform::Json Entry(const std::string& key, bool enabled, const std::str
     return {{"name", "entry " + ip}, {"appType", "GP"},        {"appName", appName},
             {"enabled", enabled},    {"identifierKey", key},   {"buildCode", 100},
             {"version", "1.0.0"},    {"ip", ip},               {"AUTHKEY", "test-key"},
-            {"signIdentifier", key + ".sign"}, {"IS_TEST_APP", false}, {"ExtractFileVersion", 1}};
+            {"signIdentifier", key + ".sign"}, {"BUGLY_APP_ID", "bugly-test"}, {"IS_TEST_APP", false}, {"ExtractFileVersion", 1}};
 }
 
 class BootTest : public rztest::EngineTest {

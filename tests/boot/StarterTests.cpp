@@ -6,6 +6,7 @@
 #include "platform/archive/ZipWriter.h"
 #include "platform/engine/PreferenceStore.h"
 #include "platform/engine/ResourceBundle.h"
+#include "platform/vendor/Vendors.h"
 #include "shell/boot/BundleOffset.h"
 #include "shell/boot/EnterpointSelecter.h"
 #include "shell/boot/PlatformGobDestroy.h"
@@ -43,6 +44,7 @@ protected:
         Starter::ResetForTests();
         Redizad::HotfixEnterpoint::ResetForTests();
         boottest::BootTest::SetUp();
+        vendors.emplace(platform::Vendors::UseRecording());
         server->Get("/api/upgrade/check", [this](const httplib::Request& req, httplib::Response& res) {
             {
                 std::lock_guard lock(mutex);
@@ -110,6 +112,7 @@ protected:
         return n;
     }
 
+    std::optional<platform::RecordingVendors> vendors;
     rztest::Loopback<httplib::Server> server{std::make_unique<httplib::Server>()};
     std::mutex mutex;
     std::vector<httplib::Params> queries;
@@ -140,7 +143,9 @@ TEST_F(StarterTest, FirstStartUnpacksWithForceAndShowsTheUpdateScreen) {
     EXPECT_FALSE(Starter::HasBootFailed());
     EXPECT_EQ(engine->Screen().sleepTimeout, platform::kSleepTimeoutNeverSleep);
     EXPECT_EQ(engine->Preferences().GetInt("_LanguageId_", -1), 0);
-    EXPECT_EQ(Redizad::SDKInstance::initBuglyCalls, 1);
+    EXPECT_EQ(vendors->crashReports.CallsTo("InitWithAppId").size(), 1u);
+    ASSERT_EQ(vendors->crashReports.CallsTo("SetUserId").size(), 1u);
+    EXPECT_EQ(vendors->crashReports.CallsTo("SetUserId")[0].args[0], Starter::deviceUID);
     EXPECT_EQ(Redizad::FPSTool::OpenCalls(), 1);
     EXPECT_TRUE(capture->Contains("RegionInfo.CurrentRegion => Name=US, NativeName=United States, "
                                   "DisplayName=United States, EnglishName=United States"));
@@ -200,7 +205,8 @@ TEST_F(StarterTest, EarlyUpgradeCheckIsSignedAndItsAnswerKept) {
     EXPECT_EQ(Starter::PreGetUpgradeText, upgradeAnswer);
     EXPECT_TRUE(Redizad::SDKKeyValues::Inited());
     EXPECT_EQ(Redizad::SDKKeyValues::thinkDataAppId(), "ta-1");
-    EXPECT_EQ(Redizad::SDKInstance::thinkingAnalyticsMilliseconds, 1700000000000LL);
+    ASSERT_EQ(vendors->analytics.CallsTo("CalibrateTime").size(), 1u);
+    EXPECT_EQ(vendors->analytics.CallsTo("CalibrateTime")[0].args[0], "1700000000000");
     // The answer is logged with the service credentials masked.
     EXPECT_TRUE(capture->Contains(R"("think_data_appid":"ta-1","payment_center_app_key":"***")"));
     EXPECT_FALSE(capture->Contains("pc-secret-77"));
@@ -212,7 +218,7 @@ TEST_F(StarterTest, EarlyUpgradeCheckIsSignedAndItsAnswerKept) {
     };
     EXPECT_EQ(value("bundle_id"), "com.redizad.brivo.sign");
     EXPECT_EQ(value("version"), "100");
-    EXPECT_EQ(value("udid"), "");
+    EXPECT_EQ(value("udid"), Starter::deviceUID);
     EXPECT_EQ(value("signature").size(), 40u);
     EXPECT_NE(value("timestamp"), "<absent>");
 }
@@ -372,7 +378,9 @@ TEST_F(HandOver, SelectorAddsTheModuleHostAndRemovesItself) {
     auto* host = engine->CreateObject("MainHostObject");
     host->AddComponent<EnterpointSelecter>();
     EXPECT_EQ(engine->Screen().targetFrameRate, 60);
-    Frames(2);
+    // The orchestrator starts its services one per frame before it reports.
+    engine->RunUntil([&] { return host->GetComponent<Redizad::HotfixEnterpoint>() != nullptr; }, 120);
+    Frames(1);
     ExpectInOrder({"=========================更新完成，初始化SDK=========================",
                    "=========================SDK初始化完成，进入游戏========================="});
     EXPECT_NE(host->GetComponent<Redizad::SDKInstance>(), nullptr);

@@ -19,6 +19,7 @@
 #include "shell/boot/LocalAppConfig.h"
 #include "shell/boot/LocalFileRequest.h"
 #include "shell/boot/SafeFileName.h"
+#include "shell/boot/SDKSettingsSource.h"
 #include "shell/boot/StartupRules.h"
 #include "shell/boot/Utils.h"
 #include "shell/diagnostics/FPSTool.h"
@@ -243,24 +244,7 @@ platform::FrameTask Starter::Init() {
     NetWork::HttpRequest::signingKeySource = [] {
         return AppConfig::inst ? AppConfig::inst->targetAUTHKEY() : std::string();
     };
-    SDKAppSettings::source = [] {
-        SDKAppSettings settings;
-        if (!AppConfig::inst) return settings;
-        const auto& config = *AppConfig::inst;
-        settings.AF_DEV_KEY = config.AF_DEV_KEY();
-        settings.AF_CONVERSION_DATA = config.AF_CONVERSION_DATA();
-        settings.ONESIGNAL_APP_ID = config.ONESIGNAL_APP_ID();
-        settings.FACEBOOK_APP_ID = config.FACEBOOK_APP_ID();
-        settings.FACEBOOK_CLIENT_TOKEN = config.FACEBOOK_CLIENT_TOKEN();
-        settings.BUGLY_APP_ID = config.BUGLY_APP_ID();
-        settings.IS_TEST_APP = config.IS_TEST_APP();
-        settings.target_TA_EVENT_PREFIX = config.target_TA_EVENT_PREFIX();
-        settings.target_APPTYPE = config.target_APPTYPE();
-        settings.ONESIGNAL_LOG_LEVEL = LocalAppConfig::ONESIGNAL_LOG_LEVEL;
-        settings.ONESIGNAL_ALERT_LEVEL = LocalAppConfig::ONESIGNAL_ALERT_LEVEL;
-        settings.BUGLY_DEBUGMODE = LocalAppConfig::BUGLY_DEBUGMODE;
-        return settings;
-    };
+    InstallSDKAppSettingsSource();
     StartupRules::AutoFixCameraViewport();
     deviceUID = Utils::GetDeviceUID();
     Log::Info("deviceUID/GAID = " + deviceUID);

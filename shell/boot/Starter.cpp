@@ -20,44 +20,20 @@
 #include "shell/boot/LocalFileRequest.h"
 #include "shell/boot/SafeFileName.h"
 #include "shell/boot/SDKSettingsSource.h"
-#include "shell/boot/StartupRules.h"
 #include "shell/boot/Utils.h"
 #include "shell/diagnostics/FPSTool.h"
 #include "shell/diagnostics/ReporterManager.h"
 #include "shell/sdk/SDKAppSettings.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
+#include "shell/net/WebClient.h"
 #include "shell/update/HttpRequest.h"
+#include "shell/update/VersionUpdater.h"
 
 namespace Redizad {
 namespace {
 
 using platform::Log;
-
-// The boot sequence's HTTP client: one per engine, polled by that engine's frame loop.
-struct BootHttp {
-    platform::HttpClientSettings settings;
-    std::shared_ptr<platform::HttpClient> client;
-    platform::Engine* engine = nullptr;
-    int pumpId = 0;
-};
-BootHttp& Http() {
-    static BootHttp http;
-    return http;
-}
-platform::HttpClient& HttpClientOfEngine() {
-    auto& h = Http();
-    auto& engine = platform::Engine::Get();
-    if (!h.client || h.engine != &engine) {
-        h.client = std::make_shared<platform::HttpClient>(h.settings);
-        h.engine = &engine;
-        std::weak_ptr<platform::HttpClient> weak = h.client;
-        h.pumpId = engine.AddFramePump([weak] {
-            if (auto client = weak.lock()) client->Poll();
-        });
-    }
-    return *h.client;
-}
 
 // The start-up bundles as they are stored in "abs0.zip".
 bool IsStartupEntry(const std::string& name) {
@@ -169,7 +145,7 @@ void Starter::InitHttpClient() {
     settings.keepAliveByDefault = false;
     settings.maxIdleSeconds = 20;
     settings.onException = [](std::string_view text) { Log::Error("HttpClient: " + std::string(text)); };
-    Http().settings = settings;
+    NetWork::WebClient::Configure(std::move(settings));
 }
 
 std::uint64_t Starter::OffsetEncyptLength(const std::string& name) {
@@ -191,9 +167,7 @@ void Starter::ResetForTests() {
     PreGetUpgradeText.clear();
     bootFailure.clear();
     atlasBundle.reset();
-    Http().client.reset();
-    Http().engine = nullptr;
-    StartupRules::ResetForTests();
+    NetWork::WebClient::Reset();
     NetWork::HttpRequest::signingKeySource = nullptr;
     SDKAppSettings::source = nullptr;
 }
@@ -245,7 +219,7 @@ platform::FrameTask Starter::Init() {
         return AppConfig::inst ? AppConfig::inst->targetAUTHKEY() : std::string();
     };
     InstallSDKAppSettingsSource();
-    StartupRules::AutoFixCameraViewport();
+    Redizad::VersionUpdater::AutoFixCameraViewport();
     deviceUID = Utils::GetDeviceUID();
     Log::Info("deviceUID/GAID = " + deviceUID);
     SDKInstance::InitBugly();
@@ -296,11 +270,11 @@ void Starter::PreGetUpgrade() {
         }
         IsPreGetUpgrade = false;
     };
-    HttpClientOfEngine().Send(std::move(options));
+    NetWork::WebClient::Get().Send(std::move(options));
 }
 
 platform::FrameTask Starter::EnterDecompressedObjects() {
-    if (StartupRules::IsForceCopy()) {
+    if (Redizad::VersionUpdater::IsForceCopy()) {
         co_await UnZipAssetsBundles(true);
     } else {
         for (const auto& name : needDecompressObjects) {

@@ -16,6 +16,7 @@
 #include "shell/diagnostics/ReporterManager.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
+#include "shell/update/VersionUpdater.h"
 #include "tests/support/EngineFixture.h"
 
 namespace boottest {
@@ -30,6 +31,7 @@ inline void ResetBootStatics() {
     Redizad::ReporterManager::ResetForTests();
     Redizad::FPSTool::ResetForTests();
     Redizad::Starter::ResetForTests();
+    Redizad::VersionUpdater::ResetForTests();
     LocalConfig::ResetForTests();
 }
 

@@ -11,7 +11,7 @@
 #include "shell/boot/EnterpointSelecter.h"
 #include "shell/boot/PlatformGobDestroy.h"
 #include "shell/boot/Starter.h"
-#include "shell/boot/StartupRules.h"
+#include "shell/update/VersionUpdater.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "tests/boot/BootTestSupport.h"
 #include "tests/http/LoopbackServer.h"
@@ -84,8 +84,8 @@ protected:
     }
     // The state the update pipeline leaves after a completed extraction of this build.
     void MarkExtracted(int buildCode) {
-        engine->Preferences().SetInt(Redizad::StartupRules::PrefVersion, buildCode);
-        engine->Preferences().SetInt(Redizad::StartupRules::PrefExtractFileVersion, 1);
+        engine->Preferences().SetInt(Redizad::VersionUpdater::PrefVersion, buildCode);
+        engine->Preferences().SetInt(Redizad::VersionUpdater::PrefExtractFileVersion, 1);
     }
     Starter* Boot() {
         auto* starter = engine->CreateObject("Starter")->AddComponent<Starter>();
@@ -366,7 +366,7 @@ TEST_F(StarterTest, CameraIsLetterboxedOnceOnWideScreens) {
     EXPECT_FLOAT_EQ(viewport.x, (1 - w) * 0.5f);
     EXPECT_FLOAT_EQ(viewport.height, 1.0f);
     engine->MainCamera().viewport = platform::Rect{0, 0, 1, 1};
-    Redizad::StartupRules::AutoFixCameraViewport();
+    Redizad::VersionUpdater::AutoFixCameraViewport();
     EXPECT_EQ(engine->MainCamera().viewport, (platform::Rect{0, 0, 1, 1}));
 }
 

@@ -1,10 +1,7 @@
 #include "shell/boot/PlatformGobDestroy.h"
 
-#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
-#include "shell/boot/EnterpointSelecter.h"
-#include "shell/boot/Starter.h"
 
 namespace Redizad {
 
@@ -24,15 +21,6 @@ void PlatformGobDestroy::DoExecute() {
     } else if (product != appName) {
         platform::Engine::Get().Destroy(&Owner());
     }
-}
-
-void RegisterBootTypes() {
-    platform::ComponentRegistry::Register<Starter>("Redizad.Starter");
-    platform::ComponentRegistry::Register<EnterpointSelecter>("EnterpointSelecter");
-    platform::ComponentRegistry::Register<PlatformGobDestroy>("Redizad.PlatformGobDestroy")
-        .Field("appName", &PlatformGobDestroy::appName)
-        .Field("IsHide", &PlatformGobDestroy::IsHide)
-        .Field("delayExecute", &PlatformGobDestroy::delayExecute);
 }
 
 }  // namespace Redizad

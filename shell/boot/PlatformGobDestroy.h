@@ -17,7 +17,4 @@ public:
     void DoExecute();
 };
 
-// Registers the boot components with the component type registry (templates name them).
-void RegisterBootTypes();
-
 }  // namespace Redizad

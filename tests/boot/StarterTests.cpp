@@ -8,7 +8,10 @@
 #include "platform/engine/ResourceBundle.h"
 #include "platform/vendor/Vendors.h"
 #include "shell/boot/BundleOffset.h"
+#include "platform/ui/Graphic.h"
+#include "shell/boot/BootTypes.h"
 #include "shell/boot/EnterpointSelecter.h"
+#include "shell/boot/LocalizationLanguage.h"
 #include "shell/boot/PlatformGobDestroy.h"
 #include "shell/boot/Starter.h"
 #include "shell/update/VersionUpdater.h"
@@ -428,6 +431,21 @@ TEST_F(HandOver, PlatformGobDestroyWaitsItsDelay) {
     EXPECT_NE(engine->Find("Gob"), nullptr);
     Frames(20);
     EXPECT_EQ(engine->Find("Gob"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HandOver, LocalizationLanguageAsksOnlyForObjectsWithText) {
+    Redizad::HotfixEnterpoint::ResetForTests();
+    auto* withText = engine->CreateObject("Title");
+    withText->AddComponent<platform::ui::Text>();
+    auto* c = withText->AddComponent<Redizad::LocalizationLanguage>();
+    (void)c;
+    EXPECT_EQ(Redizad::HotfixEnterpoint::localizationRequests, 1);
+    engine->CreateObject("Plain")->AddComponent<Redizad::LocalizationLanguage>();
+    EXPECT_EQ(Redizad::HotfixEnterpoint::localizationRequests, 1);
 }
 
 }  // namespace

@@ -292,6 +292,8 @@ platform::FrameTask Starter::EnterDecompressedObjects() {
 }
 
 platform::FrameTask Starter::UnZipAssetsBundles(bool forceUnzip) {
+    // The start-up package is unpacked at most once per process.
+    if (waitUnZipCount.load() <= 0) co_return;
     auto request = SendLocalFileRequest(Utils::GetFileStreamingAssetsPath("abs0.zip"));
     co_await platform::WaitFor(request);
     if (!request->succeeded) {

@@ -107,6 +107,10 @@ protected:
             if (found >= 0) at = found + 1;
         }
     }
+    static platform::FrameTask UnzipAgain(Starter* starter, bool* done) {
+        co_await starter->UnZipAssetsBundles(true);
+        *done = true;
+    }
     int CountUnpacked() {
         int n = 0;
         for (const auto& line : capture->Texts()) {
@@ -141,6 +145,13 @@ TEST_F(StarterTest, FirstStartUnpacksWithForceAndShowsTheUpdateScreen) {
     ExpectInOrder(order);
     EXPECT_EQ(CountUnpacked(), 3);
     for (const auto& name : Starter::needDecompressObjects) EXPECT_EQ(MarkerOf(name), "zip") << name;
+    // A second unpack in the same process finds the count at 0 and writes nothing.
+    EXPECT_LE(Starter::waitUnZipCount.load(), 0);
+    std::filesystem::remove(Persistent() / "versionupdater.ab");
+    bool again = false;
+    engine->Find("Starter")->GetComponent<Starter>()->StartTask(UnzipAgain(engine->Find("Starter")->GetComponent<Starter>(), &again));
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(std::filesystem::exists(Persistent() / "versionupdater.ab"));
     ASSERT_TRUE(StepUntil([&] { return engine->Find("ButtonSoundPlayer") != nullptr; }));
     EXPECT_NE(engine->Find("VersionUpdater/Panel"), nullptr);
     EXPECT_FALSE(Starter::HasBootFailed());

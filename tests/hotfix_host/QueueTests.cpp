@@ -207,6 +207,24 @@ TEST(HotfixCallQueue, AMethodThatThrowsCountsAsDeliveredAndThePassGoesOn) {
     EXPECT_TRUE(module.capture.Contains("module failed"));
 }
 
+TEST(HotfixCallQueue, AHostDestroyedDuringAPassLeavesTheRestQueued) {
+    FakeModule module;
+    module.Attach();
+    module.hooks["First"] = [] { HotfixCallQueue::DetachModule(); };
+    HotfixCallQueue::CallModuleMethod_P1(S::GameInited, "Hotfix.SDKCalls", "First", "1");
+    HotfixCallQueue::CallModuleMethod_P1(S::GameInited, "Hotfix.SDKCalls", "Second", "2");
+    HotfixCallQueue::OnSetHotfixStatus(S::GameInited);
+    EXPECT_EQ(module.delivered, std::vector<std::string>{"Hotfix.SDKCalls.First(1)"});
+    ASSERT_EQ(HotfixCallQueue::HotfixMethods.size(), 1u);
+    EXPECT_EQ(HotfixCallQueue::HotfixMethods[0]->Method, "Second");
+    // A new host delivers it with the next state change.
+    module.hooks.clear();
+    module.Attach();
+    HotfixCallQueue::OnSetHotfixStatus(S::GameInited);
+    EXPECT_EQ(module.delivered.back(), "Hotfix.SDKCalls.Second(2)");
+    EXPECT_TRUE(HotfixCallQueue::HotfixMethods.empty());
+}
+
 // What a delivered method does while the GameInited pass runs, and what the module then receives.
 struct Reentry {
     const char* name;

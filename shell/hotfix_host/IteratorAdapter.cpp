@@ -1,5 +1,7 @@
 #include "shell/hotfix_host/IteratorAdapter.h"
 
+#include <functional>
+
 #include "platform/engine/FrameTask.h"
 #include "platform/engine/Log.h"
 
@@ -45,10 +47,24 @@ Wait ReadWait(const std::vector<interp::Value>& yielded) {
     return Make(WaitFor::Invalid);
 }
 
-// NOTE: parameters by value; no shared_ptr to the runtime is held across a wait.
+std::function<bool()> ConditionOf(std::weak_ptr<ModuleRuntime> weak, interp::Ref condition) {
+    return [weak = std::move(weak), condition = std::move(condition)] {
+        std::shared_ptr<ModuleRuntime> rt = weak.lock();
+        if (!rt || !rt->IsAlive()) return true;  // the next resume ends the task
+        auto r = rt->Call(condition, {}, "IteratorAdapter: wait condition failed");
+        // A failing condition stops waiting rather than blocking the coroutine forever.
+        return !r || r->AsBool().value_or(false);
+    };
+}
+
+// NOTE: parameters by value; no shared_ptr to the runtime is held across a wait. The waits are an
+// if-chain on purpose: with co_await inside a switch, g++ 12 destroyed a local twice (seen under
+// AddressSanitizer).
 platform::FrameTask RunCoroutine(std::weak_ptr<ModuleRuntime> weak, interp::Coroutine co) {
     for (;;) {
-        Wait wait;
+        WaitFor kind = WaitFor::NextFrame;
+        double seconds = 0;
+        std::function<bool()> condition;
         {
             std::shared_ptr<ModuleRuntime> rt = weak.lock();
             if (!rt || !rt->IsAlive() || !co.IsSuspended()) co_return;
@@ -58,26 +74,25 @@ platform::FrameTask RunCoroutine(std::weak_ptr<ModuleRuntime> weak, interp::Coro
                 co_return;
             }
             if (r.status == interp::ResumeResult::Status::Finished) co_return;
-            wait = ReadWait(r.values);
+            Wait wait = ReadWait(r.values);
+            kind = wait.kind;
+            seconds = wait.seconds;
+            if (kind == WaitFor::Until) condition = ConditionOf(weak, wait.condition);
         }
-        switch (wait.kind) {
-        case WaitFor::Invalid:
-            platform::Log::Warning("IteratorAdapter: a module coroutine yielded an unknown wait; waiting one frame");
+        if (kind == WaitFor::EndOfFrame) {
+            co_await platform::EndOfFrame();
+        } else if (kind == WaitFor::Seconds) {
+            co_await platform::WaitSeconds(seconds);
+        } else if (kind == WaitFor::RealSeconds) {
+            co_await platform::WaitRealSeconds(seconds);
+        } else if (kind == WaitFor::Until) {
+            platform::WaitUntil until(std::move(condition));
+            co_await until;
+        } else {
+            if (kind == WaitFor::Invalid) {
+                platform::Log::Warning("IteratorAdapter: a module coroutine yielded an unknown wait; waiting one frame");
+            }
             co_await platform::NextFrame();
-            break;
-        case WaitFor::NextFrame: co_await platform::NextFrame(); break;
-        case WaitFor::EndOfFrame: co_await platform::EndOfFrame(); break;
-        case WaitFor::Seconds: co_await platform::WaitSeconds(wait.seconds); break;
-        case WaitFor::RealSeconds: co_await platform::WaitRealSeconds(wait.seconds); break;
-        case WaitFor::Until:
-            co_await platform::WaitUntil([weak, condition = wait.condition] {
-                std::shared_ptr<ModuleRuntime> rt = weak.lock();
-                if (!rt || !rt->IsAlive()) return true;  // the next resume ends the task
-                auto r = rt->Call(condition, {}, "IteratorAdapter: wait condition failed");
-                // A failing condition stops waiting rather than blocking the coroutine forever.
-                return !r || r->AsBool().value_or(false);
-            });
-            break;
         }
     }
 }

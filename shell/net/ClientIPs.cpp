@@ -27,7 +27,7 @@ void ClientIPs::Initialize() {
 void ClientIPs::ResetForTests() {
     IPv4.clear();
     IPv6.clear();
-    IPv4v6 = ",";
+    IPv4v6.assign(1, ',');
     requestTimes = maxRequestTimes;
 }
 
@@ -42,7 +42,7 @@ platform::FrameTask ClientIPs::Lookup(bool v6, float delay) {
     platform::Log::Info("=========================PreGetIpv4=========================");
     auto& engine = platform::Engine::Get();
     if (engine.Reachability() == platform::NetworkReachability::NotReachable) co_return;
-    auto request = NetWork::WebClient::Get().Get(v6 ? ipv6Url : ipv4Url, 30);
+    auto request = NetWork::WebClient::Get(v6 ? ipv6Url : ipv4Url, 30);
     co_await platform::WaitFor(request);
     if (request->Succeeded()) {
         const auto json = platform::TryParseJson(request->Body());
@@ -52,11 +52,14 @@ platform::FrameTask ClientIPs::Lookup(bool v6, float delay) {
                 const std::string text = ip->get<std::string>();
                 if (v6 ? (IsIPv6(text) || IsIPv4(text)) : IsIPv4(text)) {
                     (v6 ? IPv6 : IPv4) = text;
-                    IPv4v6 = IPv4 + "," + IPv6;
-                    platform::Log::Info((v6 ? "IPv6=" : "IPv4=") + text);
+                    IPv4v6 = IPv4;
+                    IPv4v6.append(",").append(IPv6);
+                    std::string line(v6 ? "IPv6=" : "IPv4=");
+                    line.append(text);
+                    platform::Log::Info(line);
                     co_return;
                 }
-                platform::Log::Warning("ClientIPs: refused an answer that is not an address of its family: " + text);
+                platform::Log::Warning(platform::Log::Format("ClientIPs: refused an answer that is not an address of its family: {0}", text));
             }
         }
     }

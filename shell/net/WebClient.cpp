@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/engine/Engine.h"
+#include "shell/net/HttpCertificateHandler.h"
 
 namespace Redizad::NetWork {
 
@@ -20,7 +21,7 @@ State& Shared() {
 }
 }  // namespace
 
-platform::HttpClient& WebClient::Get() {
+platform::HttpClient& WebClient::Client() {
     State& s = Shared();
     platform::Engine& engine = platform::Engine::Get();
     // A new engine at the same address would have started its frame count afresh.
@@ -35,6 +36,18 @@ platform::HttpClient& WebClient::Get() {
     }
     s.engineFrame = engine.FrameCount();
     return *s.client;
+}
+
+platform::WebRequestOptions WebClient::GetOptions(std::string url, double timeoutSeconds) {
+    platform::WebRequestOptions options;
+    options.url = std::move(url);
+    options.timeoutSeconds = timeoutSeconds;
+    options.onCertificate = [](std::span<const std::byte> der) { return HttpCertificateHandler().ValidateCertificate(der); };
+    return options;
+}
+
+std::shared_ptr<platform::WebRequest> WebClient::Get(std::string url, double timeoutSeconds) {
+    return Client().Send(GetOptions(std::move(url), timeoutSeconds));
 }
 
 void WebClient::Configure(platform::HttpClientSettings settings) { Shared().settings = std::move(settings); }

@@ -145,4 +145,34 @@ TEST_F(Extraction, UnsafeNamesInTheArchiveOrListAreNeverWritten) {
     EXPECT_EQ(server.FileRequests(), std::vector<std::string>{"ablist.txt"});
 }
 
+TEST_F(Extraction, AStartKilledDuringExtractionIsExtractedAgainInFull) {
+    std::map<std::string, std::string> big;
+    for (int i = 0; i < 12; ++i) big["b" + std::to_string(i) + ".ab"] = std::string(150 * 1024, static_cast<char>('a' + i));
+    big["hotfix.dll"] = "module";
+    Ship(big);
+    Answer(0);
+    for (int killAfter : {0, 1, 3}) {
+        SCOPED_TRACE(killAfter);
+        std::filesystem::remove_all(Home());
+        Restart();
+        StartScreen();
+        // Kill the process once the worker has written `killAfter` files (0: as soon as it runs).
+        ASSERT_TRUE(StepUntil([&] { return capture->Count("解压 ： ") >= killAfter && updater->ProgressBoxShown(); }));
+        Restart();
+        EXPECT_EQ(Pref("_PrefVersion_"), 0);  // the keys change only after a complete extraction
+        capture->Clear();
+        StartScreen();
+        ASSERT_TRUE(RunUntilHandOver());
+        EXPECT_EQ(capture->Count("解压 ： "), 13);
+        for (const auto& [name, bytes] : big) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(rztest::ReadFile(Data(name)), bytes);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(Home() / "persistent")) {
+            EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+        }
+        capture->Clear();
+    }
+}
+
 }  // namespace

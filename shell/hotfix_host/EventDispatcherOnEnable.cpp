@@ -28,10 +28,10 @@ void EventDispatcherOnEnable::OnDestroyed() { Dispatch(DispatcherEventName(dispE
 void EventDispatcherOnEnable::Dispatch(const std::string& name) { HotfixCallQueue::DispatchEvent(name, &Owner()); }
 
 void RegisterHotfixQueueTypes() {
-    platform::ComponentRegistry::Register<EventDispatcherOnEnable>("EventDispatcherOnEnable")
+    platform::ComponentRegistry::Register<EventDispatcherOnEnable>("Redizad.EventDispatcherOnEnable")
         .Field("dispEvent", &EventDispatcherOnEnable::dispEvent)
         .Field("FirstStartDispatch", &EventDispatcherOnEnable::FirstStartDispatch);
-    platform::ComponentRegistry::Register<RediZadEventDispatcher>("RediZadEventDispatcher");
+    platform::ComponentRegistry::Register<RediZadEventDispatcher>(RediZadEventDispatcher::kFullTypeName);
 }
 
 }  // namespace Redizad

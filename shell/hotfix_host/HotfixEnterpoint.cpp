@@ -197,7 +197,7 @@ ComponentAdapter::Adaptor* HotfixEnterpoint::FindModuleComponent(const interp::R
 
 void RegisterHotfixHostTypes() {
     RegisterHotfixQueueTypes();
-    platform::ComponentRegistry::Register<HotfixEnterpoint>("HotfixEnterpoint");
+    platform::ComponentRegistry::Register<HotfixEnterpoint>("Redizad.HotfixEnterpoint");
 }
 
 }  // namespace Redizad

@@ -56,6 +56,7 @@ TEST_F(AdaptorTest, AModuleComponentWakesOnceRightAfterAttachmentWithDefaultFiel
 }
 
 TEST_F(AdaptorTest, GetComponentFindsTheFirstOfExactlyThatClass) {
+    Redizad::RegisterHotfixHostTypes();
     RunModule(kCounter, R"lua(
         local obj = SceneObject.Create("Pair")
         local first = obj:AddComponent(Hotfix.Counter)
@@ -65,7 +66,9 @@ TEST_F(AdaptorTest, GetComponentFindsTheFirstOfExactlyThatClass) {
         local other = SceneObject.Create("Other")
         other:AddComponent(Hotfix.Derived)
         Log.Info("base match=" .. tostring(other:GetComponent(Hotfix.Counter)) .. " own=" .. tostring(other:GetComponent(Hotfix.Derived) ~= nil))
-        Log.Info("native=" .. tostring(obj:GetComponent("EventDispatcherOnEnable")))
+        local n = obj:AddComponent("Redizad.EventDispatcherOnEnable")
+        Log.Info("native=" .. n.typeName .. " found=" .. tostring(obj:GetComponent("Redizad.EventDispatcherOnEnable") == n) ..
+            " missing=" .. tostring(obj:GetComponent("Redizad.HotfixEnterpoint")))
         obj:Destroy()
         Hotfix.dead = obj
     )lua");
@@ -83,7 +86,7 @@ TEST_F(AdaptorTest, GetComponentFindsTheFirstOfExactlyThatClass) {
     EXPECT_TRUE(found->instance.SameAs(*added.AsRef()));
     EXPECT_EQ(found->ToString(), "Hotfix.Counter");
     EXPECT_TRUE(capture->Contains("base match=nil own=true"));
-    EXPECT_TRUE(capture->Contains("native=nil"));
+    EXPECT_TRUE(capture->Contains("native=Redizad.EventDispatcherOnEnable found=true missing=nil"));
 }
 
 TEST_F(AdaptorTest, AfterTheQuitHookTheFrameStepOnlyLogsTheFlag) {

@@ -14,11 +14,12 @@
 extern char** environ;
 
 DevServerProcess::DevServerProcess(const std::filesystem::path& root, const std::filesystem::path& settings,
-                                   const std::filesystem::path& logFile)
+                                   const std::filesystem::path& logFile, const std::vector<std::string>& extraArgs)
     : log(logFile) {
     std::filesystem::remove(log);
     std::vector<std::string> args = {REDIZAD_DEVSERVER_EXE, "--root", root.string(), "--settings", settings.string(),
                                      "--port", "0"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

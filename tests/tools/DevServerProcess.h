@@ -2,6 +2,7 @@
 // Runs redizad-devserver as a child process on a free loopback port for one test.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -9,7 +10,7 @@ class DevServerProcess {
 public:
     // Starts the server with --port 0 and waits (bounded) for its "listening on" line.
     DevServerProcess(const std::filesystem::path& root, const std::filesystem::path& settings,
-                     const std::filesystem::path& logFile);
+                     const std::filesystem::path& logFile, const std::vector<std::string>& extraArgs = {});
     ~DevServerProcess();
 
     int Port() const { return port; }

@@ -304,3 +304,22 @@ TEST_F(DevServerTest, ALaterReleaseIsServedInPlace) {
     }
     EXPECT_EQ(second.Terminate(), 0);
 }
+
+TEST_F(DevServerTest, AnswerFileAndToleranceComeFromTheCommandLine) {
+    const fs::path answer = Out().parent_path() / "answer-1129.json";
+    std::ofstream(answer) << R"({"code": 1129, "popup_notice": {"describe": "Closed"}, "data": {"upgrade": 2, "url": "https://store.example.com/b"}})";
+    DevServerProcess custom(Out() / "hotupdate", Out() / "devserver.json", Out().parent_path() / "answer.log",
+                            {"--answer", answer.string(), "--timestamp-tolerance", "0"});
+    ASSERT_TRUE(custom.Running()) << custom.LogText();
+    // An old timestamp passes with the freshness check off; the signature is still checked.
+    auto res = Client(custom.Port()).Get(("/api/upgrade/check?" + SignedQuery("com.redizad.brivo", 1700000000, "u", kGpKey)).c_str());
+    ASSERT_TRUE(res);
+    const Json body = Json::parse(res->body);
+    EXPECT_EQ(body["code"], 1129);
+    EXPECT_EQ(body["popup_notice"]["describe"], "Closed");
+    EXPECT_EQ(body["data"]["url"], "https://store.example.com/b") << "an answer's own url is kept";
+    auto bad = Client(custom.Port()).Get(("/api/upgrade/check?" + SignedQuery("com.redizad.brivo", 1700000000, "u", "x")).c_str());
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(Json::parse(bad->body)["code"], 4001);
+    EXPECT_EQ(custom.Terminate(), 0);
+}

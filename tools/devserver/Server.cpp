@@ -199,7 +199,9 @@ Reply Server::UpgradeCheck(const Request& request) {
     if (!known) return Refusal(4003, "unknown_bundle_id", "no signing key for this bundle_id");
     if (!signedOk) return Refusal(4001, "bad_signature", "the signature does not match");
     std::int64_t seconds = 0;
-    if (!ParseInt(timestamp, seconds) || std::llabs(Now() - seconds) > settings.timestampToleranceSeconds) {
+    const bool checkFreshness = settings.timestampToleranceSeconds > 0;
+    if (!ParseInt(timestamp, seconds) ||
+        (checkFreshness && std::llabs(Now() - seconds) > settings.timestampToleranceSeconds)) {
         return Refusal(4002, "stale_timestamp", "the timestamp is too far from the server time");
     }
     return JsonReply(200, CurrentAnswer());

@@ -25,7 +25,7 @@ struct Entry {
 
 struct Settings {
     std::vector<Entry> entries;
-    std::int64_t timestampToleranceSeconds = 300;
+    std::int64_t timestampToleranceSeconds = 300;  // 0 or less: any timestamp is fresh
     std::string webSocketPath = "/ws";
     std::string webSocketToken;
     std::int64_t webSocketTimestamp = 0;

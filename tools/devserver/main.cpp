@@ -18,10 +18,14 @@ int main(int argc, char** argv) {
     std::string settingsFile;
     std::string answerFile;
     int port = 8080;
+    long long tolerance = -1;
     app.add_option("--root", root, "hot-update folder served under /hotupdate/")->required();
     app.add_option("--settings", settingsFile, "server settings (devserver.json written by redizad-pack)")->required();
     app.add_option("--port", port, "port on 127.0.0.1; 0 picks a free one")->check(CLI::Range(0, 65535));
     app.add_option("--answer", answerFile, "JSON file with the upgrade-check answer (replaces the settings' one)");
+    app.add_option("--timestamp-tolerance", tolerance,
+                   "seconds a signed request's timestamp may differ from the server clock (0 = no check; "
+                   "default: the settings' timestampToleranceSeconds)");
     CLI11_PARSE(app, argc, argv);
 
     try {
@@ -36,6 +40,7 @@ int main(int argc, char** argv) {
             settings.upgrade = Json::parse(text.str());
             if (!settings.upgrade.is_object()) throw std::runtime_error(answerFile + ": the answer must be an object");
         }
+        if (tolerance >= 0) settings.timestampToleranceSeconds = tolerance;
         Server server(std::move(settings), root);
         Transport transport(server);
         const auto bound = transport.Listen(static_cast<std::uint16_t>(port));

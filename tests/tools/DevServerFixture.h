@@ -9,12 +9,14 @@
 #include <string>
 
 class DevServerTest : public ::testing::Test {
+public:
+    static std::filesystem::path Out();
+
 protected:
     static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
 
-    static std::filesystem::path Out();
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(server->Port()); }
 
     std::unique_ptr<DevServerProcess> server;

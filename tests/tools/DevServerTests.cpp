@@ -2,6 +2,8 @@
 // folder, every fault mode, the run-time upgrade answer, the IP echo, a clean stop on SIGTERM.
 #include "DevServerFixture.h"
 
+#include "tests/support/TempDir.h"
+
 #include "Release.h"
 #include "platform/crypto/Sha1.h"
 
@@ -57,7 +59,7 @@ httplib::Client Client(int port) {
 
 std::map<std::string, std::string> ListedDigests() {
     std::map<std::string, std::string> digests;  // download name -> digest
-    std::istringstream in(ReadText(fs::path(RZ_BINARY_DIR) / "test-output" / "devserver" / "out" / "hotupdate" / "ablist.txt"));
+    std::istringstream in(ReadText(DevServerTest::Out() / "hotupdate" / "ablist.txt"));
     for (std::string line; std::getline(in, line);) {
         std::vector<std::string> f;
         std::stringstream parts(line);
@@ -70,7 +72,11 @@ std::map<std::string, std::string> ListedDigests() {
 
 }  // namespace
 
-fs::path DevServerTest::Out() { return fs::path(RZ_BINARY_DIR) / "test-output" / "devserver" / "out"; }
+fs::path DevServerTest::Out() {
+    // One folder per test process, so parallel runs never share files.
+    static const rztest::TempDir dir;
+    return dir.Path() / "out";
+}
 
 void DevServerTest::SetUpTestSuite() {
     fs::remove_all(Out());

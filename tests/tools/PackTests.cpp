@@ -6,6 +6,7 @@
 #include "Release.h"
 
 #include "shell/boot/BundleOffset.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -27,7 +28,8 @@ const fs::path kSource = fs::path(RZ_SOURCE_DIR) / "samples" / "release";
 const fs::path kUpdate = fs::path(RZ_SOURCE_DIR) / "samples" / "update";
 
 fs::path TempDir(const std::string& name) {
-    const fs::path dir = fs::path(RZ_BINARY_DIR) / "test-output" / "pack" / name;
+    static const rztest::TempDir root;  // one folder per test process, removed at exit
+    const fs::path dir = root.Path() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
@@ -68,8 +69,10 @@ struct Transport::Impl {
 
     void Accept();
     void Serve(tcp::socket socket);
-    std::uint64_t WriteReply(tcp::socket& socket, const Reply& reply, const Fault& fault, bool head, bool keepAlive,
-                             bool& broken);
+    // Writes the answer; `record` is called with the body bytes about to be sent before anything
+    // goes out, so a client that has its answer always finds it in the log.
+    void WriteReply(tcp::socket& socket, const Reply& reply, const Fault& fault, bool head, bool keepAlive,
+                    bool& broken, const std::function<void(std::uint64_t)>& record);
     void SleepMs(int ms) const;
     void Shutdown();
     int Push(const std::string& data, bool binary, std::size_t fragment);
@@ -246,19 +249,26 @@ void Transport::Impl::SleepMs(int ms) const {
     }
 }
 
-std::uint64_t Transport::Impl::WriteReply(tcp::socket& socket, const Reply& reply, const Fault& fault, bool head,
-                                          bool keepAlive, bool& broken) {
+void Transport::Impl::WriteReply(tcp::socket& socket, const Reply& reply, const Fault& fault, bool head,
+                                 bool keepAlive, bool& broken, const std::function<void(std::uint64_t)>& record) {
     std::uint64_t length = reply.body.size();
     std::ifstream file;
     if (reply.file) {
         file.open(*reply.file, std::ios::binary | std::ios::ate);
         if (!file) {
+            record(0);
             broken = true;
-            return 0;
+            return;
         }
         length = static_cast<std::uint64_t>(file.tellg());
         file.seekg(0);
     }
+    std::uint64_t limit = head ? 0 : length;
+    if (fault.mode == FaultMode::Close) {
+        limit = fault.bytes < 0 ? length / 2 : std::min<std::uint64_t>(static_cast<std::uint64_t>(fault.bytes), length);
+        broken = true;
+    }
+    record(limit);
     std::string header = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
     header += "Content-Type: " + reply.contentType + "\r\n";
     header += "Content-Length: " + std::to_string(length) + "\r\n";
@@ -267,13 +277,7 @@ std::uint64_t Transport::Impl::WriteReply(tcp::socket& socket, const Reply& repl
     net::write(socket, net::buffer(header), ec);
     if (ec) {
         broken = true;
-        return 0;
-    }
-    if (head) return 0;
-    std::uint64_t limit = length;
-    if (fault.mode == FaultMode::Close) {
-        limit = fault.bytes < 0 ? length / 2 : std::min<std::uint64_t>(static_cast<std::uint64_t>(fault.bytes), length);
-        broken = true;
+        return;
     }
     std::uint64_t sent = 0;
     std::string chunk;
@@ -284,7 +288,7 @@ std::uint64_t Transport::Impl::WriteReply(tcp::socket& socket, const Reply& repl
             file.read(chunk.data(), static_cast<std::streamsize>(n));
             if (file.gcount() != static_cast<std::streamsize>(n)) {
                 broken = true;
-                return sent;
+                return;
             }
         } else {
             chunk.assign(reply.body, sent, n);
@@ -295,11 +299,10 @@ std::uint64_t Transport::Impl::WriteReply(tcp::socket& socket, const Reply& repl
         net::write(socket, net::buffer(chunk), ec);
         if (ec) {
             broken = true;
-            return sent;
+            return;
         }
         sent += n;
     }
-    return sent;
 }
 
 void Transport::Impl::Serve(tcp::socket socket) {
@@ -368,8 +371,9 @@ void Transport::Impl::Serve(tcp::socket socket) {
         }
         const bool keepAlive = req.keep_alive() && !upgrade;
         bool broken = false;
-        const std::uint64_t sent = WriteReply(socket, reply, fault, r.method == "HEAD", keepAlive, broken);
-        server.Record(r.method, logTarget, reply.status, sent, fault.mode);
+        WriteReply(socket, reply, fault, r.method == "HEAD", keepAlive, broken, [&](std::uint64_t bytes) {
+            server.Record(r.method, logTarget, reply.status, bytes, fault.mode);
+        });
         if (broken || !keepAlive) break;
     }
     if (!handedOver) release(true);

@@ -42,7 +42,7 @@ platform::FrameTask ClientIPs::Lookup(bool v6, float delay) {
     platform::Log::Info("=========================PreGetIpv4=========================");
     auto& engine = platform::Engine::Get();
     if (engine.Reachability() == platform::NetworkReachability::NotReachable) co_return;
-    auto request = NetWork::WebClient::Get(v6 ? ipv6Url : ipv4Url, 30);
+    auto request = NetWork::WebClient::Request(v6 ? ipv6Url : ipv4Url, 30);
     co_await platform::WaitFor(request);
     if (request->Succeeded()) {
         const auto json = platform::TryParseJson(request->Body());

@@ -21,7 +21,7 @@ State& Shared() {
 }
 }  // namespace
 
-platform::HttpClient& WebClient::Client() {
+platform::HttpClient& WebClient::Get() {
     State& s = Shared();
     platform::Engine& engine = platform::Engine::Get();
     // A new engine at the same address would have started its frame count afresh.
@@ -46,8 +46,8 @@ platform::WebRequestOptions WebClient::GetOptions(std::string url, double timeou
     return options;
 }
 
-std::shared_ptr<platform::WebRequest> WebClient::Get(std::string url, double timeoutSeconds) {
-    return Client().Send(GetOptions(std::move(url), timeoutSeconds));
+std::shared_ptr<platform::WebRequest> WebClient::Request(std::string url, double timeoutSeconds) {
+    return Get().Send(GetOptions(std::move(url), timeoutSeconds));
 }
 
 void WebClient::Configure(platform::HttpClientSettings settings) { Shared().settings = std::move(settings); }

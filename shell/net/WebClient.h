@@ -9,12 +9,12 @@ namespace Redizad::NetWork {
 class WebClient final {
 public:
     // The client of the running engine (a new engine gets a new client).
-    static platform::HttpClient& Client();
+    static platform::HttpClient& Get();
     // Settings for clients created from now on (the boot sequence's HTTP client settings).
     static void Configure(platform::HttpClientSettings settings);
     // A GET with the shell's certificate check attached (on top of the client's standard checks).
     static platform::WebRequestOptions GetOptions(std::string url, double timeoutSeconds = 0);
-    static std::shared_ptr<platform::WebRequest> Get(std::string url, double timeoutSeconds = 0);
+    static std::shared_ptr<platform::WebRequest> Request(std::string url, double timeoutSeconds = 0);
     // Drops the client; requests in flight end as aborted without their handlers.
     static void Reset();
 };

@@ -153,7 +153,7 @@ platform::FrameTask VersionUpdater::RequestUpgradeCheck() {
         SetDescTextNew(20001, true);
         ++RequestUpgradeCount;
         const std::string url = UpgradeCheckUrl();
-        auto request = NetWork::WebClient::Get(url, NetWork::HttpRequest::defTimeOut);
+        auto request = NetWork::WebClient::Request(url, NetWork::HttpRequest::defTimeOut);
         co_await platform::WaitFor(request);
         if (request->Succeeded()) {
             SetDescTextNew(20005, false);

@@ -62,7 +62,7 @@ platform::FrameTask VersionUpdater::RequestABList() {
             co_await platform::WaitSeconds(1);
             continue;
         }
-        auto request = NetWork::WebClient::Get(url, 30);
+        auto request = NetWork::WebClient::Request(url, 30);
         co_await platform::WaitFor(request);
         if (request->Succeeded()) {
             WebRequestAnalyzer::Remove("download_ablist", "[下载热更信息文件【成功】 :" + url + "]");
@@ -206,7 +206,7 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
         platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url);
         // The body goes to a temporary file beside the target; only a verified file replaces it.
         options.downloadPath = _hotfix.ToLocalFullFileName();
-        auto request = NetWork::WebClient::Client().Send(std::move(options));
+        auto request = NetWork::WebClient::Get().Send(std::move(options));
         co_await platform::WaitFor(request);
 
         std::string error;

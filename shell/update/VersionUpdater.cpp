@@ -112,6 +112,10 @@ void VersionUpdater::OnStart() {
     versionMsgBox = &messageBox;
     SetDescText({}, false);
     ShowProgressBox(false);
+    Log::Info("=========================检测相关服务是否可用=========================");
+    if (const int available = SDKInstance::GetGooglePlayServiceAvailable(); available != 0) {
+        Log::Error(Log::Format("用户谷歌服务框架不可用 Code={0}", available));
+    }
     StartUpdate();
 }
 

@@ -14,6 +14,8 @@
 #include <fstream>
 
 #include "Release.h"
+#include "shell/boot/BootTypes.h"
+#include "shell/update/RegisterUpdateTypes.h"
 #include "shell/update/InstalledFiles.h"
 #include "tests/tools/DevServerProcess.h"
 #include "tests/update/PipelineSupport.h"
@@ -242,6 +244,26 @@ TEST_F(EndToEnd, ResourceListAndFilesFromNginx) {
     ExpectInstalledAsListed();
     // The devserver served the check only.
     EXPECT_EQ(devserver->LogText().find("GET /hotupdate/"), std::string::npos);
+}
+
+TEST_F(EndToEnd, BootToHandOverUsesTheEarlyAnswerWithOneRequest) {
+    Redizad::RegisterBootTypes();
+    Redizad::RegisterUpdateTypes();
+    platform::ComponentRegistry::Register<HandOverProbe>("EnterpointSelecter");
+    engine->CreateObject("MainHostObject");
+    engine->CreateObject("Boot")->AddComponent<Redizad::Starter>();
+    ASSERT_TRUE(RunUntilHandOver(60));
+    auto* screen = Redizad::VersionUpdater::Inst;
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->RequestUpgradeCount, 1);
+    EXPECT_TRUE(capture->Contains("=========================预加载版本信息========================="));
+    EXPECT_GE(screen->SrcHotfixFileCount, 1);
+    EXPECT_TRUE(fs::exists(Data("versionupdater.ab")));  // unpacked from abs0.zip by boot
+    const std::string log = devserver->LogText();
+    std::size_t checks = 0;
+    for (std::size_t at = 0; (at = log.find("GET /api/upgrade/check", at)) != std::string::npos; ++at) ++checks;
+    EXPECT_EQ(checks, 1u);
+    ExpectInstalledAsListed();
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ std::string FailureText(const platform::WebRequest& request) {
     return NetWork::HTTPHelper::ToRequestErrorString(platform::ToString(request.State()), request.ErrorMessage());
 }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
 // The local digests of the planned entries, computed off the main thread.
 struct DigestJob {
     std::vector<std::string> paths;
@@ -214,7 +220,9 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
         if (request->Succeeded()) {
             const auto digest = platform::TrySha1File(request->TemporaryFile());
             const std::string got = digest ? platform::ToHex(*digest) : std::string();
-            if (got == _hotfix.value) {
+            // Case does not matter for the content check; the plan itself compares as written, so a
+            // list with lower-case digests fetches the file again at every start, but never loops.
+            if (!got.empty() && EqualsIgnoringCase(got, _hotfix.value)) {
                 if (const auto committed = request->TryCommitDownload(); !committed) {
                     error = "commit failed: " + committed.error().message;
                 } else {

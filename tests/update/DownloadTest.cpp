@@ -125,4 +125,21 @@ TEST_F(Downloads, AKilledStartNeverLeavesACorruptFileAccepted) {
     }
 }
 
+TEST_F(Downloads, LowerCaseDigestOnTheServerIsFetchedAtEveryStartButAccepted) {
+    const std::string bytes = "ui v2";
+    std::string lower = Digest(bytes);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    server.SetFile("ui.ab", bytes);
+    server.SetFile("ablist.txt", "ui|" + lower + "|0.1|ab\n");
+    Answer(1);
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        Restart();
+        StartScreen();
+        ASSERT_TRUE(RunUntilHandOver());
+        EXPECT_EQ(server.Count("ui.ab"), start);
+        EXPECT_EQ(rztest::ReadFile(Data("ui.ab")), bytes);
+    }
+}
+
 }  // namespace

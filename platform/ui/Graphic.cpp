@@ -114,6 +114,16 @@ std::optional<Sprite> SpriteLibrary::FindImage(const std::string& imageName) {
     return Sprite{imageName, t, {0, 0, static_cast<float>(t->width), static_cast<float>(t->height)}};
 }
 
+std::optional<std::string> SpriteLibrary::FindText(const std::string& textName) {
+    std::lock_guard lock(Lib().mutex);
+    for (const auto& bundle : Lib().bundles) {
+        if (bundle->IsReleased() || !bundle->Contains(textName)) continue;
+        auto asset = bundle->LoadAsset(textName);
+        if (asset && asset->kind == AssetKind::Text) return asset->text;
+    }
+    return std::nullopt;
+}
+
 // ---- Image -----------------------------------------------------------------------------------------
 
 void Image::SetSprite(std::optional<Sprite> value) {

@@ -111,6 +111,8 @@ public:
     static std::optional<Sprite> FindSprite(const std::string& atlasName, const std::string& spriteName);
     // A whole image as a sprite; nullopt when unknown.
     static std::optional<Sprite> FindImage(const std::string& imageName);
+    // A text asset of a registered bundle (template fields that name a text); nullopt when unknown.
+    static std::optional<std::string> FindText(const std::string& textName);
 };
 
 enum class ImageType { Simple = 0, Filled = 1 };

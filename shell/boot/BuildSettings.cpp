@@ -52,6 +52,11 @@ BuildSettings Read() {
     if (auto it = json->find("localResServerUrl"); it != json->end() && it->is_string()) {
         settings.localResServerUrl = it->get<std::string>();
     }
+    if (auto it = json->find("supportEmails"); it != json->end() && it->is_object()) {
+        for (const auto& [key, value] : it->items()) {
+            if (value.is_string()) settings.supportEmails[key] = value.get<std::string>();
+        }
+    }
     return settings;
 }
 

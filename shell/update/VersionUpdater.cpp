@@ -8,6 +8,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/PreferenceStore.h"
 #include "platform/http/WebRequest.h"
+#include "platform/ui/Canvas.h"
 #include "shell/boot/AppConfig.h"
 #include "shell/boot/LocalAppConfig.h"
 #include "shell/boot/Starter.h"
@@ -55,11 +56,6 @@ std::string UpgradeCheckUrl() {
 
 // ---- Process-wide ------------------------------------------------------------------------------
 
-std::string VersionUpdater::SupportEmail() {
-    if (!supportEmail.empty()) return supportEmail;
-    return "support@redizad.example";
-}
-
 bool VersionUpdater::IsForceCopy() {
     auto& prefs = TheEngine().Preferences();
     if (prefs.GetInt(PrefVersion, 0) < SDKInstance::GetAppBuildCode()) return true;
@@ -94,13 +90,20 @@ bool VersionUpdater::NeedVerUpdateAsdk() {
 void VersionUpdater::ResetForTests() {
     Inst = nullptr;
     versionMsgBox = nullptr;
+    quitMsgBox = nullptr;
     FixedCameraViewport = false;
     supportEmail.clear();
+    srcTipStrings.clear();
+    leftTipStrings.clear();
 }
 
 // ---- Lifecycle -----------------------------------------------------------------------------------
 
 void VersionUpdater::OnWake() {
+    if (auto* canvas = Owner().GetComponent<platform::ui::Canvas>()) {
+        canvas->renderMode = platform::ui::RenderMode::Camera;
+        canvas->planeDistance = 10;
+    }
     Inst = this;
     AutoFixCameraViewport();
     ClientIPs::Initialize();
@@ -109,7 +112,7 @@ void VersionUpdater::OnWake() {
 
 void VersionUpdater::OnStart() {
     LoadLantext();
-    versionMsgBox = &messageBox;
+    SetupScreenObjects();
     SetDescText({}, false);
     ShowProgressBox(false);
     Log::Info("=========================检测相关服务是否可用=========================");

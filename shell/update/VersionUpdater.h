@@ -14,13 +14,26 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/ui/ObjectRef.h"
 #include "shell/update/HotfixFile.h"
 #include "shell/update/UpgradeResponse.h"
 #include "shell/update/VersionMsgBox.h"
 
-namespace platform { class WebRequest; }
+namespace platform {
+class WebRequest;
+namespace ui {
+class Slider;
+class Text;
+}  // namespace ui
+namespace media {
+class SkeletonGraphic;
+struct TrackEntry;
+}  // namespace media
+}  // namespace platform
 
 namespace Redizad {
+
+class QuitBoxUI;
 
 class VersionUpdater : public platform::Component {
 public:
@@ -42,9 +55,26 @@ public:
     // ---- Process-wide --------------------------------------------------------------------------
     static inline VersionUpdater* Inst = nullptr;
     static inline VersionMsgBox* versionMsgBox = nullptr;
+    static inline QuitBoxUI* quitMsgBox = nullptr;
     static inline bool FixedCameraViewport = false;
+    // The tip pool (texts startTipId .. endTipId-1) and the tips not drawn from it yet.
+    static inline std::vector<std::string> srcTipStrings;
+    static inline std::vector<std::string> leftTipStrings;
+    static constexpr const char* PrefUserUid = "_pemrixg_useruid_";
+    // The address from the upgrade answer, or the build's default for the app type.
     static std::string SupportEmail();
     static void SetSupportEmail(std::string value) { supportEmail = std::move(value); }
+    // The logged-in user's id (0 when nobody has logged in), and its text or the device identifier.
+    static std::int64_t UserId();
+    static std::string UID();
+    // The "mailto:" address of the support mail; SendServiceEmail opens it with the system.
+    static std::string ServiceEmailUrl();
+    static void SendServiceEmail();
+    // Percent-encodes everything but the unreserved characters (letters, digits, "-._~") and `keep`.
+    static std::string EscapeUriComponent(const std::string& text, const std::string& keep = {});
+    // Draws the next tip: every tip of the pool once before any repeats.
+    static std::string GenTipString();
+    static void ShowQuitBoxUI();
 
     // The force rule: the stored build code or extraction version is lower than the current one.
     static bool IsForceCopy();
@@ -64,15 +94,34 @@ public:
     void ShowProgressBox(bool show);
     void UpdateProgressBox(float per);
     void UpdateProgressBoxMuch();
-    const std::string& DescText() const { return descText; }
+    // Places the glow 5 units past the leading edge of the bar's fill.
+    void SetProgressEffect();
+    void OnLogoAnimationComplete(const platform::media::TrackEntry& trackEntry);
+    const std::string& DescText() const { return statusLine; }
     bool SpinnerShown() const { return spinnerShown; }
     bool ProgressBoxShown() const { return progressBoxShown; }
     float ProgressValue() const { return progressValue; }
     const std::string& ProgressText() const { return progressText; }
     VersionMsgBox& MessageBox() { return messageBox; }
 
+    // ---- Scene settings (object fields are paths relative to the screen's root) ------------------
+    platform::ui::ObjectRef<platform::ui::Text> descText;
+    platform::ui::SceneObjectRef imageSpiner;
+    platform::ui::SceneObjectRef progressBox;
+    platform::ui::ObjectRef<platform::ui::Slider> progressBoxSlider;
+    platform::ui::ObjectRef<platform::ui::Text> progressBoxText;
+    platform::ui::ObjectRef<platform::ui::Text> progressBoxDescText;
+    float tipInterval = 1.5f;
+    std::int32_t startTipId = 0;
+    std::int32_t endTipId = 0;
+    // The skeleton graphic of the logo; its animation state is the graphic's own.
+    platform::ui::ObjectRef<platform::media::SkeletonGraphic> logoSkeleton;
     std::string appLanTextAsset;  // the language table (id TAB text ...), set in the scene
+    // Or the name of the text asset that holds it, looked up among the registered bundles.
+    std::string appLanTextAssetName;
     std::map<int, std::string> appLanTexts;
+    platform::SceneObject* gob_Service = nullptr;
+    platform::SceneObject* eff_load_pre = nullptr;
 
     // ---- Pipeline --------------------------------------------------------------------------------
     void StartUpdate();
@@ -137,14 +186,19 @@ private:
     void OnRequestABListFail(const std::string& msg);
     void OnDownloadHotfixFileFail(const HotfixFile& _hotfix, const std::string& msg);
     std::string DownloadStatusText() const;
+    void SetupScreenObjects();
+    void ShowDescObjects();
+    void ShowProgressObjects();
+    platform::FrameTask ShowTips();
 
     static inline std::string supportEmail;
-    std::string descText;
+    std::string statusLine;
     bool spinnerShown = false;
     bool progressBoxShown = false;
     float progressValue = 0;
     std::string progressText = "0%";
     VersionMsgBox messageBox;
+    std::uint64_t tipTask = 0;
     double stopwatchHotfix = 0;  // start of the download step, on the unscaled clock
     std::map<std::string, int> mismatchCounts;  // consecutive digest mismatches per file name
 };

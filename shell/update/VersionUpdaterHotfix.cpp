@@ -197,6 +197,7 @@ void VersionUpdater::OnFrame() {
         default:
             break;
     }
+    if (platform::Engine::Get().GetInput().GetKeyDown(platform::Key::Back)) ShowQuitBoxUI();
 }
 
 platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {

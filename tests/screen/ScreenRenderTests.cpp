@@ -1,0 +1,123 @@
+// Pictures of the sample update screen drawn by the renderer: the downloading state (logo, notice,
+// status line, progress bar with its percentage) and the message box in both of its forms.
+#include <cstdlib>
+
+#include "ScreenFixture.h"
+#include "platform/render/Renderer.h"
+
+using namespace screentest;
+using platform::render::Rgba;
+using Redizad::VersionUpdater;
+
+namespace {
+
+// The bar's fill colours (yellow to orange) and nothing else on the screen.
+bool IsFill(Rgba p) { return p.r > 200 && p.g > 120 && p.b < 150 && p.r > p.b + 100; }
+bool IsGreenButton(Rgba p) { return p.g > 130 && p.g > p.r + 40 && p.g > p.b + 40; }
+bool IsGreyButton(Rgba p) { return p.r > 110 && p.r < 200 && std::abs(p.r - p.g) < 20 && p.b > p.r; }
+
+class ScreenRender : public ScreenTest {
+protected:
+    // The rightmost fill pixel on rows a little above and below the bar's middle (the glow's bright
+    // core and the particles lie on the middle), as a screen x; -1 when there is no fill.
+    static float FillEdge(const platform::render::FrameBuffer& frame, const ui::UiRect& bar) {
+        const auto c = bar.WorldCorners();
+        const float mid = (c[0].y + c[1].y) / 2;
+        const float quarter = (c[1].y - c[0].y) / 4;
+        float edge = -1;
+        for (float y : {mid - quarter, mid + quarter}) {
+            for (int x = static_cast<int>(c[0].x); x <= static_cast<int>(c[2].x); ++x) {
+                if (IsFill(frame.AtScreen(static_cast<float>(x), y))) edge = std::max(edge, static_cast<float>(x));
+            }
+        }
+        return edge;
+    }
+    static bool AnyPixel(const platform::render::FrameBuffer& frame, const platform::SceneObject* o,
+                         bool (*test)(Rgba)) {
+        const auto c = ui::RectOf(*o)->WorldCorners();
+        for (int y = static_cast<int>(c[0].y) + 2; y < static_cast<int>(c[1].y) - 2; y += 2) {
+            for (int x = static_cast<int>(c[0].x) + 2; x < static_cast<int>(c[2].x) - 2; x += 2) {
+                if (test(frame.AtScreen(static_cast<float>(x), static_cast<float>(y)))) return true;
+            }
+        }
+        return false;
+    }
+    // Saving proves the picture encodes; RZ_TEST_PICTURES names a folder to keep the pictures in.
+    void Save(const platform::render::FrameBuffer& frame, const std::string& name) {
+        const char* keep = std::getenv("RZ_TEST_PICTURES");
+        const fs::path folder = keep && *keep ? fs::path(keep) : dir.Path();
+        std::string error;
+        EXPECT_TRUE(frame.SavePng(folder / name, &error)) << error;
+    }
+};
+
+TEST_F(ScreenRender, DownloadingStateShowsTheBarFilledToTheProgress) {
+    BuildScreen();
+    updater->ShowProgressBox(true);
+    updater->SetDescTextNew("Downloading updates...", true);
+    platform::render::Renderer renderer;
+    auto* bar = ui::RectOf(*Find("ProgressBox/Slider"));
+    const auto c = bar->WorldCorners();
+    const float width = c[2].x - c[0].x;
+    float lastEdge = -1;
+    for (const float per : {0.2f, 0.45f, 0.8f}) {
+        SCOPED_TRACE(per);
+        updater->UpdateProgressBox(per);
+        Frames(3);
+        const auto& frame = renderer.Render();
+        ASSERT_EQ(frame.width, kWidth);
+        const float edge = FillEdge(frame, *bar);
+        EXPECT_NEAR(edge, c[0].x + per * width, width * 0.02f + 2);
+        EXPECT_GT(edge, lastEdge);
+        lastEdge = edge;
+        // Past the fill the bar's dark track shows.
+        const Rgba track = frame.AtScreen(c[0].x + per * width + width * 0.1f, (c[0].y + c[1].y) / 2 + (c[1].y - c[0].y) / 4);
+        EXPECT_FALSE(IsFill(track));
+        if (per == 0.45f) Save(frame, "downloading.png");
+    }
+    EXPECT_EQ(Find("ProgressBox/Slider/PercentText")->GetComponent<ui::Text>()->text, "80%");
+    const auto& frame = renderer.Frame();
+    // The GP logo (blue badge) is drawn; the other logos are gone.
+    const auto* logo = Find("Logos/GP");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_TRUE(AnyPixel(frame, logo, [](Rgba p) { return p.b > 200 && p.r < 90 && p.g > 90 && p.g < 150; }));
+    EXPECT_TRUE(AnyPixel(frame, logo, [](Rgba p) { return p.r > 240 && p.g > 120 && p.b < 110; }));
+    // Status line and notice put light text on the dark background; the percentage is on the bar.
+    auto light = [](Rgba p) { return p.r > 200 && p.g > 200 && p.b > 180; };
+    EXPECT_TRUE(AnyPixel(frame, Find("Status/DescText"), light));
+    EXPECT_TRUE(AnyPixel(frame, Find("Notice"), light));
+    EXPECT_TRUE(AnyPixel(frame, Find("ProgressBox/Slider/PercentText"), light));
+    // No message box dims the screen.
+    EXPECT_FALSE(AnyPixel(frame, Find("MessageBoxUI/Pop_Main/OnOK"), IsGreenButton));
+}
+
+TEST_F(ScreenRender, OptionalUpgradeBoxAndTheOkOnlyForm) {
+    BuildScreen();
+    platform::render::Renderer renderer;
+    auto* box = VersionUpdater::VersionMsgBoxInst();
+    box->Show(updater->GetLanString(20022), nullptr, nullptr);
+    SettlePop();
+    const auto& asked = renderer.Render();
+    Save(asked, "optional-upgrade.png");
+    auto* ok = Find("MessageBoxUI/Pop_Main/OnOK");
+    auto* cancel = Find("MessageBoxUI/Pop_Main/OnCancel");
+    EXPECT_TRUE(AnyPixel(asked, ok, IsGreenButton));
+    EXPECT_TRUE(AnyPixel(asked, cancel, IsGreyButton));
+    // The question's dark text on the light panel.
+    EXPECT_TRUE(AnyPixel(asked, Find("MessageBoxUI/Pop_Main/Desc"), [](Rgba p) { return p.r < 110 && p.b > p.g; }));
+    const auto cancelCorners = ui::RectOf(*cancel)->WorldCorners();
+    const platform::Vec2 cancelCentre{(cancelCorners[0].x + cancelCorners[2].x) / 2,
+                                      (cancelCorners[0].y + cancelCorners[2].y) / 2};
+
+    box->ShowOK(updater->GetLanString(20023), nullptr);
+    SettlePop();
+    const auto& told = renderer.Render();
+    Save(told, "forced-upgrade.png");
+    // Cancel is gone: its place shows the panel; OK is drawn at the centre.
+    const Rgba where = told.AtScreen(cancelCentre.x, cancelCentre.y);
+    EXPECT_FALSE(IsGreyButton(where));
+    EXPECT_GT(where.r, 230);
+    EXPECT_TRUE(IsGreenButton(told.AtScreen(kWidth / 2.0f, CentreOf(ok).y)));
+}
+
+}  // namespace

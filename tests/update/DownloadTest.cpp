@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "shell/net/ClientLog.h"
 #include "shell/update/InstalledFiles.h"
 #include "tests/update/PipelineSupport.h"
 
@@ -140,6 +141,35 @@ TEST_F(Downloads, LowerCaseDigestOnTheServerIsFetchedAtEveryStartButAccepted) {
         EXPECT_EQ(server.Count("ui.ab"), start);
         EXPECT_EQ(rztest::ReadFile(Data("ui.ab")), bytes);
     }
+}
+
+TEST_F(Downloads, OverdueDownloadsAreReportedWithTheirStatusEveryTenSeconds) {
+    std::vector<platform::Json> reports;
+    Redizad::NetWork::ClientLog::sendTAEvent = [&](const std::string&, const platform::Json& r) {
+        if (r["type"] == "download_ab") reports.push_back(r);
+    };
+    server.SetFile("ui.ab", "ui v2");
+    server.SetFile("ablist.txt", "ui|" + Digest("ui v2") + "|0.5|ab\n");
+    server.FailNext("/hot/ui.ab", -1);
+    Answer(1);
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] { return reports.size() >= 2; }, 60, 0.25f));
+    server.FailNext("/hot/ui.ab", 0);
+    ASSERT_TRUE(RunUntilHandOver());
+    Redizad::NetWork::ClientLog::sendTAEvent = nullptr;
+    ASSERT_GE(reports.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reports[i]["succ"], false);
+        const std::string info = reports[i]["info"];
+        EXPECT_NE(info.find("[[【失败】下载: file=ui.ab"), std::string::npos);
+        EXPECT_LE(info.size(), 1024u);
+    }
+    // The status comes last in the gathered text: whole in the warning line, cut in the record.
+    EXPECT_GE(capture->Count("[当前下载状态： 已下载:【0/1个】【0/0.5mb】未下载:【ui】]"), 2);
+    EXPECT_NEAR(reports[1]["used_time"].get<float>() - reports[0]["used_time"].get<float>(), 10.0f, 0.3f);
+    EXPECT_EQ(reports.back()["succ"], true);
+    EXPECT_EQ(reports.back()["info"], "[1个热更文件下载完成]");
 }
 
 }  // namespace

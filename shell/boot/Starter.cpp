@@ -14,6 +14,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/http/HttpClient.h"
 #include "platform/threads/ThreadPool.h"
+#include "platform/ui/Graphic.h"
 #include "shell/boot/AppConfig.h"
 #include "shell/boot/BundleOffset.h"
 #include "shell/boot/LocalAppConfig.h"
@@ -348,6 +349,8 @@ platform::FrameTask Starter::AsyncLoadAB(std::string filename) {
     }
     // Decoding one template is small; the asset load completes in the frame after the open.
     co_await platform::NextFrame();
+    // The template's images and texts (the update screen's language table) name assets of its own bundle.
+    platform::ui::SpriteLibrary::AddBundle(open->bundle);
     InstantiateFrom(*open->bundle, filename);
     StartTask(UnloadAb(open->bundle));
 }
@@ -366,6 +369,7 @@ void Starter::LoadAB(const std::string& filename) {
         Log::Error("Starter: cannot open the start-up bundle " + lower + ".ab: " + error);
         return;
     }
+    platform::ui::SpriteLibrary::AddBundle(bundle);
     InstantiateFrom(*bundle, filename);
     StartTask(UnloadAb(bundle));
 }

@@ -256,6 +256,8 @@ TEST_F(EndToEnd, BootToHandOverUsesTheEarlyAnswerWithOneRequest) {
     auto* screen = Redizad::VersionUpdater::Inst;
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->RequestUpgradeCount, 1);
+    // The screen read its language table from its own bundle.
+    EXPECT_EQ(screen->GetLanString(20019), "OK");
     EXPECT_TRUE(capture->Contains("=========================预加载版本信息========================="));
     EXPECT_GE(screen->SrcHotfixFileCount, 1);
     EXPECT_TRUE(fs::exists(Data("versionupdater.ab")));  // unpacked from abs0.zip by boot

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/hotfix_host/CertificateHandlerAdapter.h"
 #include "shell/hotfix_host/RediZadEventDispatcher.h"
 #include "shell/net/WebRequestAnalyzer.h"
 #include "tests/hotfix_host/HostFixture.h"
@@ -200,6 +201,43 @@ TEST_F(AdaptorTest, LogRedirectValueTypesJsonAndNullReferences) {
     EXPECT_TRUE(capture->Contains("add ok=false")) ;
     EXPECT_TRUE(capture->Contains("NullReferenceException"));
     EXPECT_TRUE(capture->Contains("get ok=false"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdaptorTest, ACertificateCheckOfTheModuleIsAskedAndMayOnlyAnswerForItself) {
+    RunModule(R"lua(
+Hotfix.Pinning = {}
+function Hotfix.Pinning:ValidateCertificate(bytes)
+    Log.Info("asked with " .. #bytes .. " bytes")
+    return bytes == "trusted"
+end
+Hotfix.Broken = {}
+function Hotfix.Broken:ValidateCertificate(bytes) error("pinning broke") end
+Hotfix.Plain = {}
+)lua", "");
+    auto rt = Redizad::HotfixEnterpoint::appdomain;
+    ASSERT_TRUE(rt);
+    auto make = [&](const char* cls) {
+        auto type = rt->Domain().FindType(cls);
+        EXPECT_TRUE(type);
+        auto object = rt->Helper("new", {platform::interp::Value(*type)}).AsRef();
+        EXPECT_TRUE(object);
+        return Redizad::CertificateHandlerAdapter::Adaptor(rt, *object);
+    };
+    auto bytes = [](const std::string& s) { return std::as_bytes(std::span<const char>(s.data(), s.size())); };
+    const std::string trusted = "trusted", other = "other";
+    auto pinning = make("Hotfix.Pinning");
+    EXPECT_TRUE(pinning.ValidateCertificate(bytes(trusted)));
+    EXPECT_FALSE(pinning.ValidateCertificate(bytes(other)));
+    EXPECT_EQ(capture->Count("asked with 7 bytes"), 1);
+    EXPECT_FALSE(make("Hotfix.Broken").ValidateCertificate(bytes(trusted))) << "a failing check refuses";
+    EXPECT_TRUE(capture->Contains("pinning broke"));
+    // Without its own check the base one runs: "trusted" is not a DER certificate.
+    EXPECT_FALSE(make("Hotfix.Plain").ValidateCertificate(bytes(trusted)));
+    EXPECT_EQ(make("Hotfix.Plain").ToString(), "CertificateHandler");
 }
 
 }  // namespace

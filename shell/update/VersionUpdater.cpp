@@ -91,6 +91,7 @@ void VersionUpdater::ResetForTests() {
     Inst = nullptr;
     versionMsgBox = nullptr;
     quitMsgBox = nullptr;
+    appLanTexts = LanTexts();
     FixedCameraViewport = false;
     supportEmail.clear();
     srcTipStrings.clear();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -39,6 +40,22 @@ class VersionUpdater : public platform::Component {
 public:
     using HotfixFile = Redizad::HotfixFile;
 
+    // The screen's language table: text by id for the selected language.
+    struct LanTexts {
+        static constexpr char FLAG_COMMENT = '#';
+        static constexpr char FLAG_FIELD = '$';
+        static constexpr char FLAG_DEFINE = '@';
+        static constexpr char SPLIT_CHAR = '\t';
+        std::int32_t id = 0;  // not used
+        std::map<std::int32_t, std::string> languages;
+
+        // Lines split at CR/LF; comment, field and definition lines and blank ones skipped; the
+        // others are TAB fields (empty ones kept): the id, then one text per language, of which
+        // field `column` is taken. Lines without an integer id or without that field are logged
+        // and skipped.
+        static LanTexts Parse(std::string_view text, std::size_t column);
+    };
+
     static constexpr float CopyPer = 0.2f;
     static constexpr float UpdatePer = 0.4f;
     static constexpr int MaxDownloadHotfixCount = 1;
@@ -56,6 +73,7 @@ public:
     static inline VersionUpdater* Inst = nullptr;
     static inline VersionMsgBox* versionMsgBox = nullptr;
     static inline QuitBoxUI* quitMsgBox = nullptr;
+    static LanTexts appLanTexts;
     static inline bool FixedCameraViewport = false;
     // The tip pool (texts startTipId .. endTipId-1) and the tips not drawn from it yet.
     static inline std::vector<std::string> srcTipStrings;
@@ -119,7 +137,6 @@ public:
     std::string appLanTextAsset;  // the language table (id TAB text ...), set in the scene
     // Or the name of the text asset that holds it, looked up among the registered bundles.
     std::string appLanTextAssetName;
-    std::map<int, std::string> appLanTexts;
     platform::SceneObject* gob_Service = nullptr;
     platform::SceneObject* eff_load_pre = nullptr;
 

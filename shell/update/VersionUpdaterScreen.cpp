@@ -1,6 +1,7 @@
 // The update screen's members: status line and spinner, progress box with its glow and tips, the
 // language table, the objects found under the screen's root, the logo, the support mail.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <random>
 
@@ -39,13 +40,44 @@ std::string PercentText(int percent) { return std::to_string(percent) + "%"; }
 
 // ---- Language table --------------------------------------------------------------------------------
 
+VersionUpdater::LanTexts VersionUpdater::appLanTexts;
+
+VersionUpdater::LanTexts VersionUpdater::LanTexts::Parse(std::string_view text, std::size_t column) {
+    LanTexts table;
+    for (const auto line : SplitLines(text)) {
+        if (line[0] == FLAG_COMMENT || line[0] == FLAG_FIELD || line[0] == FLAG_DEFINE) continue;
+        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+        std::vector<std::string_view> fields;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= line.size(); ++i) {
+            if (i == line.size() || line[i] == SPLIT_CHAR) {
+                fields.push_back(line.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+        std::int32_t id = 0;
+        const auto idField = fields[0];
+        const auto [end, error] = std::from_chars(idField.data(), idField.data() + idField.size(), id);
+        if (error != std::errc() || end != idField.data() + idField.size()) {
+            Log::Warning("VersionUpdater: language line without an id: " + std::string(line));
+            continue;
+        }
+        if (fields.size() <= column) {
+            Log::Warning(Log::Format("VersionUpdater: language line {0} has no text for language {1}", id, column));
+            continue;
+        }
+        table.languages[id] = std::string(fields[column]);
+    }
+    return table;
+}
+
 std::string VersionUpdater::GetLanString(int id) const {
-    if (const auto it = appLanTexts.find(id); it != appLanTexts.end()) return it->second;
+    const auto& texts = appLanTexts.languages;
+    if (const auto it = texts.find(id); it != texts.end()) return it->second;
     return Log::Format("id={0} text=null", id);
 }
 
 void VersionUpdater::LoadLantext() {
-    appLanTexts.clear();
     if (appLanTextAsset.empty() && !appLanTextAssetName.empty()) {
         if (auto text = ui::SpriteLibrary::FindText(appLanTextAssetName)) {
             appLanTextAsset = std::move(*text);
@@ -53,32 +85,17 @@ void VersionUpdater::LoadLantext() {
             Log::Warning("VersionUpdater: language table " + appLanTextAssetName + " not found");
         }
     }
-    for (const auto line : SplitLines(appLanTextAsset)) {
-        if (line[0] == '#' || line[0] == '$' || line[0] == '@') continue;
-        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-        std::vector<std::string_view> fields;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i <= line.size(); ++i) {
-            if (i == line.size() || line[i] == '\t') {
-                fields.push_back(line.substr(start, i - start));
-                start = i + 1;
-            }
-        }
-        const std::size_t column = static_cast<std::size_t>(Starter::selectedLanId) + 1;
-        if (fields.size() <= column) continue;
-        try {
-            appLanTexts[std::stoi(std::string(fields[0]))] = std::string(fields[column]);
-        } catch (const std::exception&) {
-            Log::Warning("VersionUpdater: language line without an id: " + std::string(line));
-        }
-    }
-    if (appLanTexts.empty()) return;
-    SDKInstance::rewardText = GetLanString(20015);
     srcTipStrings.clear();
-    for (std::int32_t id = startTipId; id < endTipId; ++id) {
-        if (auto it = appLanTexts.find(id); it != appLanTexts.end()) srcTipStrings.push_back(it->second);
-    }
     leftTipStrings.clear();
+    if (appLanTextAsset.empty()) {
+        appLanTexts = LanTexts();
+        return;
+    }
+    appLanTexts = LanTexts::Parse(appLanTextAsset, static_cast<std::size_t>(Starter::selectedLanId) + 1);
+    SDKInstance::rewardText = GetLanString(20015);
+    for (std::int32_t id = startTipId; id < endTipId; ++id) {
+        if (auto it = appLanTexts.languages.find(id); it != appLanTexts.languages.end()) srcTipStrings.push_back(it->second);
+    }
 }
 
 std::string VersionUpdater::GenTipString() {

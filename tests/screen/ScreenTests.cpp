@@ -324,6 +324,20 @@ TEST_F(ScreenTest, HandOverAddsTheSelectorToTheHostObject) {
     EXPECT_TRUE(capture->Contains("MainHostObject not found"));
 }
 
+TEST(LanTexts, LinesFieldsAndTheSelectedLanguage) {
+    using Table = VersionUpdater::LanTexts;
+    const std::string text =
+        "#comment\t1\r\n$id\ten\tzh\r@def\n\n   \t \n20019\tOK\t确定\r\n20020\t\tCancel2\n"
+        "x1\tbad id\n12x\tbad id\n 7\tspace before the id\n20021\tonly one\n-5\tneg\t负\n";
+    const Table first = Table::Parse(text, 1);
+    EXPECT_EQ(first.languages, (std::map<std::int32_t, std::string>{
+                                   {20019, "OK"}, {20020, ""}, {20021, "only one"}, {-5, "neg"}}));
+    const Table second = Table::Parse(text, 2);
+    EXPECT_EQ(second.languages,
+              (std::map<std::int32_t, std::string>{{20019, "确定"}, {20020, "Cancel2"}, {-5, "负"}}));
+    EXPECT_TRUE(Table::Parse("", 1).languages.empty());
+}
+
 class LogoTest : public rztest::EngineTest {
 protected:
     void TearDown() override {

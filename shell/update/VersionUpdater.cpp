@@ -8,6 +8,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/PreferenceStore.h"
 #include "platform/http/WebRequest.h"
+#include "platform/media/Skeleton.h"
 #include "platform/ui/Canvas.h"
 #include "shell/boot/AppConfig.h"
 #include "shell/boot/LocalAppConfig.h"
@@ -124,6 +125,8 @@ void VersionUpdater::OnStart() {
 }
 
 void VersionUpdater::OnDestroyed() {
+    // The logo may outlive the component (removed alone); its listener must not.
+    if (auto* logo = logoSkeleton.Get(Owner()); logo && logoListener != 0) logo->state.onComplete.RemoveListener(logoListener);
     if (Inst == this) Inst = nullptr;
     if (versionMsgBox == &messageBox) versionMsgBox = nullptr;
 }

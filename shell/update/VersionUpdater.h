@@ -216,6 +216,7 @@ private:
     std::string progressText = "0%";
     VersionMsgBox messageBox;
     std::uint64_t tipTask = 0;
+    int logoListener = 0;
     double stopwatchHotfix = 0;  // start of the download step, on the unscaled clock
     std::map<std::string, int> mismatchCounts;  // consecutive digest mismatches per file name
 };

@@ -222,7 +222,7 @@ void VersionUpdater::SetupScreenObjects() {
         if (auto* label = notice->GetComponent<ui::Text>()) label->text = GetLanString(20018);
     }
     if (auto* logo = logoSkeleton.Get(root)) {
-        logo->state.onComplete.AddListener([this](const platform::media::TrackEntry& e) { OnLogoAnimationComplete(e); });
+        logoListener = logo->state.onComplete.AddListener([this](const platform::media::TrackEntry& e) { OnLogoAnimationComplete(e); });
     }
 }
 

@@ -5,6 +5,8 @@
 // answer is "in flight"), so the screen stays as the test puts it.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/PreferenceStore.h"
 #include "platform/engine/ResourceBundle.h"
@@ -89,7 +91,9 @@ protected:
         return bundle;
     }
     // Selects the game-server entry `identifierKey` and builds the screen; the first frames run.
-    void BuildScreen(const std::string& identifierKey = "com.redizad.brivo") {
+    // `edit` may change the stored tree first.
+    void BuildScreen(const std::string& identifierKey = "com.redizad.brivo",
+                     const std::function<void(platform::Json&)>& edit = {}) {
         engine->Preferences().SetString("_CSIdentifierKey_", identifierKey);
         ASSERT_TRUE(AppConfig::Init()) << AppConfig::LoadError();
         auto atlas = OpenBundle("vu_spriteatlasversionupdater");
@@ -101,7 +105,9 @@ protected:
         ASSERT_TRUE(tree);
         engine->CreateObject("MainHostObject");
         Redizad::Starter::IsPreGetUpgrade = true;  // holds the pipeline at its first step
-        screen = engine->Instantiate(tree->tree);
+        platform::Json stored = tree->tree;
+        if (edit) edit(stored);
+        screen = engine->Instantiate(stored);
         ASSERT_NE(screen, nullptr);
         updater = screen->GetComponent<Redizad::VersionUpdater>();
         ASSERT_NE(updater, nullptr);

@@ -36,6 +36,11 @@ TEST_F(ScreenTest, StartShowsOnlyTheLogoOfTheAppTypeAndTheNotice) {
         EXPECT_EQ(Find("MessageBoxUI/Pop_Main/OnOK/Text")->GetComponent<ui::Text>()->text, "OK");
         EXPECT_EQ(Find("MessageBoxUI/Pop_Main/OnCancel/Text")->GetComponent<ui::Text>()->text, "Cancel");
         EXPECT_EQ(Redizad::SDKInstance::rewardText, "Reward");
+        // Every field the template gives the screen's components fits them.
+        for (const auto& line : capture->Texts()) {
+            EXPECT_EQ(line.find("has no field"), std::string::npos) << line;
+            EXPECT_EQ(line.find("does not fit"), std::string::npos) << line;
+        }
         // The screen's canvas follows the main camera; the message box draws above it.
         const auto* canvas = screen->GetComponent<ui::Canvas>();
         EXPECT_EQ(canvas->renderMode, ui::RenderMode::Camera);
@@ -45,6 +50,25 @@ TEST_F(ScreenTest, StartShowsOnlyTheLogoOfTheAppTypeAndTheNotice) {
         EXPECT_TRUE(boxCanvas->overrideSorting);
         EXPECT_EQ(boxCanvas->sortingOrder, 21);
     }
+}
+
+TEST_F(ScreenTest, WithoutALanguageTableEveryTextIsItsPlaceholder) {
+    BuildScreen("com.redizad.brivo", [](platform::Json& tree) {
+        for (auto& component : tree["components"]) {
+            if (component["type"] == "Redizad.VersionUpdater") component["fields"]["appLanTextAsset"] = "no_such_table";
+        }
+    });
+    EXPECT_TRUE(capture->Contains("language table no_such_table not found"));
+    EXPECT_EQ(Find("Notice")->GetComponent<ui::Text>()->text, "id=20018 text=null");
+    EXPECT_EQ(Find("Status/DescText")->GetComponent<ui::Text>()->text, "id=20001 text=null");
+    EXPECT_EQ(Find("MessageBoxUI/Pop_Main/OnOK/Text")->GetComponent<ui::Text>()->text, "id=20019 text=null");
+    EXPECT_TRUE(VersionUpdater::srcTipStrings.empty());
+    // The pipeline goes on: the box still works.
+    int ok = 0;
+    VersionUpdater::VersionMsgBoxInst()->ShowOK("n", [&](std::any) { ++ok; });
+    SettlePop();
+    Click("MessageBoxUI/Pop_Main/OnOK");
+    EXPECT_EQ(ok, 1);
 }
 
 TEST_F(ScreenTest, ClicksOnOkAndCancelReachTheirCallbacksOnce) {

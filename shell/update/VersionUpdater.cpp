@@ -11,6 +11,7 @@
 #include "platform/media/Skeleton.h"
 #include "platform/ui/Canvas.h"
 #include "shell/boot/AppConfig.h"
+#include "shell/boot/BuildSettings.h"
 #include "shell/boot/LocalAppConfig.h"
 #include "shell/boot/Starter.h"
 #include "shell/net/ClientIPs.h"

@@ -105,6 +105,7 @@ protected:
 };
 
 TEST_F(EndToEnd, FreshInstallationThenAStartWithNothingToDo) {
+    EXPECT_EQ(Redizad::VersionUpdater::SupportEmail(), "gp-support@example.com");  // built in, by app type
     StartScreen();
     ASSERT_TRUE(RunUntilHandOver(60));
     ExpectInstalledAsListed();
@@ -114,6 +115,7 @@ TEST_F(EndToEnd, FreshInstallationThenAStartWithNothingToDo) {
     EXPECT_EQ(updater->RequestUpgradeCount, 1);  // the signature was accepted at once
     EXPECT_EQ(Redizad::FestivalIdDictionary::GetFestival("game01"), 2);
     EXPECT_EQ(Redizad::SDKKeyValues::maxAdKey(), "SAMPLE-max-key");
+    EXPECT_EQ(Redizad::VersionUpdater::SupportEmail(), "help@brivo.example.com");  // from the answer
     const int downloads = updater->SrcHotfixFileCount;
     EXPECT_GE(downloads, 1);  // the server-only app package at least
 

@@ -121,11 +121,11 @@ TEST_F(ClientIPsTest, FailuresShareTenDelayedRetries) {
     echo.answer[kV6] = R"({"ip":"2001:db8::1"})";
     echo.failFirst[kV6] = 3;
     ClientIPs::Initialize();
-    ASSERT_TRUE(StepUntil([] { return !ClientIPs::IPv4.empty(); }));
-    const float start = engine->Time();
     ASSERT_TRUE(StepUntil([] { return !ClientIPs::IPv6.empty(); }));
-    // Delays of 1, 2 and 3 seconds between the four attempts.
-    EXPECT_GE(engine->Time() - start, 6.0f - 0.1f);
+    EXPECT_EQ(ClientIPs::IPv4, "203.0.113.7");
+    // Delays of 1, 2 and 3 seconds between the four attempts (plus the frames the answers take).
+    EXPECT_GE(engine->Time(), 6.0f);
+    EXPECT_LT(engine->Time(), 7.0f);
     EXPECT_EQ(echo.hits[kV6].load(), 4);
     EXPECT_EQ(ClientIPs::requestTimes, 7);
 }

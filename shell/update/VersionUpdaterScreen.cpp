@@ -216,6 +216,16 @@ void VersionUpdater::SetupScreenObjects() {
             Log::Warning("VersionUpdater: no configuration record; every logo is kept");
         }
     }
+    // Without a logo skeleton of its own, the screen animates the logo that remains.
+    if (SceneObject* logos = root.FindChild("Logos"); logos && !logoSkeleton.Get(root)) {
+        for (const auto& child : logos->Children()) {
+            if (child->IsDestroyed()) continue;
+            if (auto* graphic = child->GetComponent<platform::media::SkeletonGraphic>()) {
+                logoSkeleton.Set(graphic);
+                break;
+            }
+        }
+    }
     if (auto* slider = progressBoxSlider.Get(root)) eff_load_pre = slider->Owner().FindChild("eff_Load_pre");
     if (!eff_load_pre) eff_load_pre = root.FindChild("ProgressBox/Slider/eff_Load_pre");
     if (SceneObject* notice = root.FindChild("Notice")) {

@@ -71,6 +71,22 @@ TEST_F(ScreenTest, WithoutALanguageTableEveryTextIsItsPlaceholder) {
     EXPECT_EQ(ok, 1);
 }
 
+TEST_F(ScreenTest, TheRemainingLogoPlaysItsEntranceThenIdles) {
+    BuildScreen();
+    auto* logo = Find("Logos/GP")->GetComponent<platform::media::SkeletonGraphic>();
+    ASSERT_NE(logo, nullptr);
+    ASSERT_NE(logo->state.GetCurrent(0), nullptr);
+    EXPECT_EQ(logo->state.GetCurrent(0)->animationName, "idel-front");
+    logo->skeleton.FindSlot("badge")->attachment = "badge_flash";
+    Frames(72);  // 1.2 s
+    ASSERT_NE(logo->state.GetCurrent(0), nullptr);
+    EXPECT_EQ(logo->state.GetCurrent(0)->animationName, "idel");
+    EXPECT_TRUE(logo->state.GetCurrent(0)->loop);
+    EXPECT_EQ(logo->skeleton.FindSlot("badge")->attachment, "badge");
+    Frames(240);  // idle loops; its completions change nothing
+    EXPECT_EQ(logo->state.GetCurrent(0)->animationName, "idel");
+}
+
 TEST_F(ScreenTest, ClicksOnOkAndCancelReachTheirCallbacksOnce) {
     BuildScreen();
     auto* box = VersionUpdater::VersionMsgBoxInst();

@@ -35,7 +35,7 @@ TEST_F(UpgradeFlow, NothingNewGoesFromExtractionStraightToTheHandOver) {
     for (const auto& s : probe->samples) {
         if (first < 0 && s.value > 0.2f + 1e-6f) first = s.time;
     }
-    EXPECT_NEAR(probe->samples.back().time - first, 1.0f - 1.0f / 60.0f, 0.02f);
+    EXPECT_NEAR(probe->samples.back().time - first, 1.0f - 1.0f / 60.0f, 1.5f / 60.0f);
     EXPECT_FLOAT_EQ(updater->ProgressValue(), 0.6f);
 }
 

@@ -27,7 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Out() { return fs::path(RZ_BINARY_DIR) / "test-output" / "pipeline-e2e" / "out"; }
+// Per process, so runs side by side never share a packed release.
+fs::path Out() {
+    return fs::path(RZ_BINARY_DIR) / "test-output" / ("pipeline-e2e-" + std::to_string(::getpid())) / "out";
+}
 
 // name.ext -> digest of the server's list.
 std::map<std::string, std::string> ServerList() {
@@ -42,6 +45,7 @@ std::map<std::string, std::string> ServerList() {
 
 class EndToEnd : public PipelineTest {
 protected:
+    static void TearDownTestSuite() { fs::remove_all(Out().parent_path()); }
     static void SetUpTestSuite() {
         fs::remove_all(Out());
         Redizad::Pack::PackRelease({fs::path(RZ_SOURCE_DIR) / "samples" / "release", Out(), std::nullopt});

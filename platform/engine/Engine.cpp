@@ -78,6 +78,7 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)) {
 
 Engine::~Engine() {
     tearingDown = true;
+    http.reset();
     pool->WaitIdle();
     for (auto& root : roots) TearDown(*root);
     for (auto& t : tasks) {
@@ -95,6 +96,18 @@ Engine& Engine::Get() {
 }
 
 Engine* Engine::Current() { return currentEngine; }
+
+HttpClient& Engine::Http() {
+    if (!http) ConfigureHttp({});
+    return *http;
+}
+
+void Engine::ConfigureHttp(HttpClientSettings settings) {
+    if (!settings.onException) {
+        settings.onException = [](std::string_view text) { Log::Error("HttpClient: " + std::string(text)); };
+    }
+    http = std::make_unique<HttpClient>(std::move(settings));
+}
 
 // ---- Frame loop -------------------------------------------------------------------------------------
 
@@ -128,6 +141,7 @@ void Engine::Step(float frameSeconds) {
             c.OnStart();
         }
     });
+    if (http) http->Poll();
     for (auto& [id, pump] : std::map<int, std::function<void()>>(framePumps)) pump();
     ForEachLiveComponent([](Component& c) {
         if (c.started) c.OnFrame();

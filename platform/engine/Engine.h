@@ -17,6 +17,7 @@
 #include "platform/engine/FrameTask.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/http/HttpClient.h"
 #include "platform/json/Json.h"
 
 namespace platform {
@@ -90,6 +91,11 @@ public:
 
     // ---- Facilities -------------------------------------------------------------------------------
     PreferenceStore& Preferences() { return *preferences; }
+    // The process's HTTP client, polled once per frame before the frame step, so every completion
+    // handler runs on the main thread. ConfigureHttp replaces it with new settings; it is meant for
+    // start-up, before the first request (requests in flight on the old client end as Aborted).
+    HttpClient& Http();
+    void ConfigureHttp(HttpClientSettings settings);
     ThreadPool& Pool() { return *pool; }
     Input& GetInput() { return input; }
     ScreenState& Screen() { return screen; }
@@ -181,6 +187,7 @@ private:
     AppIdentity app;
     std::unique_ptr<PreferenceStore> preferences;
     std::unique_ptr<ThreadPool> pool;
+    std::unique_ptr<HttpClient> http;
     Input input;
     ScreenState screen;
     Camera mainCamera;

@@ -133,3 +133,21 @@ TEST_F(Storage, AtlasRequestsReachHandlersAndDeliveriesAreAnnounced) {
     engine->RequestAtlas("ui", [&](std::shared_ptr<const SpriteAtlas>) { asked.push_back("after removal"); });
     EXPECT_EQ(asked.size(), 1u);
 }
+}  // namespace
+
+namespace {
+
+using Http = rztest::EngineTest;
+
+// The engine's HTTP client is pumped by the frame loop: a local file read completes during a frame
+// step, on this (the main) thread.
+TEST_F(Http, RequestsCompleteDuringFramesOnTheMainThread) {
+    rztest::WriteFile(engine->StreamingAssetsPath() / "config.txt", "fixedurl=http://127.0.0.1:1\n");
+    auto request = engine->Http().Get(platform::ToFileUrl(engine->StreamingAssetsPath() / "config.txt"));
+    EXPECT_FALSE(request->IsDone());
+    ASSERT_TRUE(StepUntil([&] { return request->IsDone(); }));
+    EXPECT_EQ(request->State(), platform::WebRequestResult::Success);
+    EXPECT_EQ(request->Body(), "fixedurl=http://127.0.0.1:1\n");
+}
+
+}  // namespace

@@ -57,6 +57,10 @@ BuildSettings Read() {
             if (value.is_string()) settings.supportEmails[key] = value.get<std::string>();
         }
     }
+    if (auto it = json->find("ipEcho"); it != json->end() && it->is_object()) {
+        settings.ipEchoV4Url = it->value("ipv4", std::string());
+        settings.ipEchoDualStackUrl = it->value("dualStack", std::string());
+    }
     return settings;
 }
 

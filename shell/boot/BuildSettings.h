@@ -1,7 +1,9 @@
 #pragma once
 // Values that are settings of a build, not code: the package's "build-settings.json", read on first
 // use. Keys used here: "defaultToken" (32 lower-case hex digits), "devServerHosts" (three texts),
-// "localResServerUrl", "supportEmails" (an object of texts: "SMS", "GP", "iOS", "default"). A missing or malformed file is logged once and every value reads as empty.
+// "localResServerUrl", "supportEmails" (an object of texts: "SMS", "GP", "iOS", "default"),
+// "ipEcho" ({"ipv4", "dualStack"}: the public IP echo addresses). A missing or malformed file is logged
+// once and every value reads as empty.
 #include <array>
 #include <map>
 #include <string>
@@ -14,6 +16,8 @@ struct BuildSettings {
     std::string localResServerUrl;
     // The support address by app type; "default" for every other type.
     std::map<std::string, std::string> supportEmails;
+    std::string ipEchoV4Url;
+    std::string ipEchoDualStackUrl;
 
     static const BuildSettings& Get();
     static void ResetForTests();

@@ -16,6 +16,7 @@
 #include "platform/threads/ThreadPool.h"
 #include "platform/ui/Graphic.h"
 #include "shell/boot/AppConfig.h"
+#include "shell/boot/BuildSettings.h"
 #include "shell/boot/BundleOffset.h"
 #include "shell/boot/LocalAppConfig.h"
 #include "shell/boot/LocalFileRequest.h"
@@ -27,6 +28,7 @@
 #include "shell/sdk/SDKAppSettings.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
+#include "shell/net/ClientIPs.h"
 #include "shell/net/WebClient.h"
 #include "shell/update/HttpRequest.h"
 #include "shell/update/VersionUpdater.h"
@@ -183,6 +185,9 @@ void Starter::OnWake() {
     });
     InitCurrentRegion();
     InitHttpClient();
+    // The IP echo services are build settings; without them the lookups are skipped.
+    ClientIPs::ipv4Url = BuildSettings::Get().ipEchoV4Url;
+    ClientIPs::ipv6Url = BuildSettings::Get().ipEchoDualStackUrl;
     // Entry names of the packages are read as UTF-8 by the archive reader; nothing to switch here.
     engine.Screen().sleepTimeout = platform::kSleepTimeoutNeverSleep;
     StartTask(Init());

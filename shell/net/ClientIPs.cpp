@@ -42,7 +42,13 @@ platform::FrameTask ClientIPs::Lookup(bool v6, float delay) {
     platform::Log::Info("=========================PreGetIpv4=========================");
     auto& engine = platform::Engine::Get();
     if (engine.Reachability() == platform::NetworkReachability::NotReachable) co_return;
-    auto request = NetWork::WebClient::Request(v6 ? ipv6Url : ipv4Url, 30);
+    const std::string& url = v6 ? ipv6Url : ipv4Url;
+    if (url.empty()) {
+        platform::Log::Warning(std::string("ClientIPs: no ") + (v6 ? "dual-stack" : "IPv4") +
+                               " echo address is set; that lookup is skipped");
+        co_return;
+    }
+    auto request = NetWork::WebClient::Request(url, 30);
     co_await platform::WaitFor(request);
     if (request->Succeeded()) {
         const auto json = platform::TryParseJson(request->Body());

@@ -18,9 +18,9 @@ public:
     static inline std::string IPv4v6 = ",";
     static inline int requestTimes = maxRequestTimes;
 
-    // The echo endpoints (settings).
-    static inline std::string ipv4Url = "https://api.ipify.org?format=json";
-    static inline std::string ipv6Url = "https://api64.ipify.org?format=json";
+    // The echo endpoints: build settings, set at boot; a family without one is not looked up.
+    static inline std::string ipv4Url;
+    static inline std::string ipv6Url;
 
     // Adds a scene object "ClientIPs" carrying this component.
     static void Initialize();

@@ -176,6 +176,7 @@ void HotfixEnterpoint::OnHotFixLoaded() {
     if (std::shared_ptr<ModuleRuntime> rt = appdomain) {
         rt->InvokeStatic("Hotfix.AppEnterPoint", "Run",
                          {interp::Value::Object(SceneObjectHandle{&Owner()}), interp::Value(json)});
+        entryCalled = true;
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     Log::Info("OnHotFixLoaded ElapsedMilliseconds = " + std::to_string(ms / 1000.0));

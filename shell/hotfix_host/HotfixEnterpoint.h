@@ -50,6 +50,8 @@ public:
     static void SetLocalizationLanguage(platform::SceneObject& target, int id);
     // Requests made through SetLocalizationLanguage, delivered or not (diagnostics, tests).
     static inline int localizationRequests = 0;
+    // True once the module's entry "Run" has been called in this process (the desktop host waits on it).
+    static inline bool entryCalled = false;
     static void ResetForTests() { localizationRequests = 0; }
     // The first module component on MainHostObject whose module class is exactly `type`, or nullptr.
     ComponentAdapter::Adaptor* FindModuleComponent(const interp::Ref& type);

@@ -133,7 +133,6 @@ TEST_F(Storage, AtlasRequestsReachHandlersAndDeliveriesAreAnnounced) {
     engine->RequestAtlas("ui", [&](std::shared_ptr<const SpriteAtlas>) { asked.push_back("after removal"); });
     EXPECT_EQ(asked.size(), 1u);
 }
-}  // namespace
 
 namespace {
 

@@ -1,0 +1,183 @@
+#include "apps/shell/ShellHost.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/android/FakeAppPlugin.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/media/MediaTypes.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/ui/PointerEvents.h"
+#include "platform/ui/UiTypes.h"
+#include "platform/vendor/Vendors.h"
+#include "shell/boot/BootTypes.h"
+#include "shell/boot/Starter.h"
+#include "shell/hotfix_host/HotfixEnterpoint.h"
+#include "shell/sdk/FestivalComponents.h"
+#include "shell/sdk/SDKInstance.h"
+#include "shell/update/RegisterUpdateTypes.h"
+#include "shell/update/VersionUpdater.h"
+
+namespace Redizad::Host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+void Say(const std::string& text) {
+    std::fprintf(stderr, "redizad-shell: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+std::optional<platform::DeviceProfile> ReadDevice(const HostOptions& options) {
+    if (!options.device) return platform::DeviceProfile{};
+    std::ifstream in(*options.device);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto profile = platform::DeviceProfile::FromJsonText(text.str(), &error);
+    if (!profile) Say("device profile " + options.device->string() + " is not usable: " + error);
+    return profile;
+}
+
+const char* Name(ExitOn e) {
+    switch (e) {
+        case ExitOn::Run: return "the module's entry";
+        case ExitOn::GameInited: return "GameInited";
+        case ExitOn::UserReady: return "UserReady";
+        case ExitOn::None: break;
+    }
+    return "the end";
+}
+
+bool Reached(ExitOn e) {
+    switch (e) {
+        case ExitOn::None: return false;
+        case ExitOn::Run: return HotfixEnterpoint::entryCalled;
+        case ExitOn::GameInited: return HotfixCallQueue::HotfixStatus >= HotfixStatusType::GameInited;
+        case ExitOn::UserReady:
+            // Ready, and every call queued during start-up has been delivered.
+            return HotfixCallQueue::HotfixStatus >= HotfixStatusType::UserReady && HotfixCallQueue::HotfixMethods.empty();
+    }
+    return false;
+}
+
+// The default screenshot moment: a download is under way, or the hand-over came with nothing to fetch.
+bool ScreenshotMoment() {
+    const VersionUpdater* vu = VersionUpdater::Inst;
+    if (!vu) return false;
+    return vu->DownloadHotfixFileCount > 0 || vu->handedOver;
+}
+
+// The first scene: the boot object with its component, and the object that will carry the SDK layer
+// and the module host.
+void BuildFirstScene(platform::Engine& engine) {
+    auto* host = engine.CreateObject("MainHostObject");
+    host->MarkSurviveSceneChange();
+    engine.CreateObject("Starter")->AddComponent<Starter>();
+}
+
+}  // namespace
+
+int RunShell(const HostOptions& options) {
+    if (options.logFile && !platform::Log::OpenFile(options.logFile->string())) {
+        Say("cannot open the log file " + options.logFile->string());
+        return kExitBadArguments;
+    }
+    auto device = ReadDevice(options);
+    if (!device) return kExitBadArguments;
+    std::error_code ec;
+    std::filesystem::create_directories(options.home, ec);
+
+    platform::EngineOptions engineOptions;
+    engineOptions.packageDir = std::filesystem::absolute(options.package);
+    engineOptions.homeDir = std::filesystem::absolute(options.home);
+    engineOptions.device = *device;
+    platform::Engine engine(engineOptions);
+    // The desktop stands in for the phone: the app's Android plug-in and the services' SDKs are the
+    // recording stand-ins.
+    platform::FakeAppPlugin plugin;
+    platform::Vendors::UseRecording();
+
+    platform::ui::RegisterUiTypes();
+    platform::media::RegisterMediaTypes();
+    RegisterBootTypes();
+    RegisterUpdateTypes();
+    RegisterHotfixHostTypes();
+    RegisterSDKTypes();
+    RegisterFestivalComponentTypes();
+    platform::ui::PointerEvents::Ensure();
+
+    std::unique_ptr<platform::render::Window> window;
+    if (!options.headless) {
+        std::string why;
+        window = platform::render::Window::TryOpen("Redizad", engine.Screen().width, engine.Screen().height, 0.4f, &why);
+        if (!window) Say("no window (" + why + "); running headless");
+    }
+    std::unique_ptr<platform::render::Renderer> renderer;
+    if (window || options.screenshot) renderer = std::make_unique<platform::render::Renderer>();
+
+    BuildFirstScene(engine);
+
+    const auto started = Clock::now();
+    auto last = started;
+    std::size_t urlsSeen = 0;
+    bool screenshotTaken = false;
+    for (;;) {
+        const auto frameStart = Clock::now();
+        const double dt = std::min(0.1, std::chrono::duration<double>(frameStart - last).count());
+        last = frameStart;
+        engine.Step(static_cast<float>(dt));
+
+        if (window) {
+            if (!window->PumpEvents(engine.GetInput())) {
+                engine.NotifyQuit();
+                Say("window closed");
+                return options.exitOn == ExitOn::None ? kExitReached : kExitQuitFirst;
+            }
+            window->Present(renderer->Render());
+        }
+        if (options.screenshot && !screenshotTaken &&
+            (options.screenshotFrame >= 0 ? engine.FrameCount() >= options.screenshotFrame : ScreenshotMoment())) {
+            screenshotTaken = true;
+            std::string why;
+            if (renderer->Render().SavePng(*options.screenshot, &why)) {
+                Say("screenshot " + options.screenshot->string() + " at frame " + std::to_string(engine.FrameCount()));
+            } else {
+                Say("screenshot failed: " + why);
+            }
+        }
+        for (; urlsSeen < engine.OpenedUrls().size(); ++urlsSeen) Say("open URL " + engine.OpenedUrls()[urlsSeen]);
+
+        const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+        if (Starter::HasBootFailed()) {
+            Say("boot failed: " + Starter::BootFailure());
+            return kExitBootFailed;
+        }
+        if (Reached(options.exitOn)) {
+            Say(std::string("reached ") + Name(options.exitOn) + " after " + std::to_string(engine.FrameCount()) +
+                " frames, " + std::to_string(elapsed) + " s");
+            engine.NotifyQuit();
+            return kExitReached;
+        }
+        if (engine.QuitRequested()) {
+            engine.NotifyQuit();
+            Say("the app quit itself");
+            return options.exitOn == ExitOn::None ? kExitReached : kExitQuitFirst;
+        }
+        if (options.timeoutSeconds > 0 && elapsed > options.timeoutSeconds) {
+            Say(std::string("timed out after ") + std::to_string(options.timeoutSeconds) + " s waiting for " +
+                Name(options.exitOn));
+            return kExitTimedOut;
+        }
+        const auto next = frameStart + std::chrono::duration<double>(kFrameSeconds);
+        std::this_thread::sleep_until(std::chrono::time_point_cast<Clock::duration>(next));
+    }
+}
+
+}  // namespace Redizad::Host

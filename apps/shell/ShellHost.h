@@ -1,0 +1,35 @@
+#pragma once
+// The desktop host's run: one engine on a package folder and a home folder, the first scene (the boot
+// object and MainHostObject), the frame loop on the wall clock, an optional window and screenshots, and
+// the exit conditions the command line asks for.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace Redizad::Host {
+
+enum class ExitOn { None, Run, GameInited, UserReady };
+
+struct HostOptions {
+    std::filesystem::path package;
+    std::filesystem::path home;
+    bool headless = false;
+    std::optional<std::filesystem::path> device;
+    ExitOn exitOn = ExitOn::None;
+    double timeoutSeconds = 0;  // 0: none
+    std::optional<std::filesystem::path> screenshot;
+    long long screenshotFrame = -1;  // -1: during the downloads, or at the hand-over
+    std::optional<std::filesystem::path> logFile;
+};
+
+// Exit codes of redizad-shell.
+inline constexpr int kExitReached = 0;
+inline constexpr int kExitBootFailed = 2;
+inline constexpr int kExitTimedOut = 3;
+inline constexpr int kExitQuitFirst = 4;
+inline constexpr int kExitBadArguments = 64;
+
+// Runs the shell until the exit condition, the time-out, a boot failure or the app's own quit.
+int RunShell(const HostOptions& options);
+
+}  // namespace Redizad::Host

@@ -15,6 +15,9 @@
 
 #include "Release.h"
 #include "shell/boot/BootTypes.h"
+#include "platform/media/MediaTypes.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/UiTypes.h"
 #include "shell/update/RegisterUpdateTypes.h"
 #include "shell/update/InstalledFiles.h"
 #include "tests/tools/DevServerProcess.h"
@@ -255,6 +258,8 @@ TEST_F(EndToEnd, ResourceListAndFilesFromNginx) {
 TEST_F(EndToEnd, BootToHandOverUsesTheEarlyAnswerWithOneRequest) {
     Redizad::RegisterBootTypes();
     Redizad::RegisterUpdateTypes();
+    platform::ui::RegisterUiTypes();
+    platform::media::RegisterMediaTypes();
     platform::ComponentRegistry::Register<HandOverProbe>("EnterpointSelecter");
     engine->CreateObject("MainHostObject");
     engine->CreateObject("Boot")->AddComponent<Redizad::Starter>();
@@ -262,8 +267,15 @@ TEST_F(EndToEnd, BootToHandOverUsesTheEarlyAnswerWithOneRequest) {
     auto* screen = Redizad::VersionUpdater::Inst;
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->RequestUpgradeCount, 1);
-    // The screen read its language table from its own bundle.
+    // The screen read its language table from its own bundle and shows the logo of the entry's type.
     EXPECT_EQ(screen->GetLanString(20019), "OK");
+    auto* notice = screen->Owner().FindChild("Notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->GetComponent<platform::ui::Text>()->text, screen->GetLanString(20018));
+    ASSERT_EQ(screen->Owner().FindChild("Logos")->ChildCount(), 1);
+    EXPECT_EQ(screen->Owner().FindChild("Logos")->Child(0)->Name(), AppConfig::inst->target_APPTYPE());
+    EXPECT_EQ(screen->ProgressText(), "60%");
+    EXPECT_EQ(screen->Owner().FindChild("ProgressBox/Slider/PercentText")->GetComponent<platform::ui::Text>()->text, "60%");
     EXPECT_TRUE(capture->Contains("=========================预加载版本信息========================="));
     EXPECT_GE(screen->SrcHotfixFileCount, 1);
     EXPECT_TRUE(fs::exists(Data("versionupdater.ab")));  // unpacked from abs0.zip by boot

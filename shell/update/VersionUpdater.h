@@ -101,6 +101,11 @@ public:
     // Reading it consumes today's optional-upgrade question for this build.
     static bool NeedVerUpdateAsdk();
     static VersionMsgBox* VersionMsgBoxInst() { return versionMsgBox; }
+    // Where a module file is loaded from: on a device the persistent copy when it exists, otherwise the
+    // package's; on the desktop always the persistent data folder.
+    static std::string ToPlatformDLLPath(const std::string& filename);
+    static std::int64_t GetFileSize(const std::string& filefulloath);
+    static std::string GetFileHashString(const std::string& filefulloath);
     static void ResetForTests();
 
     // ---- Screen (plain state; the on-screen objects follow it) -----------------------------------

@@ -8,7 +8,9 @@
 #include "platform/engine/Log.h"
 #include "platform/http/WebRequest.h"
 #include "platform/threads/ThreadPool.h"
+#include "shell/boot/Utils.h"
 #include "shell/net/WebClient.h"
+#include "shell/sdk/SDKInstance.h"
 #include "shell/net/WebRequestAnalyzer.h"
 #include "shell/update/HTTPHelper.h"
 #include "shell/update/InstalledFiles.h"
@@ -129,6 +131,21 @@ platform::FrameTask VersionUpdater::BuildPlan(std::vector<std::string> files) {
         }
     }
     StartPlan();
+}
+
+std::string VersionUpdater::ToPlatformDLLPath(const std::string& filename) {
+    auto& engine = platform::Engine::Get();
+    const std::string persistent = engine.PersistentDataPath().string() + "/" + filename + ".dll";
+    if (!SDKInstance::OnAndroid()) return persistent;
+    std::error_code ec;
+    if (std::filesystem::exists(persistent, ec)) return persistent;
+    return engine.StreamingAssetsPath().string() + "/" + filename + ".dll";
+}
+
+std::int64_t VersionUpdater::GetFileSize(const std::string& filefulloath) { return Utils::GetFileSize(filefulloath); }
+
+std::string VersionUpdater::GetFileHashString(const std::string& filefulloath) {
+    return Utils::GetFileHashString(filefulloath);
 }
 
 std::string VersionUpdater::GetleftDownloadFiles() const {

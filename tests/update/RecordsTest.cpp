@@ -120,6 +120,7 @@ TEST_F(HotfixFileTest, ProgressTextRoundsHalvesToEven) {
     updater->ShowProgressBox(true);
     EXPECT_EQ(updater->ProgressText(), "0%");
     EXPECT_EQ(updater->GetLanString(424242), "id=424242 text=null");
+    EXPECT_EQ(Redizad::VersionUpdater::ToPlatformDLLPath("hotfix"), (Home() / "persistent").string() + "/hotfix.dll");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/engine/Engine.h"
+
 namespace platform::ui {
 
 void UiMesh::AddQuad(const UiVertex& bl, const UiVertex& tl, const UiVertex& tr, const UiVertex& br) {
@@ -75,7 +77,9 @@ void SpriteLibrary::Clear() {
     Lib().bundles.clear();
 }
 
-std::optional<Sprite> SpriteLibrary::FindSprite(const std::string& atlasName, const std::string& spriteName) {
+namespace {
+
+std::optional<Sprite> FindKnownSprite(const std::string& atlasName, const std::string& spriteName, bool& atlasKnown) {
     std::lock_guard lock(Lib().mutex);
     auto& lib = Lib();
     auto it = lib.atlases.find(atlasName);
@@ -89,10 +93,25 @@ std::optional<Sprite> SpriteLibrary::FindSprite(const std::string& atlasName, co
             }
         }
     }
-    if (it == lib.atlases.end()) return std::nullopt;
+    atlasKnown = it != lib.atlases.end();
+    if (!atlasKnown) return std::nullopt;
     const Sprite* s = it->second->Find(spriteName);
     if (!s) return std::nullopt;
     return *s;
+}
+
+}  // namespace
+
+std::optional<Sprite> SpriteLibrary::FindSprite(const std::string& atlasName, const std::string& spriteName) {
+    bool atlasKnown = false;
+    if (auto sprite = FindKnownSprite(atlasName, spriteName, atlasKnown); sprite || atlasKnown) return sprite;
+    // Late binding: whoever holds the atlas (the boot component) may deliver it now; until someone
+    // does, the name is asked for again at the next look-up.
+    if (Engine* engine = Engine::Current()) {
+        engine->RequestAtlas(atlasName, [](std::shared_ptr<const SpriteAtlas> atlas) { AddAtlas(std::move(atlas)); });
+        return FindKnownSprite(atlasName, spriteName, atlasKnown);
+    }
+    return std::nullopt;
 }
 
 std::optional<Sprite> SpriteLibrary::FindImage(const std::string& imageName) {

@@ -401,7 +401,8 @@ platform::FrameTask Starter::StartDecompressObject(std::string filename) {
 
 void Starter::RequestAtlas(const std::string& _tag,
                            const std::function<void(std::shared_ptr<const platform::SpriteAtlas>)>& callback) {
-    if (_tag != vu_SpriteAtlasVersionUpdater) return;
+    // Atlas names are looked up in lower case (the asset's name), tags as authored.
+    if (LowerAscii(_tag) != LowerAscii(vu_SpriteAtlasVersionUpdater)) return;
     const std::string lower = LowerAscii(_tag);
     if (!atlasBundle || atlasBundle->IsReleased()) {
         std::string error;
@@ -423,7 +424,7 @@ void Starter::RequestAtlas(const std::string& _tag,
 }
 
 void Starter::AtlasRegistered(const platform::SpriteAtlas& spriteAtlas) {
-    if (spriteAtlas.name == vu_SpriteAtlasVersionUpdater) {
+    if (LowerAscii(spriteAtlas.name) == LowerAscii(vu_SpriteAtlasVersionUpdater)) {
         Log::Info("Starter.SpriteAtlasManager: AtlasRegistered 【" + spriteAtlas.name + "】");
     }
 }

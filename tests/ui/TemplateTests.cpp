@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/UiTypes.h"
 #include "tests/ui/UiTestScene.h"
@@ -84,6 +85,33 @@ TEST_F(Templates, FieldsOfEveryTypeAreSetByName) {
     EXPECT_EQ(layout->axis, LayoutAxis::Vertical);
     EXPECT_FLOAT_EQ(layout->padding.top, 3);
     EXPECT_EQ(layout->childAlignment, TextAnchor::UpperCenter);
+}
+
+TEST_F(Templates, UnknownAtlasIsAskedForThroughTheEngineUntilDelivered) {
+    SpriteLibrary::Clear();
+    auto atlas = std::make_shared<SpriteAtlas>();
+    atlas->name = "late_atlas";
+    auto texture = std::make_shared<Texture>();
+    texture->width = texture->height = 2;
+    texture->rgba.assign(16, 255);
+    atlas->sprites["dot"] = Sprite{"dot", texture, {0, 0, 2, 2}};
+    std::vector<std::string> asked;
+    bool deliver = false;
+    const int handler = engine->AddAtlasRequestHandler([&](const std::string& tag, const Engine::AtlasDelivery& d) {
+        asked.push_back(tag);
+        if (deliver) d(atlas);
+    });
+    EXPECT_FALSE(SpriteLibrary::FindSprite("late_atlas", "dot"));  // nobody has it yet: asked, and asked again
+    EXPECT_FALSE(SpriteLibrary::FindSprite("late_atlas", "dot"));
+    deliver = true;
+    const auto sprite = SpriteLibrary::FindSprite("late_atlas", "dot");
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->texture, texture);
+    EXPECT_TRUE(SpriteLibrary::FindSprite("late_atlas", "dot"));  // known now: not asked again
+    EXPECT_FALSE(SpriteLibrary::FindSprite("late_atlas", "missing"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"late_atlas", "late_atlas", "late_atlas"}));
+    engine->RemoveAtlasRequestHandler(handler);
+    SpriteLibrary::Clear();
 }
 
 }  // namespace

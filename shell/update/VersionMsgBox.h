@@ -58,7 +58,8 @@ public:
     platform::SceneObject* RootObject() const { return rootObject.Get(); }
     platform::SceneObject* AnimMain() const { return animMain.Get(); }
 
-    // Fixes a panel object's appearance while it pops in or out; shared with the quit box.
+    // The panel's pop (0.3 -> 1, overshooting ease-out) and shrink (1 -> 0.3, pull-back ease-in, then
+    // `rootToHide` hidden), 0.3 s each on real time; shared with the quit box.
     static void PopIn(platform::SceneObject* panel);
     static void PopOut(platform::SceneObject* panel, platform::SceneObject* rootToHide);
 

@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+WINDOW ?=
 
 .PHONY: deps configure build test demo clean
 
@@ -18,7 +19,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
-	scripts/demo
+	BUILD=$(BUILD) WINDOW=$(WINDOW) scripts/demo
 
 clean:
 	rm -rf $(BUILD)

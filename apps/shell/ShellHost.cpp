@@ -1,5 +1,7 @@
 #include "apps/shell/ShellHost.h"
 
+#include "apps/shell/StageTimeline.h"
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -82,9 +84,7 @@ void BuildFirstScene(platform::Engine& engine) {
     engine.CreateObject("Starter")->AddComponent<Starter>();
 }
 
-}  // namespace
-
-int RunShell(const HostOptions& options) {
+int RunFrames(const HostOptions& options) {
     if (options.logFile && !platform::Log::OpenFile(options.logFile->string())) {
         Say("cannot open the log file " + options.logFile->string());
         return kExitBadArguments;
@@ -178,6 +178,15 @@ int RunShell(const HostOptions& options) {
         const auto next = frameStart + std::chrono::duration<double>(kFrameSeconds);
         std::this_thread::sleep_until(std::chrono::time_point_cast<Clock::duration>(next));
     }
+}
+
+}  // namespace
+
+int RunShell(const HostOptions& options) {
+    StageTimeline timeline;
+    const int code = RunFrames(options);
+    for (const auto& line : timeline.Lines()) Say(line);
+    return code;
 }
 
 }  // namespace Redizad::Host

@@ -1,0 +1,36 @@
+#pragma once
+// When the start-up reached each of its stages, read off the log as it is written: the shell's own
+// banner and status lines mark the stages. The desktop host prints the timeline when it exits.
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Log.h"
+
+namespace Redizad::Host {
+
+class StageTimeline final {
+public:
+    StageTimeline();
+    ~StageTimeline();
+    StageTimeline(const StageTimeline&) = delete;
+    StageTimeline& operator=(const StageTimeline&) = delete;
+
+    // "stage NAME   T s" lines; "-" for stages this run never reached.
+    std::vector<std::string> Lines() const;
+
+private:
+    struct Stage {
+        const char* name;
+        const char* marker;  // a log line containing this text marks the stage
+        std::optional<double> seconds;
+    };
+    mutable std::mutex mutex;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::vector<Stage> stages;
+    int sinkId = 0;
+};
+
+}  // namespace Redizad::Host

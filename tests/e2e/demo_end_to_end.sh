@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs scripts/demo twice on one home folder: a cold start (everything extracted, the hot update
+# downloaded) and a warm start (nothing extracted or downloaded). Both must reach UserReady with the
+# hand-over and the module's readiness reports in order, and deliver the SDK call queued at start-up.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Each pattern must occur after the previous one.
+expect_in_order() {
+  local file=$1; shift
+  local from=0
+  for pattern in "$@"; do
+    local at
+    at=$(awk -v from="$from" -v p="$pattern" 'NR > from && index($0, p) { print NR; exit }' "$file")
+    if [ -z "$at" ]; then
+      fail "$(basename "$file"): \"$pattern\" not found after line $from"
+      return
+    fi
+    from=$at
+  done
+}
+
+run_demo() {  # name
+  local name=$1
+  DEMO_OUT="$work/$name" DEMO_HOME="$work/home" BUILD="$build" DEMO_TIMEOUT=90 \
+    bash "$source_dir/scripts/demo" > "$work/$name.summary" 2>&1
+  local code=$?
+  cat "$work/$name.summary" | sed "s/^/[$name] /"
+  [ "$code" -eq 0 ] || fail "$name: demo exited with $code"
+  local log="$work/$name/shell.log"
+  [ -f "$log" ] || { fail "$name: no log"; return; }
+  expect_in_order "$log" \
+    "=========================启动更新=========================" \
+    "=========================检查更新=========================" \
+    "VersionUpdater GoEnterpoint" \
+    "=========================更新完成，初始化SDK=========================" \
+    "=========================SDK初始化完成，进入游戏=========================" \
+    "IL.CallHotfixMethods Start: [DllLoading]" \
+    "IL.CallHotfixMethods Start: [DllLoaded]" \
+    "OnHotFixLoaded Excute EnterpointMethod" \
+    "[Hotfix] AppEnterPoint.Run" \
+    "IL.CallHotfixMethods Start: [GameInited]" \
+    "IL.CallHotfixMethods Call: [GameInited] [OnReceiveMessage] [UserNotificationStatus|" \
+    "[Hotfix] SetHotfixStatus 3" \
+    "IL.CallHotfixMethods Start: [Logined]" \
+    "IL.CallHotfixMethods Start: [UserReady]"
+  grep -q "reached UserReady" "$work/$name/shell.err" || fail "$name: the shell did not report UserReady"
+}
+
+run_demo cold
+grep -q "files extracted: 9" "$work/cold.summary" || fail "cold: expected the 9 shipped files to be extracted"
+grep -q "files downloaded: 1" "$work/cold.summary" || fail "cold: expected the one hot-update file to be downloaded"
+head -c 8 "$work/cold/update-screen.png" | od -An -tx1 | grep -q "89 50 4e 47" || fail "cold: no PNG screenshot"
+
+run_demo warm
+grep -q "files extracted: 0" "$work/warm.summary" || fail "warm: nothing should be extracted"
+grep -q "files downloaded: 0" "$work/warm.summary" || fail "warm: nothing should be downloaded"
+
+if [ "$failures" -eq 0 ]; then
+  echo "demo end to end: cold and warm start passed"
+  exit 0
+fi
+echo "demo end to end: $failures failure(s)"
+exit 1

@@ -7,9 +7,9 @@
 //
 // NOTE: pass coroutine parameters by value and never write a capturing lambda coroutine: the captures
 // live in the lambda object, which is gone after the first suspension.
-// NOTE: g++ 12 may destroy a temporary of a co_await expression twice. Keep objects with owning
-// captures out of the expression: `co_await WaitFor(op)`, or build the WaitUntil as a named local
-// first (`WaitUntil ready(...); co_await std::move(ready);` is not needed for captures of `this`).
+// NOTE: g++ 12 may destroy a temporary of a co_await expression twice. Never build a lambda with
+// owning captures (a shared_ptr, a string) inside the expression: use `co_await WaitFor(op)`, whose
+// lambda is made in an ordinary function. A lambda that captures only `this` is safe.
 #include <coroutine>
 #include <functional>
 #include <memory>

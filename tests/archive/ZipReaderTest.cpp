@@ -64,17 +64,17 @@ void ExpectGoodArchive(const ZipReader& reader) {
     EXPECT_EQ(entries[0].name, "folder/");
     EXPECT_TRUE(entries[0].isDirectory);
     for (std::size_t i = 0; i < Files().size(); ++i) {
-        const auto& spec = Files()[i];
+        const auto& expected = Files()[i];
         const auto& e = entries[i + 1];
-        SCOPED_TRACE(spec.name);
+        SCOPED_TRACE(expected.name);
         EXPECT_EQ(e.index, i + 1);
-        EXPECT_EQ(e.name, spec.name);
-        EXPECT_EQ(e.size, spec.data.size());
+        EXPECT_EQ(e.name, expected.name);
+        EXPECT_EQ(e.size, expected.data.size());
         EXPECT_FALSE(e.isDirectory);
         for (std::size_t buffer : {std::size_t{2048}, std::size_t{1}, std::size_t{7}}) {
             auto data = ReadAll(reader, e, buffer);
             ASSERT_TRUE(data.has_value()) << data.error().message;
-            EXPECT_EQ(*data, spec.data);
+            EXPECT_EQ(*data, expected.data);
         }
     }
 }

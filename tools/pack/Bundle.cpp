@@ -50,11 +50,11 @@ std::vector<Asset> CollectAssets(const std::map<std::string, std::filesystem::pa
             } else if (EndsWith(name, ".draw.json")) {
                 assets.push_back({stem(".draw.json"), AssetKind::Image, DrawPng(Json::parse(ReadFile(path)))});
             } else if (EndsWith(name, ".atlas.json")) {
-                const Json spec = Json::parse(ReadFile(path));
-                const std::string atlasName = spec.value("name", stem(".atlas.json"));
-                const std::string pageName = spec.value("page", atlasName + "_page0");
-                const AtlasPage page = DrawAtlas(spec.at("sprites"), spec.value("padding", 2),
-                                                 spec.value("maxWidth", 1024));
+                const Json atlasSource = Json::parse(ReadFile(path));
+                const std::string atlasName = atlasSource.value("name", stem(".atlas.json"));
+                const std::string pageName = atlasSource.value("page", atlasName + "_page0");
+                const AtlasPage page = DrawAtlas(atlasSource.at("sprites"), atlasSource.value("padding", 2),
+                                                 atlasSource.value("maxWidth", 1024));
                 Json atlas = {{"name", atlasName}, {"sprites", Json::object()}};
                 for (const AtlasSprite& s : page.sprites) {
                     atlas["sprites"][s.name] = {{"image", pageName}, {"rect", {s.x, s.y, s.w, s.h}}};

@@ -143,14 +143,14 @@ std::string EncodePng(cairo_surface_t* surface) {
     return png;
 }
 
-Surface Draw(const Json& spec) {
-    const int width = spec.at("width").get<int>();
-    const int height = spec.at("height").get<int>();
+Surface Draw(const Json& source) {
+    const int width = source.at("width").get<int>();
+    const int height = source.at("height").get<int>();
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) throw std::runtime_error("bad image size");
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     Context cr(cairo_create(surface.get()));
     cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_GRAY);
-    for (const Json& op : spec.value("ops", Json::array())) RunOp(cr.get(), op, width, height);
+    for (const Json& op : source.value("ops", Json::array())) RunOp(cr.get(), op, width, height);
     cairo_surface_flush(surface.get());
     return surface;
 }
@@ -166,9 +166,9 @@ void PutU32(std::string& out, std::uint32_t v) {
 
 }  // namespace
 
-std::string DrawPng(const Json& spec) {
+std::string DrawPng(const Json& source) {
     try {
-        Surface surface = Draw(spec);
+        Surface surface = Draw(source);
         return EncodePng(surface.get());
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("drawing: ") + e.what());
@@ -205,11 +205,11 @@ AtlasPage DrawAtlas(const Json& sprites, int padding, int maxWidth) {
     return page;
 }
 
-std::string ToneWav(const Json& spec) {
-    const double frequency = spec.at("frequency").get<double>();
-    const int durationMs = spec.at("durationMs").get<int>();
-    const int rate = spec.value("sampleRate", 22050);
-    const double volume = std::clamp(spec.value("volume", 0.5), 0.0, 1.0);
+std::string ToneWav(const Json& source) {
+    const double frequency = source.at("frequency").get<double>();
+    const int durationMs = source.at("durationMs").get<int>();
+    const int rate = source.value("sampleRate", 22050);
+    const double volume = std::clamp(source.value("volume", 0.5), 0.0, 1.0);
     if (durationMs <= 0 || durationMs > 10000 || rate < 8000 || rate > 48000) throw std::runtime_error("bad tone");
     const auto samples = static_cast<std::uint32_t>(static_cast<std::int64_t>(rate) * durationMs / 1000);
     std::string wav = "RIFF";

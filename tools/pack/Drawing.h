@@ -17,11 +17,11 @@ namespace Redizad::Pack {
 //   {"op": "ring", "center", "r", "width", "color", "start"?, "end"?}   arc in degrees
 //   {"op": "text", "pos": [x, y], "size", "color", "text", "bold"?, "align"?: "left"|"center"}
 // Throws std::runtime_error on a malformed description.
-std::string DrawPng(const nlohmann::ordered_json& spec);
+std::string DrawPng(const nlohmann::ordered_json& source);
 
 // Renders {"frequency", "durationMs", "sampleRate"?, "volume"?} as a 16-bit mono WAV with a decaying
 // envelope (a button click or a chime).
-std::string ToneWav(const nlohmann::ordered_json& spec);
+std::string ToneWav(const nlohmann::ordered_json& source);
 
 // Composes several drawings on one page. Returns the page PNG and each sprite's rectangle.
 struct AtlasSprite {

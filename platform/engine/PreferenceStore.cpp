@@ -87,6 +87,8 @@ PreferenceStore::PreferenceStore(const std::filesystem::path& file) : impl(std::
     sqlite3_busy_timeout(impl->db, 2000);
     impl->Exec("PRAGMA journal_mode=WAL");
     impl->Exec("PRAGMA synchronous=NORMAL");
+    // A deleted value (a password moved to the credential store) must not linger in free pages.
+    impl->Exec("PRAGMA secure_delete=ON");
     impl->Exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, kind INTEGER, ivalue INTEGER, fvalue REAL, svalue TEXT)");
     impl->Load();
 }
@@ -136,6 +138,8 @@ bool PreferenceStore::HasKey(const std::string& key) const { return impl->values
 void PreferenceStore::DeleteKey(const std::string& key) {
     impl->values.erase(key);
     impl->Remove(&key);
+    // Nor in the write-ahead log: fold it into the (zeroed) database and empty it.
+    impl->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 void PreferenceStore::DeleteAll() {

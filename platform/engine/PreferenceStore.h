@@ -1,7 +1,8 @@
 #pragma once
 // The persistent preference store: int, float and string values by key, backed by SQLite in the home
 // folder. Every Set is written through at once, so a value survives a killed process even before Save();
-// Save() is kept for callers that mark a checkpoint. With an empty path the store lives in memory only.
+// Save() is kept for callers that mark a checkpoint. A deleted value is scrubbed from the files. With an
+// empty path the store lives in memory only.
 #include <filesystem>
 #include <memory>
 #include <string>

@@ -28,6 +28,21 @@ TEST_F(Storage, PreferencesSurviveAReopenedStore) {
     EXPECT_EQ(again.GetString("_PrefVersion_", "dflt"), "dflt") << "a value of another kind reads as the default";
 }
 
+TEST_F(Storage, ADeletedValueLeavesNoTraceInTheFiles) {
+    const std::string secret = "plain-password-from-an-old-install";
+    engine->Preferences().SetString("_Password_", secret);
+    engine->Preferences().SetString("_StudentID_", "kept");
+    engine->Preferences().DeleteKey("_Password_");
+    for (const auto& file : std::filesystem::directory_iterator(Home())) {
+        if (!file.is_regular_file()) continue;
+        SCOPED_TRACE(file.path().string());
+        EXPECT_EQ(rztest::ReadFile(file.path()).find(secret), std::string::npos);
+    }
+    StartEngine();
+    EXPECT_EQ(engine->Preferences().GetString("_StudentID_"), "kept");
+    EXPECT_FALSE(engine->Preferences().HasKey("_Password_"));
+}
+
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 TEST_F(Storage, BundlesOpenAtTheirOffsetOnlyAndKeepInstancesAfterRelease) {

@@ -15,6 +15,7 @@ find_package(SDL2 REQUIRED CONFIG)
 find_package(PNG REQUIRED)
 find_package(libjpeg-turbo REQUIRED CONFIG)
 find_package(Freetype REQUIRED)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 find_package(fmt REQUIRED CONFIG)
 find_package(CLI11 REQUIRED CONFIG)
 # cpp-httplib needs the defines of its pkg-config file, or it links and then crashes.

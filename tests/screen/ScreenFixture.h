@@ -58,6 +58,9 @@ class ScreenTest : public rztest::EngineTest {
 protected:
     static constexpr int kWidth = 540;
     static constexpr int kHeight = 960;
+    // The screen the layout is done for; a fixture may set another size before SetUp.
+    int screenWidth = kWidth;
+    int screenHeight = kHeight;
 
     void SetUp() override {
         ResetStatics();
@@ -65,12 +68,12 @@ protected:
         engine.reset();
         Redizad::Pack::PackRelease({fs::path(RZ_SOURCE_DIR) / "samples" / "release", dir.Path(), std::nullopt});
         platform::DeviceProfile device;
-        device.screenWidth = kWidth;
-        device.screenHeight = kHeight;
-        device.safeArea = {0, 0, kWidth, kHeight};
+        device.screenWidth = screenWidth;
+        device.screenHeight = screenHeight;
+        device.safeArea = {0, 0, static_cast<float>(screenWidth), static_cast<float>(screenHeight)};
         StartEngine(device);
-        engine->Screen().width = kWidth;
-        engine->Screen().height = kHeight;
+        engine->Screen().width = screenWidth;
+        engine->Screen().height = screenHeight;
         ui::RegisterUiTypes();
         platform::media::RegisterMediaTypes();
         Redizad::RegisterUpdateTypes();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ScreenFixture.h"
+#include "ScreenPixels.h"
 #include "platform/render/Renderer.h"
 
 using namespace screentest;
@@ -11,37 +12,8 @@ using Redizad::VersionUpdater;
 
 namespace {
 
-// The bar's fill colours (yellow to orange) and nothing else on the screen.
-bool IsFill(Rgba p) { return p.r > 200 && p.g > 120 && p.b < 150 && p.r > p.b + 100; }
-bool IsGreenButton(Rgba p) { return p.g > 130 && p.g > p.r + 40 && p.g > p.b + 40; }
-bool IsGreyButton(Rgba p) { return p.r > 110 && p.r < 200 && std::abs(p.r - p.g) < 20 && p.b > p.r; }
-
 class ScreenRender : public ScreenTest {
 protected:
-    // The rightmost fill pixel on rows a little above and below the bar's middle (the glow's bright
-    // core and the particles lie on the middle), as a screen x; -1 when there is no fill.
-    static float FillEdge(const platform::render::FrameBuffer& frame, const ui::UiRect& bar) {
-        const auto c = bar.WorldCorners();
-        const float mid = (c[0].y + c[1].y) / 2;
-        const float quarter = (c[1].y - c[0].y) / 4;
-        float edge = -1;
-        for (float y : {mid - quarter, mid + quarter}) {
-            for (int x = static_cast<int>(c[0].x); x <= static_cast<int>(c[2].x); ++x) {
-                if (IsFill(frame.AtScreen(static_cast<float>(x), y))) edge = std::max(edge, static_cast<float>(x));
-            }
-        }
-        return edge;
-    }
-    static bool AnyPixel(const platform::render::FrameBuffer& frame, const platform::SceneObject* o,
-                         bool (*test)(Rgba)) {
-        const auto c = ui::RectOf(*o)->WorldCorners();
-        for (int y = static_cast<int>(c[0].y) + 2; y < static_cast<int>(c[1].y) - 2; y += 2) {
-            for (int x = static_cast<int>(c[0].x) + 2; x < static_cast<int>(c[2].x) - 2; x += 2) {
-                if (test(frame.AtScreen(static_cast<float>(x), static_cast<float>(y)))) return true;
-            }
-        }
-        return false;
-    }
     // Saving proves the picture encodes; RZ_TEST_PICTURES names a folder to keep the pictures in.
     void Save(const platform::render::FrameBuffer& frame, const std::string& name) {
         const char* keep = std::getenv("RZ_TEST_PICTURES");
@@ -83,10 +55,9 @@ TEST_F(ScreenRender, DownloadingStateShowsTheBarFilledToTheProgress) {
     EXPECT_TRUE(AnyPixel(frame, logo, [](Rgba p) { return p.b > 200 && p.r < 90 && p.g > 90 && p.g < 150; }));
     EXPECT_TRUE(AnyPixel(frame, logo, [](Rgba p) { return p.r > 240 && p.g > 120 && p.b < 110; }));
     // Status line and notice put light text on the dark background; the percentage is on the bar.
-    auto light = [](Rgba p) { return p.r > 200 && p.g > 200 && p.b > 180; };
-    EXPECT_TRUE(AnyPixel(frame, Find("Status/DescText"), light));
-    EXPECT_TRUE(AnyPixel(frame, Find("Notice"), light));
-    EXPECT_TRUE(AnyPixel(frame, Find("ProgressBox/Slider/PercentText"), light));
+    EXPECT_TRUE(AnyPixel(frame, Find("Status/DescText"), IsLightText));
+    EXPECT_TRUE(AnyPixel(frame, Find("Notice"), IsLightText));
+    EXPECT_TRUE(AnyPixel(frame, Find("ProgressBox/Slider/PercentText"), IsLightText));
     // No message box dims the screen.
     EXPECT_FALSE(AnyPixel(frame, Find("MessageBoxUI/Pop_Main/OnOK"), IsGreenButton));
 }

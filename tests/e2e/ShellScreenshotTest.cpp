@@ -1,0 +1,227 @@
+// The desktop host draws the update screen: redizad-shell runs on a release packed by redizad-pack,
+// against redizad-devserver, and the screenshots it saves are read back. Where each part of the screen
+// lies comes from the same screen built in this process at the host's screen size.
+#include <httplib.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "tests/screen/ScreenFixture.h"
+#include "tests/screen/ScreenPixels.h"
+#include "tests/tools/DevServerProcess.h"
+
+extern char** environ;
+
+using namespace screentest;
+using Redizad::VersionUpdater;
+
+namespace {
+
+struct Finished {
+    int code = -1;  // -1: did not finish in time (killed)
+    std::string out;
+    std::string err;
+    std::string Text() const { return "exit " + std::to_string(code) + "\nstdout:\n" + out + "\nstderr:\n" + err; }
+};
+
+// Runs a program with stdout and stderr in files beside `outBase`; kills it when it overruns
+// `wallSeconds`.
+Finished RunProgram(std::vector<std::string> args, const fs::path& outBase, double wallSeconds) {
+    const fs::path outFile = outBase.string() + ".out";
+    const fs::path errFile = outBase.string() + ".err";
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Finished result;
+    if (spawned != 0) {
+        result.err = "cannot start " + args[0];
+        return result;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    int status = 0;
+    bool exited = false;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    } else if (WIFEXITED(status)) {
+        result.code = WEXITSTATUS(status);
+    }
+    result.out = rztest::ReadFile(outFile);
+    result.err = rztest::ReadFile(errFile);
+    return result;
+}
+
+platform::render::FrameBuffer LoadPicture(const fs::path& file) {
+    const std::string bytes = rztest::ReadFile(file);
+    platform::render::FrameBuffer frame;
+    const auto texture = platform::DecodePng(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), file.string());
+    if (!texture) return frame;
+    frame.width = texture->width;
+    frame.height = texture->height;
+    frame.rgba = texture->rgba;
+    return frame;
+}
+
+// The tag on each app type's logo; the three logos share one place, so only the tag tells them apart.
+struct LogoTag {
+    const char* appType;
+    bool (*colour)(Rgba);
+};
+bool IsBlueTag(Rgba p) { return p.b > 200 && p.r < 90 && p.g > 90 && p.g < 150; }
+bool IsGreenTag(Rgba p) { return p.g > 160 && p.r < 90 && p.b > 80 && p.b < 150; }
+bool IsDarkGreyTag(Rgba p) { return p.r > 35 && p.r < 70 && std::abs(p.r - p.g) < 6 && std::abs(p.g - p.b) < 6; }
+const LogoTag kLogoTags[] = {{"GP", IsBlueTag}, {"SMS", IsGreenTag}, {"iOS", IsDarkGreyTag}};
+
+class ShellScreenshot : public ScreenTest {
+protected:
+    ShellScreenshot() {
+        // The host runs on the default device profile; the layout here is done for the same screen.
+        const platform::DeviceProfile host;
+        screenWidth = host.screenWidth;
+        screenHeight = host.screenHeight;
+    }
+
+    void SetUp() override {
+        ScreenTest::SetUp();
+        if (HasFatalFailure()) return;
+        release = dir / "release";
+        // The server's port is known only once it runs, so the release is packed again with its
+        // address; packing is deterministic, so the files it serves stay the same.
+        ASSERT_EQ(Pack({}), 0);
+        server = std::make_unique<DevServerProcess>(release / "hotupdate", release / "devserver.json",
+                                                    dir / "devserver.log");
+        ASSERT_TRUE(server->Running()) << server->LogText();
+        ASSERT_EQ(Pack({"--server-url", "http://127.0.0.1:" + std::to_string(server->Port())}), 0);
+    }
+    void TearDown() override {
+        if (server) {
+            EXPECT_EQ(server->Terminate(), 0) << server->LogText();
+            server.reset();
+        }
+        ScreenTest::TearDown();
+    }
+
+    int Pack(const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {REDIZAD_PACK_EXE, "release", (fs::path(RZ_SOURCE_DIR) / "samples" / "release").string(),
+                                         "--out", release.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto run = RunProgram(args, dir / "pack", 60);
+        EXPECT_EQ(run.code, 0) << run.Text();
+        return run.code;
+    }
+    bool Control(const std::string& target) {
+        httplib::Client client("127.0.0.1", server->Port());
+        client.set_connection_timeout(5);
+        client.set_read_timeout(5);
+        const auto answer = client.Post(target.c_str(), "", "text/plain");
+        return answer && answer->status == 200;
+    }
+    // Runs the host headless on a fresh home folder named `name`.
+    Finished Shell(const std::string& name, double timeoutSeconds, const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {REDIZAD_SHELL_EXE, "--package", (release / "package").string(),
+                                         "--home", (dir / ("home-" + name)).string(), "--headless",
+                                         "--timeout", std::to_string(timeoutSeconds),
+                                         "--log", (dir / (name + ".log")).string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        // The host's own time-out ends it; the wider bound only catches a host that hangs.
+        auto run = RunProgram(args, dir / name, timeoutSeconds + 60);
+        run.err += "\nshell log:\n" + rztest::ReadFile(dir / (name + ".log")) + "\ndevserver:\n" + server->LogText();
+        return run;
+    }
+    // The sample's one hot-update-only file: everything else also ships in the package.
+    std::string HotUpdateOnlyFile() const {
+        for (const auto& entry : fs::directory_iterator(release / "hotupdate")) {
+            if (entry.path().extension() == ".apk") return entry.path().filename().string();
+        }
+        return {};
+    }
+
+    fs::path release;
+    std::unique_ptr<DevServerProcess> server;
+};
+
+TEST_F(ShellScreenshot, ColdStartShowsTheDownloadUnderWay) {
+    // The hot-update file comes late, so the download is still under way when the picture is taken.
+    const std::string file = HotUpdateOnlyFile();
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(Control("/_control/fault?path=/hotupdate/" + file + "&mode=delay&ms=2000"));
+    const fs::path shot = dir / "cold.png";
+    const auto run = Shell("cold", 60, {"--exit-on", "run", "--screenshot", shot.string()});
+    ASSERT_EQ(run.code, 0) << run.Text();
+    ASSERT_NE(run.err.find("redizad-shell: screenshot " + shot.string() + " at frame "), std::string::npos) << run.Text();
+    const auto frame = LoadPicture(shot);
+    ASSERT_EQ(frame.width, screenWidth);
+    ASSERT_EQ(frame.height, screenHeight);
+
+    BuildScreen();  // the entry of the package's own identifier, as the host selects it
+    const std::string appType = AppConfig::inst->target_APPTYPE();
+    const auto* logos = Find("Logos");
+    ASSERT_NE(logos, nullptr);
+    for (const auto& tag : kLogoTags) {
+        SCOPED_TRACE(tag.appType);
+        EXPECT_EQ(AnyPixel(frame, logos, tag.colour), appType == tag.appType);
+    }
+    // The logo's orange body.
+    EXPECT_TRUE(AnyPixel(frame, logos, [](Rgba p) { return p.r > 240 && p.g > 120 && p.b < 110; }));
+
+    // During the downloads the bar runs from 20 % (extraction done) to 60 % (every file fetched).
+    const auto* bar = ui::RectOf(*Find("ProgressBox/Slider"));
+    const auto c = bar->WorldCorners();
+    const float width = c[2].x - c[0].x;
+    const float slack = width * 0.02f + 2;
+    const float edge = FillEdge(frame, *bar);
+    EXPECT_GE(edge, c[0].x + 0.2f * width - slack);
+    EXPECT_LE(edge, c[0].x + 0.6f * width + slack);
+    // Past 70 % the bar's dark track shows.
+    EXPECT_FALSE(IsFill(frame.AtScreen(c[0].x + 0.7f * width, (c[0].y + c[1].y) / 2 + (c[1].y - c[0].y) / 4)));
+
+    // The notice, the percentage on the bar and the tip below it are light text on the dark screen.
+    EXPECT_TRUE(AnyPixel(frame, Find("Notice"), IsLightText));
+    EXPECT_TRUE(AnyPixel(frame, Find("ProgressBox/Slider/PercentText"), IsLightText));
+    EXPECT_TRUE(AnyPixel(frame, Find("ProgressBox/TipText"), IsLightText));
+    // No question is open.
+    EXPECT_FALSE(AnyPixel(frame, Find("MessageBoxUI/Pop_Main/OnOK"), IsGreenButton));
+}
+
+TEST_F(ShellScreenshot, OptionalUpgradeAsksWithBothButtons) {
+    ASSERT_TRUE(Control("/_control/upgrade?upgrade=3"));
+    const fs::path shot = dir / "upgrade.png";
+    // The question waits for the player, so the run ends by its time-out.
+    const auto run = Shell("upgrade", 10, {"--exit-on", "run", "--screenshot", shot.string(), "--at-frame", "150"});
+    EXPECT_EQ(run.code, 3) << run.Text();
+    ASSERT_NE(run.err.find("redizad-shell: screenshot " + shot.string() + " at frame 150"), std::string::npos)
+        << run.Text();
+    const auto frame = LoadPicture(shot);
+    ASSERT_EQ(frame.width, screenWidth);
+    ASSERT_EQ(frame.height, screenHeight);
+
+    BuildScreen();
+    VersionUpdater::VersionMsgBoxInst()->Show(updater->GetLanString(20022), nullptr, nullptr);
+    SettlePop();
+    EXPECT_TRUE(AnyPixel(frame, Find("MessageBoxUI/Pop_Main/OnOK"), IsGreenButton));
+    EXPECT_TRUE(AnyPixel(frame, Find("MessageBoxUI/Pop_Main/OnCancel"), IsGreyButton));
+    // The question's dark text on the light panel.
+    EXPECT_TRUE(AnyPixel(frame, Find("MessageBoxUI/Pop_Main/Desc"), [](Rgba p) { return p.r < 110 && p.b > p.g; }));
+}
+
+}  // namespace

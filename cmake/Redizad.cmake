@@ -24,7 +24,16 @@ function(rz_test)
     RZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}" RZ_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300)
+  rz_sanitizer_environment(${T_NAME})
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# Sanitizer builds: leak reports of system libraries that are not ours are suppressed.
+function(rz_sanitizer_environment test)
+  if(REDIZAD_SANITIZE)
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp")
   endif()
 endfunction()

@@ -77,7 +77,6 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)) {
 }
 
 Engine::~Engine() {
-    tearingDown = true;
     http.reset();
     pool->WaitIdle();
     for (auto& root : roots) TearDown(*root);

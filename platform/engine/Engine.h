@@ -219,7 +219,6 @@ private:
     int nextListenerId = 0;
     bool quitRequested = false;
     std::vector<std::string> openedUrls;
-    bool tearingDown = false;
     bool iteratingTasks = false;
 };
 

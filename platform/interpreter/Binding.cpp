@@ -417,63 +417,55 @@ bool Ref::IsAlive() const {
     return c && c->Usable() && refBox->ref != LUA_NOREF;
 }
 
-std::string Ref::TypeName() const {
-    if (!refBox) return "none";
-    detail::Entry e(refBox->core.lock());
-    if (!e.ok()) return "none";
+namespace {
+
+// Runs `read` with the referenced value pushed on the running thread's stack, then pops it;
+// `fallback` when the reference, its domain or its value is gone. `read` must leave the stack as it
+// found it.
+template <class R, class Read>
+R WithReferenced(const Ref& ref, R fallback, Read&& read) {
+    if (!ref.box()) return fallback;
+    detail::Entry e(ref.box()->core.lock());
+    if (!e.ok()) return fallback;
     lua_State* L = e.Thread();
-    if (!detail::PushPinned(L, *this)) return "none";
-    std::string name = luaL_typename(L, -1);
+    if (!detail::PushPinned(L, ref)) return fallback;
+    R out = read(L);
     lua_pop(L, 1);
-    return name;
+    return out;
+}
+
+// The value on top of the stack, popped.
+Value PopValue(lua_State* L) {
+    Value out = detail::ToValue(detail::AsVm(L), -1);
+    lua_pop(L, 1);
+    return out;
+}
+
+}  // namespace
+
+std::string Ref::TypeName() const {
+    return WithReferenced(*this, std::string("none"), [](lua_State* L) { return std::string(luaL_typename(L, -1)); });
 }
 
 Value Ref::Field(std::string_view key) const {
-    if (!refBox) return {};
-    detail::Entry e(refBox->core.lock());
-    if (!e.ok()) return {};
-    lua_State* L = e.Thread();
-    if (!detail::PushPinned(L, *this)) return {};
-    Value out;
-    if (lua_type(L, -1) == LUA_TTABLE) {
+    return WithReferenced(*this, Value{}, [key](lua_State* L) {
+        if (lua_type(L, -1) != LUA_TTABLE) return Value{};
         lua_pushlstring(L, key.data(), key.size());
         lua_rawget(L, -2);
-        out = detail::ToValue(detail::AsVm(L), -1);
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return out;
+        return PopValue(L);
+    });
 }
 
 Value Ref::Item(std::int64_t index) const {
-    if (!refBox) return {};
-    detail::Entry e(refBox->core.lock());
-    if (!e.ok()) return {};
-    lua_State* L = e.Thread();
-    if (!detail::PushPinned(L, *this)) return {};
-    Value out;
-    if (lua_type(L, -1) == LUA_TTABLE) {
+    return WithReferenced(*this, Value{}, [index](lua_State* L) {
+        if (lua_type(L, -1) != LUA_TTABLE) return Value{};
         lua_rawgeti(L, -1, static_cast<lua_Integer>(index));
-        out = detail::ToValue(detail::AsVm(L), -1);
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return out;
+        return PopValue(L);
+    });
 }
 
 Value Ref::Metatable() const {
-    if (!refBox) return {};
-    detail::Entry e(refBox->core.lock());
-    if (!e.ok()) return {};
-    lua_State* L = e.Thread();
-    if (!detail::PushPinned(L, *this)) return {};
-    Value out;
-    if (lua_getmetatable(L, -1)) {
-        out = detail::ToValue(detail::AsVm(L), -1);
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return out;
+    return WithReferenced(*this, Value{}, [](lua_State* L) { return lua_getmetatable(L, -1) ? PopValue(L) : Value{}; });
 }
 
 bool Ref::SameAs(const Ref& other) const {

@@ -1,6 +1,7 @@
 #include "shell/update/HotfixFile.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "platform/engine/Engine.h"
 #include "shell/boot/CultureConverter.h"
@@ -47,6 +48,13 @@ std::string HotfixFile::ToPackageFullFileName() const {
 }
 
 bool HotfixFile::HasSafeFileName() const { return !name.empty() && !ext.empty() && IsSafeFileName(ToFileName()); }
+
+bool HotfixFile::HasValidSize() const { return std::isfinite(sizeMb) && sizeMb >= 0 && sizeMb <= kMaxSizeMb; }
+
+std::uint64_t HotfixFile::MaxDownloadBytes() const {
+    const double listed = HasValidSize() ? static_cast<double>(sizeMb) * 1024 * 1024 : 0;
+    return static_cast<std::uint64_t>(std::ceil(listed * (1 + kSizeMarginShare))) + kSizeMarginBytes;
+}
 
 std::vector<std::string> SplitListLines(std::string_view text) {
     std::vector<std::string> out;

@@ -1,5 +1,7 @@
 #include "shell/update/BriefText.h"
 
+#include "platform/core/Utf8.h"
+
 namespace Redizad {
 
 std::string BriefJoin(const std::vector<std::string>& items, std::string_view separator, std::size_t shown) {
@@ -15,10 +17,8 @@ std::string BriefJoin(const std::vector<std::string>& items, std::string_view se
 
 std::string BriefText(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return std::string(text);
-    std::size_t cut = maxBytes;
-    // Back over continuation bytes (10xxxxxx) to the first byte of the character that does not fit.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(text.substr(0, cut)) + " ... (" + std::to_string(text.size()) + " bytes in all)";
+    return std::string(platform::Utf8PrefixBytes(text, maxBytes)) + " ... (" + std::to_string(text.size()) +
+           " bytes in all)";
 }
 
 }  // namespace Redizad

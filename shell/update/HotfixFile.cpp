@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "platform/engine/Engine.h"
 #include "shell/boot/CultureConverter.h"
@@ -17,7 +18,8 @@ HotfixFile HotfixFile::FromLine(std::string_view line) {
     if (static_cast<int>(fields.size()) != VersionList_Line_Length) return file;
     file.name = std::string(fields[0]);
     file.value = std::string(fields[1]);
-    file.sizeMb = CultureConverter::TryToSingle(fields[2]).value_or(0.0f);
+    // A size that is not a number is kept as NaN, so the plan refuses the line (HasValidSize).
+    file.sizeMb = CultureConverter::TryToSingle(fields[2]).value_or(std::numeric_limits<float>::quiet_NaN());
     file.ext = std::string(fields[3]);
     return file;
 }

@@ -51,12 +51,14 @@ protected:
         boottest::BootTest::SetUp();
         vendors.emplace(platform::Vendors::UseRecording());
         server->Get("/api/upgrade/check", [this](const httplib::Request& req, httplib::Response& res) {
+            std::string answer;
             {
                 std::lock_guard lock(mutex);
                 queries.push_back(req.params);
+                answer = upgradeAnswer;
             }
             ++hits;
-            res.set_content(upgradeAnswer, "application/json");
+            res.set_content(answer, "application/json");
         });
         server.Start();
         WritePackage();
@@ -237,6 +239,30 @@ TEST_F(StarterTest, EarlyUpgradeCheckIsSignedAndItsAnswerKept) {
     EXPECT_EQ(value("udid"), Starter::deviceUID);
     EXPECT_EQ(value("signature").size(), 40u);
     EXPECT_NE(value("timestamp"), "<absent>");
+}
+
+TEST_F(StarterTest, EarlyAnswersThatDoNotFitAreKeptForTheCheckButNotApplied) {
+    const std::string head = R"({"code":0,"data":{"upgrade":0,"sdk_config":{"think_data_appid":"ta-1"}},"time":)";
+    const std::string cases[] = {
+        head + "9223372036854775807}",
+        head + "1e300}",
+        R"({"code":0,"time":1,"data":{"sdk_config":{"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}}}",
+    };
+    for (const auto& answer : cases) {
+        SCOPED_TRACE(answer.substr(0, 120));
+        boottest::ResetBootStatics();
+        Starter::ResetForTests();
+        StartEngine(device);
+        {
+            std::lock_guard lock(mutex);
+            upgradeAnswer = answer;
+        }
+        ASSERT_TRUE(BootToUpdateScreen());
+        ASSERT_TRUE(StepUntil([&] { return !Starter::IsPreGetUpgrade; }));
+        EXPECT_EQ(Starter::PreGetUpgradeText, answer);
+        EXPECT_FALSE(Redizad::SDKKeyValues::Inited());
+        EXPECT_TRUE(vendors->analytics.CallsTo("CalibrateTime").empty());
+    }
 }
 
 TEST_F(StarterTest, FailedEarlyRequestOnlyClearsTheFlag) {

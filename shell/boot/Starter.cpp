@@ -58,7 +58,7 @@ void UnzipWorker(std::shared_ptr<const std::string> buffer, bool forceUnzip, std
         if (count.load() > 0) {
             std::string what;
             for (const auto& [name, why] : missing) what += (what.empty() ? "" : ", ") + name + " (" + why + ")";
-            Starter::unZipProblem = archive + " " + problem + "; start-up bundles not unpacked: " + what;
+            Starter::unZipProblem = archive + " " + problem + (what.empty() ? "" : "; start-up bundles not unpacked: " + what);
             Log::Error("Starter: " + Starter::unZipProblem + "; boot goes on with the bundles that exist");
             count.store(0);
         }
@@ -66,6 +66,7 @@ void UnzipWorker(std::shared_ptr<const std::string> buffer, bool forceUnzip, std
     if (count.load() <= 0) return;
     auto reader = platform::ZipReader::TryOpenMemory(*buffer);
     if (!reader) {
+        missing.clear();  // all of them, for the one reason given
         finish("is not a readable archive (" + reader.error().message + ")");
         return;
     }

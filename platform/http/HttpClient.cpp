@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -13,6 +12,8 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+
+#include "platform/files/ExclusiveFile.h"
 
 namespace platform {
 namespace {
@@ -104,17 +105,15 @@ bool IsSuccessStatus(long code) { return code >= 200 && code < 300; }
 bool HttpTransfer::WriteToTemporaryFile(HttpTransfer& t, const char* data, std::size_t size) {
     WebRequest& r = *t.request;
     if (t.fileDescriptor < 0) {
-        // mkstemp gives a name no one else holds, in the target's folder, so the later rename is atomic.
-        std::filesystem::path pattern = t.options.downloadPath;
-        pattern += ".part-XXXXXX";
-        std::string name = pattern.string();
-        t.fileDescriptor = ::mkstemp(name.data());
-        if (t.fileDescriptor < 0) {
-            t.refusal = "http: cannot create a file beside " + t.options.downloadPath.string() + ": " + std::strerror(errno);
+        // A fresh, unguessable name created exclusively in the target's folder (so the later rename
+        // is atomic and a planted link is never written through).
+        auto created = TryCreateTemporaryBeside(t.options.downloadPath, ".part-");
+        if (!created) {
+            t.refusal = "http: " + created.error().message;
             return false;
         }
-        (void)::fchmod(t.fileDescriptor, 0644);
-        r.temporaryFile = name;
+        t.fileDescriptor = created->fd;
+        r.temporaryFile = created->path;
     }
     while (size > 0) {
         ssize_t n = ::write(t.fileDescriptor, data, size);

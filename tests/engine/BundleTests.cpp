@@ -218,7 +218,9 @@ TEST_F(Bundles, FieldNumbersOutOfRangeAreRefusedAndTheOthersSet) {
         auto* gauge = object->GetComponent<Gauge>();
         ASSERT_NE(gauge, nullptr);
         EXPECT_EQ(capture->Contains("does not fit"), !c.fits);
-        if (!isLabel) EXPECT_EQ(gauge->label, "kept");
+        if (!isLabel) {
+            EXPECT_EQ(gauge->label, "kept");
+        }
         engine->Destroy(object);
     }
     auto* object = engine->Instantiate(Json::parse(

@@ -68,7 +68,9 @@ TEST(Json, ParsesWithinLimitsAndRefusesBeyondThem) {
         SCOPED_TRACE(c.text.substr(0, 40));
         auto parsed = platform::TryParseJson(c.text, c.limits);
         ASSERT_EQ(parsed.has_value(), c.parses) << (parsed ? "" : parsed.error().message);
-        if (!c.parses) EXPECT_NE(parsed.error().message.find(c.reason), std::string::npos) << parsed.error().message;
+        if (!c.parses) {
+            EXPECT_NE(parsed.error().message.find(c.reason), std::string::npos) << parsed.error().message;
+        }
     }
 }
 

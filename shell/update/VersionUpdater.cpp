@@ -22,6 +22,7 @@
 #include "shell/sdk/SDKKeyValues.h"
 #include "shell/update/HTTPHelper.h"
 #include "shell/update/HttpRequest.h"
+#include "shell/update/ReleaseTrust.h"
 
 namespace Redizad {
 
@@ -165,6 +166,13 @@ platform::FrameTask VersionUpdater::RequestUpgradeCheck() {
         SetDescTextNew(20001, true);
         ++RequestUpgradeCount;
         const std::string url = UpgradeCheckUrl();
+        if (const auto allowed = ReleaseTrust::TryCheckServerUrl(url); !allowed) {
+            OnRequestUpgradeCheckFail(
+                Log::Format("[请求版本失败:{0} 次数:{1}, {2}]", url, RequestUpgradeCount, allowed.error().message));
+            // The address is the build's own; asking again at once would only spin the frame loop.
+            co_await platform::WaitSeconds(1);
+            continue;
+        }
         auto request = NetWork::WebClient::Request(url, NetWork::HttpRequest::defTimeOut);
         co_await platform::WaitFor(request);
         if (request->Succeeded()) {

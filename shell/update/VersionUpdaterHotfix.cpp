@@ -2,6 +2,8 @@
 // their per-frame driver.
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <span>
 
 #include "platform/crypto/Sha1.h"
 #include "platform/engine/Engine.h"
@@ -14,6 +16,8 @@
 #include "shell/net/WebRequestAnalyzer.h"
 #include "shell/update/HTTPHelper.h"
 #include "shell/update/InstalledFiles.h"
+#include "shell/update/ListSignature.h"
+#include "shell/update/ReleaseTrust.h"
 #include "shell/update/VersionUpdater.h"
 
 namespace Redizad {
@@ -43,6 +47,25 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
+// The signature file, cut off (as a failed request) once it grows past what a signature can be.
+struct SignatureFetch {
+    std::shared_ptr<platform::WebRequest> request;
+    std::shared_ptr<std::string> body = std::make_shared<std::string>();
+    bool IsDone() const { return request->IsDone(); }
+};
+
+std::shared_ptr<SignatureFetch> RequestListSignature(const std::string& url) {
+    auto fetch = std::make_shared<SignatureFetch>();
+    platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url, 30);
+    options.onFragment = [body = fetch->body](std::span<const std::byte> fragment) {
+        if (body->size() + fragment.size() > kMaxListSignatureBytes) return false;
+        body->append(reinterpret_cast<const char*>(fragment.data()), fragment.size());
+        return true;
+    };
+    fetch->request = NetWork::WebClient::Get().Send(std::move(options));
+    return fetch;
+}
+
 // The local digests of the planned entries, computed off the main thread.
 struct DigestJob {
     std::vector<std::string> paths;
@@ -64,23 +87,47 @@ void VersionUpdater::StartRequestABList(const std::string& _url) {
 platform::FrameTask VersionUpdater::RequestABList() {
     Log::Info("=========================下载热更信息文件=========================");
     const std::string url = UpgradeUrlHotfix + "/ablist.txt";
+    const std::string failed = "[下载热更信息文件【失败】 :" + url + " , ";
     for (;;) {
         if (NoNetwork()) {
             SetDescTextNew(20000, false);
             co_await platform::WaitSeconds(1);
             continue;
         }
+        if (const auto allowed = ReleaseTrust::TryCheckServerUrl(url); !allowed) {
+            OnRequestABListFail(failed + allowed.error().message + "]");
+            // The address only changes with a new start; asking again at once would spin the frame loop.
+            co_await platform::WaitSeconds(1);
+            continue;
+        }
         auto request = NetWork::WebClient::Request(url, 30);
         co_await platform::WaitFor(request);
-        if (request->Succeeded()) {
-            WebRequestAnalyzer::Remove("download_ablist", "[下载热更信息文件【成功】 :" + url + "]");
-            Log::Info(request->Body());
-            ABListLines = SplitListLines(request->Body());
-            abListArrived = true;
-            OnRequestedABList();
-            co_return;
+        if (!request->Succeeded()) {
+            OnRequestABListFail(failed + FailureText(*request) + "]");
+            continue;
         }
-        OnRequestABListFail("[下载热更信息文件【失败】 :" + url + " , " + FailureText(*request) + "]");
+        // The list is used only when it traces to the package's key; a list that does not is a failed
+        // list, retried like one, and nothing it names is installed.
+        if (ReleaseTrust::RequiresListSignature()) {
+            auto signature = RequestListSignature(UpgradeUrlHotfix + "/" + kListSignatureFileName);
+            co_await platform::WaitFor(signature);
+            if (!signature->request->Succeeded()) {
+                OnRequestABListFail(failed + kListSignatureFileName + ": " + FailureText(*signature->request) + "]");
+                continue;
+            }
+            if (const auto trusted = ReleaseTrust::TryCheckList(request->Body(), *signature->body); !trusted) {
+                OnRequestABListFail(failed + "签名校验失败 (signature refused): " + trusted.error().message + "]");
+                continue;
+            }
+        } else {
+            Log::Warning("VersionUpdater: unsigned development release: ablist.txt is used without a signature check");
+        }
+        WebRequestAnalyzer::Remove("download_ablist", "[下载热更信息文件【成功】 :" + url + "]");
+        Log::Info(request->Body());
+        ABListLines = SplitListLines(request->Body());
+        abListArrived = true;
+        OnRequestedABList();
+        co_return;
     }
 }
 

@@ -9,7 +9,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/http/WebRequest.h"
-#include "platform/threads/ThreadPool.h"
 #include "shell/boot/Utils.h"
 #include "shell/net/WebClient.h"
 #include "shell/sdk/SDKInstance.h"
@@ -17,6 +16,7 @@
 #include "shell/update/HTTPHelper.h"
 #include "shell/update/InstalledFiles.h"
 #include "shell/update/ListSignature.h"
+#include "shell/update/LocalDigests.h"
 #include "shell/update/ReleaseTrust.h"
 #include "shell/update/VersionUpdater.h"
 
@@ -65,14 +65,6 @@ std::shared_ptr<SignatureFetch> RequestListSignature(const std::string& url) {
     fetch->request = NetWork::WebClient::Get().Send(std::move(options));
     return fetch;
 }
-
-// The local digests of the planned entries, computed off the main thread.
-struct DigestJob {
-    std::vector<std::string> paths;
-    std::vector<std::string> digests;  // "" for a missing or unreadable file
-    std::atomic<bool> done{false};
-    bool IsDone() const { return done.load(std::memory_order_acquire); }
-};
 
 }  // namespace
 
@@ -147,31 +139,21 @@ platform::FrameTask VersionUpdater::BuildPlan(std::vector<std::string> files) {
         for (std::size_t pos; (pos = line.find("\r\n")) != std::string::npos;) line.erase(pos, 2);
         hotfixFileList.push_back(HotfixFile::FromLine(line));
     }
-    auto job = std::make_shared<DigestJob>();
-    for (const auto& file : hotfixFileList) {
-        job->paths.push_back(file.HasSafeFileName() ? file.ToLocalFullFileName() : std::string());
-    }
-    platform::Engine::Get().Pool().Submit([job] {
-        for (const auto& path : job->paths) {
-            std::string digest;
-            std::error_code ec;
-            if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
-                if (const auto d = platform::TrySha1File(path)) digest = platform::ToHex(*d);
-            }
-            job->digests.push_back(std::move(digest));
-        }
-        job->done.store(true, std::memory_order_release);
-    });
+    std::vector<std::string> names;
+    for (const auto& file : hotfixFileList) names.push_back(file.HasSafeFileName() ? file.ToFileName() : std::string());
+    auto local = LocalDigests::Start(platform::Engine::Get().PersistentDataPath(), std::move(names));
     // NOTE: through WaitFor, not a lambda temporary in the co_await expression, which g++ 12 may
     // destroy twice.
-    co_await platform::WaitFor(job);
+    co_await platform::WaitFor(local);
     for (std::size_t i = 0; i < hotfixFileList.size(); ++i) {
         const HotfixFile& file = hotfixFileList[i];
         if (!file.HasSafeFileName()) {
             Log::Error("VersionUpdater: unsafe file name in ablist.txt refused: " + file.ToFileName());
             continue;
         }
-        if (job->digests[i] != file.value) {
+        // A file that matches the list but not its record (installed by a start that was cut short,
+        // or a lost record) is fetched again: only a recorded file is ever loaded.
+        if (local->digests[i] != file.value || !local->Intact(i)) {
             real_hotfixs.push_back(file);
             leftDownloadFiles.push_back(file.name);
             allSizeMb += file.sizeMb;
@@ -290,8 +272,11 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
             if (!got.empty() && EqualsIgnoringCase(got, _hotfix.value)) {
                 if (const auto committed = request->TryCommitDownload(); !committed) {
                     error = "commit failed: " + committed.error().message;
+                } else if (!InstalledFiles::Record(platform::Engine::Get().PersistentDataPath(), _hotfix.ToFileName(),
+                                                   got)) {
+                    // Unrecorded, the file would never be loaded: the download has failed and is retried.
+                    error = "the installed-file record could not be written";
                 } else {
-                    InstalledFiles::Record(platform::Engine::Get().PersistentDataPath(), _hotfix.ToFileName(), got);
                     mismatchCounts.erase(_hotfix.name);
                     --HotfixFileCount;
                     --DownloadHotfixFileCount;

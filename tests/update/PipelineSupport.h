@@ -28,6 +28,7 @@
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
 #include "shell/update/HttpRequest.h"
+#include "shell/update/InstalledFiles.h"
 #include "shell/update/ListSignature.h"
 #include "shell/update/VersionUpdater.h"
 #include "tests/support/EngineFixture.h"
@@ -216,6 +217,7 @@ inline void ResetStatics() {
     Redizad::VersionUpdater::ResetForTests();
     Redizad::ClientIPs::ResetForTests();
     Redizad::BuildSettings::ResetForTests();
+    Redizad::InstalledFiles::recordFaultForTests = nullptr;
     Redizad::Starter::deviceUID = "device-1";
     Redizad::Starter::IsPreGetUpgrade = false;
     Redizad::Starter::PreGetUpgradeText.clear();

@@ -1,7 +1,10 @@
 // What the pipeline installs must trace to the publisher: the server's list only with a valid
-// signature by the package's key, and server addresses only over the allowed schemes.
+// signature by the package's key, server addresses only over the allowed schemes, and a record of
+// installed files that heals whatever a cut-short start or a lost record left behind.
 #include <gtest/gtest.h>
 
+#include "shell/hotfix_host/InstalledModuleCheck.h"
+#include "shell/update/InstalledFiles.h"
 #include "shell/update/ReleaseTrust.h"
 #include "tests/update/PipelineSupport.h"
 
@@ -140,6 +143,90 @@ TEST_F(ServerUrl, AListAddressFromTheServerNeverReadsLocalFiles) {
     EXPECT_TRUE(capture->Contains("only http:// and https:// server addresses are allowed"));
     EXPECT_FALSE(capture->Contains("hotfix|"));  // the local file was neither read nor logged
     EXPECT_TRUE(updater->ABListLines.empty());
+}
+
+// A damaged record after a complete hot update (shipped v1, served v2): the next start installs
+// again what the record no longer vouches for, and the module host accepts the module it finds.
+class RecordHealing : public PipelineTest {
+protected:
+    void InstallHotUpdate() {
+        Ship({{"ui.ab", "bundle"}, {"hotfix.dll", kModuleV1}});
+        Serve({{"ui.ab", "bundle"}, {"hotfix.dll", kModuleV2}});
+        Answer(1);
+        StartScreen();
+        ASSERT_TRUE(RunUntilHandOver());
+        ASSERT_EQ(rztest::ReadFile(Data("hotfix.dll")), kModuleV2);
+    }
+    bool ModuleLoads() {
+        return Redizad::MatchesInstalledDigest(Home() / "persistent", "hotfix.dll", rztest::ReadFile(Data("hotfix.dll")));
+    }
+    std::filesystem::path Record() const { return Home() / "persistent" / Redizad::InstalledFiles::kFileName; }
+};
+
+TEST_F(RecordHealing, EachDamageIsRepairedByTheNextStart) {
+    struct Case {
+        const char* what;
+        int upgrade;
+        std::function<void()> damage;
+        const std::string* module;  // what the next start leaves installed
+    };
+    const Case cases[] = {
+        // The state a kill between the module's rename and its record leaves: new bytes, old record.
+        {"killed between rename and record", 1,
+         [&] { ASSERT_TRUE(Redizad::InstalledFiles::Record(Home() / "persistent", "hotfix.dll", Digest(kModuleV1))); },
+         &kModuleV2},
+        {"record deleted", 1, [&] { std::filesystem::remove(Record()); }, &kModuleV2},
+        {"record corrupt", 1, [&] { rztest::WriteFile(Record(), "{\"files\": {\"hotfix.dll\": "); }, &kModuleV2},
+        // Without a hot update the shipped module is unpacked again.
+        {"record deleted, no hot update", 0, [&] { std::filesystem::remove(Record()); }, &kModuleV1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallHotUpdate();
+        c.damage();
+        EXPECT_FALSE(ModuleLoads());
+        Answer(c.upgrade);
+        Restart();
+        StartScreen();
+        ASSERT_TRUE(RunUntilHandOver());
+        EXPECT_EQ(rztest::ReadFile(Data("hotfix.dll")), *c.module);
+        EXPECT_TRUE(ModuleLoads());
+        EXPECT_EQ(Redizad::InstalledFiles::DigestOf(Home() / "persistent", "ui.ab"), Digest("bundle"));
+        Restart();
+    }
+}
+
+TEST_F(RecordHealing, AFailedRecordWriteFailsTheDownloadWhichIsRetried) {
+    int faults = 2;
+    Redizad::InstalledFiles::recordFaultForTests = [&](const std::string& name) {
+        return name == "hotfix.dll" && faults-- > 0;
+    };
+    Ship({{"hotfix.dll", kModuleV1}});
+    Serve({{"hotfix.dll", kModuleV2}});
+    Answer(1);
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    // One failure while unpacking, one while downloading (retried in the same start).
+    EXPECT_TRUE(capture->Contains("the installed-file record could not be written"));
+    EXPECT_EQ(server.Count("hotfix.dll"), 2);
+    EXPECT_TRUE(ModuleLoads());
+}
+
+TEST_F(RecordHealing, AFailedRecordWriteWhileUnpackingIsRepairedByTheNextStart) {
+    Redizad::InstalledFiles::recordFaultForTests = [](const std::string& name) { return name == "hotfix.dll"; };
+    Ship({{"hotfix.dll", kModuleV1}});
+    Answer(0);
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_FALSE(ModuleLoads());
+
+    Redizad::InstalledFiles::recordFaultForTests = nullptr;
+    Restart();
+    capture->Clear();
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_EQ(capture->Count("解压 ： "), 1);  // only the unrecorded file
+    EXPECT_TRUE(ModuleLoads());
 }
 
 }  // namespace

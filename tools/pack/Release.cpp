@@ -57,9 +57,15 @@ Source LoadSource(const fs::path& dir, int depth = 0) {
     for (auto it = release.begin(); it != release.end(); ++it) {
         if (it.key() != "base") source.release[it.key()] = it.value();
     }
+    // A path, or null for none (an overlay that drops its base's key).
     if (const auto key = release.find("signingKey"); key != release.end()) {
-        if (!key->is_string()) throw std::runtime_error(releaseFile.string() + ": signingKey must be a path");
-        source.signingKey = fs::weakly_canonical(dir / key->get<std::string>());
+        if (key->is_null()) {
+            source.signingKey.reset();
+        } else if (key->is_string() && !key->get<std::string>().empty()) {
+            source.signingKey = fs::weakly_canonical(dir / key->get<std::string>());
+        } else {
+            throw std::runtime_error(releaseFile.string() + ": signingKey must be a path or null");
+        }
     }
     for (auto& [rel, path] : ListFiles(dir)) {
         if (rel != "release.json") source.tree[rel] = path;

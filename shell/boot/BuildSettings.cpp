@@ -61,6 +61,13 @@ BuildSettings Read() {
         settings.ipEchoV4Url = it->value("ipv4", std::string());
         settings.ipEchoDualStackUrl = it->value("dualStack", std::string());
     }
+    if (auto it = json->find("releasePublicKey"); it != json->end() && it->is_string()) {
+        settings.releasePublicKey = it->get<std::string>();
+    }
+    for (auto [key, flag] : {std::pair{"unsignedDevelopmentRelease", &settings.unsignedDevelopmentRelease},
+                             std::pair{"releaseBuild", &settings.releaseBuild}}) {
+        if (auto it = json->find(key); it != json->end() && it->is_boolean()) *flag = it->get<bool>();
+    }
     return settings;
 }
 

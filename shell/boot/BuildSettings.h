@@ -2,8 +2,9 @@
 // Values that are settings of a build, not code: the package's "build-settings.json", read on first
 // use. Keys used here: "defaultToken" (32 lower-case hex digits), "devServerHosts" (three texts),
 // "localResServerUrl", "supportEmails" (an object of texts: "SMS", "GP", "iOS", "default"),
-// "ipEcho" ({"ipv4", "dualStack"}: the public IP echo addresses). A missing or malformed file is logged
-// once and every value reads as empty.
+// "ipEcho" ({"ipv4", "dualStack"}: the public IP echo addresses), "moduleMemoryLimitMiB" and
+// "moduleCallTimeLimitMs" (positive integers: the hot-update module's limits). A missing or malformed file
+// is logged once and every value reads as empty, the module limits as their defaults.
 #include <array>
 #include <map>
 #include <string>
@@ -18,6 +19,9 @@ struct BuildSettings {
     std::map<std::string, std::string> supportEmails;
     std::string ipEchoV4Url;
     std::string ipEchoDualStackUrl;
+    // Memory the hot-update module may hold, and wall time each call into it may take.
+    long long moduleMemoryLimitMiB = 1024;
+    long long moduleCallTimeLimitMs = 5000;
 
     static const BuildSettings& Get();
     static void ResetForTests();

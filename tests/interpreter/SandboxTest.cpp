@@ -194,12 +194,17 @@ TEST(Sandbox, OnlyHarmlessCollectorOptions) {
 
 TEST(Sandbox, ClosedLibrariesCannotBeReopened) {
     const char* kAbsent =
+        // A load reader looks at the function calling it: the unrestricted load.
+        "local seen\n"
+        "load(function() if seen == nil then seen = debug and debug.getinfo(2, 'f').func or false end end)\n"
         "return io == nil and package == nil and require == nil and dofile == nil and loadfile == nil\n"
         "  and os.execute == nil and os.getenv == nil and os.exit == nil and os.remove == nil\n"
         "  and os.rename == nil and os.tmpname == nil and load('return io')() == nil\n"
         "  and (debug == nil or (debug.sethook == nil and debug.setmetatable == nil and debug.getmetatable == nil\n"
         "       and debug.getregistry == nil and debug.setupvalue == nil and debug.upvaluejoin == nil\n"
-        "       and debug.setuservalue == nil and debug.setlocal == nil and debug.traceback ~= nil))";
+        "       and debug.setuservalue == nil and debug.setlocal == nil and debug.traceback ~= nil\n"
+        "       and debug.getupvalue(load, 1) == nil and debug.getupvalue(string.format, 1) == nil\n"
+        "       and seen == false))";
     for (bool testBuild : {false, true}) {
         SCOPED_TRACE(testBuild ? "test build" : "release build");
         auto domain = MakeDomain(DomainOptions{.testBuild = testBuild});

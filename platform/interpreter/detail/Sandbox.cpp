@@ -37,6 +37,16 @@ std::int64_t IdOf(lua_State* L, int index) {
     return id;
 }
 
+// Calls the library function a wrapper closes over (upvalue 1) with the wrapper's arguments as they
+// now stand; returns how many results it left.
+int CallWrapped(lua_State* L, int results) {
+    const int n = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, n, results);
+    return lua_gettop(L);
+}
+
 int ToString(lua_State* L) {
     luaL_checkany(L, 1);
     PushSafeText(L, 1);
@@ -88,10 +98,7 @@ int Format(lua_State* L) {
             lua_replace(L, arg);
         }
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, top, 1);
-    return 1;
+    return CallWrapped(L, 1);
 }
 
 // load() of text only: precompiled chunks are not verified by Lua and could corrupt memory.
@@ -101,10 +108,7 @@ int LoadTextOnly(lua_State* L) {
     lua_pushliteral(L, "t");
     lua_replace(L, 3);
     if (!hasEnv) lua_settop(L, 3);  // load tells a missing env from a nil one
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return CallWrapped(L, LUA_MULTRET);
 }
 
 // collectgarbage: only what cannot change how the collector works.
@@ -113,11 +117,7 @@ int CollectGarbage(lua_State* L) {
     bool allowed = false;
     for (const char* ok : {"collect", "step", "count", "isrunning"}) allowed = allowed || std::strcmp(option, ok) == 0;
     if (!allowed) return luaL_error(L, "collectgarbage option '%s' is not available", option);
-    const int n = lua_gettop(L);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, n, LUA_MULTRET);
-    return lua_gettop(L);
+    return CallWrapped(L, LUA_MULTRET);
 }
 
 lua_Integer RandomInteger() {
@@ -131,24 +131,30 @@ int RandomSeed(lua_State* L) {
         lua_pushinteger(L, RandomInteger());
         lua_pushinteger(L, RandomInteger());
     }
-    const int n = lua_gettop(L);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, n, 0);
+    CallWrapped(L, 0);
     return 0;
 }
 
-// debug.getinfo without "L": Lua 5.4.4 dereferences null line information for it on a stripped
+// debug.getinfo without "L" and without C functions. "L": Lua 5.4.4 dereferences null line information for it on a stripped
 // vararg function (every module chunk of a release image is one).
 int GetInfo(lua_State* L) {
     const int whatIndex = lua_type(L, 1) == LUA_TTHREAD ? 3 : 2;
     if (lua_type(L, whatIndex) == LUA_TSTRING && std::strchr(lua_tostring(L, whatIndex), 'L'))
         return luaL_error(L, "debug.getinfo option 'L' is not available");
-    const int n = lua_gettop(L);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, n, LUA_MULTRET);
-    return lua_gettop(L);
+    // Levels of this thread count from the caller: this wrapper is one more level.
+    const int levelIndex = whatIndex - 1;
+    if (lua_isinteger(L, levelIndex) && (levelIndex == 1 || lua_tothread(L, 1) == L)) {
+        lua_pushinteger(L, lua_tointeger(L, levelIndex) + 1);
+        lua_replace(L, levelIndex);
+    }
+    CallWrapped(L, 1);
+    // A running C function (e.g. the unrestricted load under the host's) is not handed out.
+    if (lua_istable(L, -1) && lua_getfield(L, -1, "func") != LUA_TNIL && lua_iscfunction(L, -1)) {
+        lua_pushnil(L);
+        lua_setfield(L, -3, "func");
+    }
+    lua_pop(L, 1);
+    return 1;
 }
 
 // True when the current module call is past its deadline.
@@ -163,11 +169,7 @@ int GuardedHandler(lua_State* L) {
         lua_settop(L, 1);
         return 1;
     }
-    const int n = lua_gettop(L);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, n, 1);
-    return 1;
+    return CallWrapped(L, 1);
 }
 
 int XPCall(lua_State* L) {
@@ -175,11 +177,7 @@ int XPCall(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_pushcclosure(L, GuardedHandler, 1);
     lua_replace(L, 2);
-    const int n = lua_gettop(L);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, n, LUA_MULTRET);
-    return lua_gettop(L);
+    return CallWrapped(L, LUA_MULTRET);
 }
 
 // setmetatable without finalizers: Lua runs __gc with hooks off, where no deadline can stop a loop.
@@ -190,11 +188,15 @@ int SetMetatable(lua_State* L) {
         lua_pop(L, 1);
         if (finalizer) return luaL_error(L, "__gc metamethods are not available to the module");
     }
-    const int n = lua_gettop(L);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, n, 1);
-    return 1;
+    return CallWrapped(L, 1);
+}
+
+// debug.getupvalue of module functions only: the upvalues of the host's C functions are the
+// unrestricted library functions they wrap (binary load, "%p").
+int GetUpvalue(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    if (lua_iscfunction(L, 1)) return 0;
+    return CallWrapped(L, LUA_MULTRET);
 }
 
 // Replaces t[name] by a C closure over its old value.
@@ -276,6 +278,7 @@ int OpenSandboxLibraries(lua_State* L) {
         lua_pop(L, 1);
         Reduce(L, LUA_DBLIBNAME, {"traceback", "getinfo", "getlocal", "getupvalue"});
         Wrap(L, LUA_DBLIBNAME, "getinfo", GetInfo);
+        Wrap(L, LUA_DBLIBNAME, "getupvalue", GetUpvalue);
     }
     Reduce(L, LUA_OSLIBNAME, {"clock", "date", "time", "difftime"});
     lua_pushnil(L);

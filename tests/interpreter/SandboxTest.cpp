@@ -306,7 +306,7 @@ namespace {
 
 TEST(Sandbox, DebugLineTableOfAStrippedFunctionIsRefused) {
     // Lua 5.4.4 dereferences null line information for "L" on a stripped vararg function.
-    const auto m = Compile({{"Strip.lua", "function Probe() return debug.getinfo(1, 'L') end"}});
+    const auto m = Compile({{"Strip.lua", "function Probe(...) return debug.getinfo(1, 'L') end"}});
     Domain domain(DomainOptions{.testBuild = true});
     ASSERT_TRUE(domain.LoadModule(m.image));
     auto result = domain.Invoke(*domain.FindStaticMethod("_G", "Probe", 0), {});

@@ -10,14 +10,11 @@
 namespace {
 
 using Redizad::HotfixCallQueue;
-using Redizad::HotfixEnterpoint;
 using Redizad::HotfixStatusType;
 using Src = platform::interp::ModuleSource;
 
-const Src kNamespace{"Hotfix.lua", "Hotfix = Hotfix or {}\n"};
-
 const Src kGreedy{"Hotfix/Greedy.lua", R"lua(
-Hotfix.AppEnterPoint = {}
+Hotfix = {AppEnterPoint = {}}
 function Hotfix.AppEnterPoint.Run(host, json)
     Log.Info("Run entered")
     while true do end
@@ -44,7 +41,7 @@ protected:
 TEST_F(ModuleLimitsTest, LoopingAndHoardingModulesAreStoppedAndTheFrameLoopGoesOn) {
     rztest::WriteFile(Package() / "build-settings.json", R"({"moduleCallTimeLimitMs": 50, "moduleMemoryLimitMiB": 32})");
     Redizad::BuildSettings::ResetForTests();
-    Install({kNamespace, kGreedy});
+    Install({kGreedy});
     StartHost();
     EXPECT_TRUE(capture->Contains("Run entered"));
     EXPECT_TRUE(capture->Contains("Hotfix.AppEnterPoint.Run failed: module call exceeded its time limit of 50 ms"));
@@ -65,11 +62,12 @@ TEST_F(ModuleLimitsTest, LoopingAndHoardingModulesAreStoppedAndTheFrameLoopGoesO
 
 TEST_F(ModuleLimitsTest, SymbolsOfOtherCodeAreRefusedBeforeAnyChunkRuns) {
     testBuild = true;
+    const Src hotfix{"Hotfix.lua", "Hotfix = {}\n"};
     const Src ran{"Hotfix/Ran.lua", "ran = 'image'\n"};
-    Install({kNamespace, ran, {"Hotfix/Entry.lua", "Hotfix.AppEnterPoint = {Run = function(h, j) Log.Info('Run entered') end}"}});
+    Install({hotfix, ran, {"Hotfix/Entry.lua", "Hotfix.AppEnterPoint = {Run = function(h, j) Log.Info('Run entered') end}"}});
     // The other build's chunks under this image's digest and names, recorded as installed.
     auto other = platform::interp::CompileModule(
-        {kNamespace, {"Hotfix/Ran.lua", "ran = 'symbols'\n"}, {"Hotfix/Entry.lua", "Hotfix.AppEnterPoint = {}"}});
+        {hotfix, {"Hotfix/Ran.lua", "ran = 'symbols'\n"}, {"Hotfix/Entry.lua", "Hotfix.AppEnterPoint = {}"}});
     ASSERT_TRUE(other);
     auto chunks = platform::interp::detail::ParseSymbols(other->symbols);
     ASSERT_TRUE(chunks);
@@ -83,8 +81,8 @@ TEST_F(ModuleLimitsTest, SymbolsOfOtherCodeAreRefusedBeforeAnyChunkRuns) {
     EXPECT_TRUE(capture->Contains("加载热更DLL失败"));
     EXPECT_TRUE(capture->Contains("symbol file does not match module chunk Hotfix/Ran.lua"));
     EXPECT_FALSE(capture->Contains("Run entered"));
-    ASSERT_TRUE(HotfixEnterpoint::appdomain);
-    EXPECT_TRUE(HotfixEnterpoint::appdomain->Domain().GetValue("ran").IsNil());
+    ASSERT_TRUE(Redizad::HotfixEnterpoint::appdomain);
+    EXPECT_TRUE(Redizad::HotfixEnterpoint::appdomain->Domain().GetValue("ran").IsNil());
 }
 
 }  // namespace

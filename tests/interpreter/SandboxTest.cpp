@@ -54,6 +54,18 @@ struct Route {
     const char* error;  // fragment of the Lua error; null: the call succeeds and returns true
 };
 
+void ExpectRoute(Domain& domain, const Route& r) {
+    SCOPED_TRACE(r.what);
+    auto result = RunModule(domain, r.code);
+    if (!r.error) {
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_EQ(result->AsBool(), true);
+    } else {
+        ASSERT_FALSE(result);
+        EXPECT_THAT(result.error().message, HasSubstr(r.error));
+    }
+}
+
 TEST(Sandbox, ForgedValuesNeverReachNativeCode) {
     // A Color's 16 bytes are the module's: read as a native header they pick a function and its argument.
     const Route routes[] = {
@@ -70,17 +82,7 @@ TEST(Sandbox, ForgedValuesNeverReachNativeCode) {
          "return getmetatable(Vector3.zero).__index(Color(1, 2, 3, 4), 'x')", "attempt to index a boolean value"},
     };
     auto domain = MakeDomain();
-    for (const auto& r : routes) {
-        SCOPED_TRACE(r.what);
-        auto result = RunModule(*domain, r.code);
-        if (!r.error) {
-            ASSERT_TRUE(result) << result.error().message;
-            EXPECT_EQ(result->AsBool(), true);
-        } else {
-            ASSERT_FALSE(result);
-            EXPECT_THAT(result.error().message, HasSubstr(r.error));
-        }
-    }
+    for (const auto& r : routes) ExpectRoute(*domain, r);
 }
 
 TEST(Sandbox, HostMetatablesAreProtected) {
@@ -94,17 +96,7 @@ TEST(Sandbox, HostMetatablesAreProtected) {
         {"drop a value type's", "setmetatable(Vector2, nil)", "cannot change a protected metatable"},
     };
     auto domain = MakeDomain();
-    for (const auto& r : routes) {
-        SCOPED_TRACE(r.what);
-        auto result = RunModule(*domain, r.code);
-        if (!r.error) {
-            ASSERT_TRUE(result) << result.error().message;
-            EXPECT_EQ(result->AsBool(), true);
-        } else {
-            ASSERT_FALSE(result);
-            EXPECT_THAT(result.error().message, HasSubstr(r.error));
-        }
-    }
+    for (const auto& r : routes) ExpectRoute(*domain, r);
     // The module's own metatables are its business.
     auto own = RunModule(*domain, "local mt = {} return getmetatable(setmetatable({}, mt)) == mt");
     ASSERT_TRUE(own);
@@ -278,12 +270,7 @@ TEST(Sandbox, MemoryPastTheBudgetFailsAsAMemoryError) {
         {"caught and retried", "local ok = pcall(string.rep, 'x', 1 << 30) return #string.rep('x', 1 << 30)",
          "memory limit"},
     };
-    for (const auto& h : hogs) {
-        SCOPED_TRACE(h.what);
-        auto result = RunModule(*domain, h.code);
-        ASSERT_FALSE(result);
-        EXPECT_THAT(result.error().message, HasSubstr(h.error));
-    }
+    for (const auto& h : hogs) ExpectRoute(*domain, h);
     // Memory the module keeps stays counted; the host's own calls still succeed, the module's fail.
     LoadSource(*domain, "Hoard.lua",
                "function Hoard() hoard = {} return pcall(function() for i = 1, 1e9 do hoard[i] = {i} end end) end\n"

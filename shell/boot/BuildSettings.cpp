@@ -29,8 +29,7 @@ void ReadLimit(const platform::Json& json, const char* key, long long max, long 
         value = it->get<long long>();
     } else {
         platform::Log::Warning(std::string("BuildSettings: ") + key + " is not an integer from 1 to " +
-                               std::to_string(max) + "; using " +
-                               std::to_string(value));
+                               std::to_string(max) + "; using " + std::to_string(value));
     }
 }
 

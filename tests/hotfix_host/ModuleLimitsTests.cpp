@@ -60,6 +60,16 @@ TEST_F(ModuleLimitsTest, LoopingAndHoardingModulesAreStoppedAndTheFrameLoopGoesO
     EXPECT_TRUE(capture->Contains("Hello again"));
 }
 
+TEST_F(ModuleLimitsTest, LimitsOutOfRangeKeepTheirDefaults) {
+    rztest::WriteFile(Package() / "build-settings.json", R"({"moduleCallTimeLimitMs": 0, "moduleMemoryLimitMiB": "big"})");
+    Redizad::BuildSettings::ResetForTests();
+    const auto& settings = Redizad::BuildSettings::Get();
+    EXPECT_EQ(settings.moduleCallTimeLimitMs, 5000);
+    EXPECT_EQ(settings.moduleMemoryLimitMiB, 1024);
+    EXPECT_TRUE(capture->Contains("BuildSettings: moduleCallTimeLimitMs is not an integer from 1 to 3600000; using 5000"));
+    EXPECT_TRUE(capture->Contains("BuildSettings: moduleMemoryLimitMiB is not an integer from 1 to 65536; using 1024"));
+}
+
 TEST_F(ModuleLimitsTest, SymbolsOfOtherCodeAreRefusedBeforeAnyChunkRuns) {
     testBuild = true;
     const Src hotfix{"Hotfix.lua", "Hotfix = {}\n"};

@@ -7,10 +7,10 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
-#include <regex>
 
 using namespace interp_test;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -43,10 +43,7 @@ Result<Value> RunModule(Domain& domain, const std::string& body) {
 }
 
 // Something that reads like a pointer: 0x..., or a long run of hex digits.
-bool LooksLikeAddress(const std::string& text) {
-    static const std::regex address("0x[0-9a-fA-F]+|[0-9a-fA-F]{8,}");
-    return std::regex_search(text, address);
-}
+const auto kLooksLikeAddress = ::testing::ContainsRegex("0x[0-9a-fA-F]+|[0-9a-fA-F]{8,}");
 
 struct Route {
     const char* what;
@@ -129,8 +126,8 @@ TEST(Sandbox, NoAddressReachesTheModule) {
         auto result = RunModule(*domain, std::string("return tostring(") + t.expression + ")");
         ASSERT_TRUE(result) << result.error().message;
         const std::string text = result->AsText().value_or("");
-        EXPECT_TRUE(std::regex_match(text, std::regex(t.pattern))) << text;
-        EXPECT_FALSE(LooksLikeAddress(text)) << text;
+        EXPECT_THAT(text, ::testing::MatchesRegex(t.pattern));
+        EXPECT_THAT(text, Not(kLooksLikeAddress));
     }
     // The same value keeps its id.
     auto same = RunModule(*domain, "local f = function() end return tostring(f) == tostring(f) and tostring(f) ~= tostring(print)");
@@ -146,8 +143,8 @@ TEST(Sandbox, NoAddressReachesTheModule) {
     std::string printed;
     domain->onPrint = [&printed](std::string_view s) { printed += s; };
     ASSERT_TRUE(RunModule(*domain, "print(print, {}, coroutine.running(), Redizad.Probe.Make(1))"));
-    EXPECT_FALSE(LooksLikeAddress(printed)) << printed;
-    EXPECT_FALSE(LooksLikeAddress(domain->ToText(domain->GetValue("print"))));
+    EXPECT_THAT(printed, Not(kLooksLikeAddress));
+    EXPECT_THAT(domain->ToText(domain->GetValue("print")), Not(kLooksLikeAddress));
 }
 
 TEST(Sandbox, BinaryChunksAreRefusedEvenWhenAskedFor) {

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +114,8 @@ Error PopError(lua_State* L, int status);
 
 // Userdata holding C++ objects (Binding.cpp).
 int NativeGc(lua_State* L);
+void* AllocNative(lua_State* L, std::size_t size, std::size_t align);
+void CreateThunkMetatable(lua_State* L);
 // Registers a metatable (at the top of the stack) as one of native objects; only their userdata are
 // native objects to the finalizer and the trampoline.
 void MarkNativeMetatable(lua_State* L);
@@ -129,10 +130,8 @@ int OpenSandboxLibraries(lua_State* L);
 void* Allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize);
 // Sets the count hook that ends a module call past its deadline (when the domain has a time limit).
 void InstallDeadline(lua_State* L);
-// Memory error text, naming the budget when it was the cause.
+// Memory error text, naming the budget when there is one.
 std::string MemoryErrorText(const Core& core);
-void* AllocNative(lua_State* L, std::size_t size, std::size_t align);
-void CreateThunkMetatable(lua_State* L);
 
 // Value types (LuaValueTypes.cpp): metatables created with the state, exposed by RegisterValueTypes.
 void CreateValueTypeMetatables(lua_State* L);

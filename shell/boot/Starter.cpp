@@ -262,21 +262,23 @@ void Starter::PreGetUpgrade() {
     options.timeoutSeconds = NetWork::HttpRequest::defTimeOut;
     // Only statics are touched: the answer may arrive after this component is gone.
     options.onCompleted = [](platform::WebRequest& answer) {
-        if (answer.Succeeded()) {
-            PreGetUpgradeText = answer.Body();
-            try {
-                auto json = platform::Json::parse(PreGetUpgradeText);
-                const auto& data = json.at("data");
-                SDKKeyValues::Init(data.contains("sdk_config") ? data.at("sdk_config") : platform::Json());
-                SDKInstance::InitThinkingAnalytics(json.at("time").get<std::int64_t>() * 1000);
-            } catch (const std::exception&) {
-                // The upgrade check parses the same text again and reports what is wrong with it.
-            }
-            Log::Info(MaskedAnswer(PreGetUpgradeText));
-        }
+        if (answer.Succeeded()) ReadPreGetUpgradeAnswer(answer.Body());
         IsPreGetUpgrade = false;
     };
     NetWork::WebClient::Get().Send(std::move(options));
+}
+
+void Starter::ReadPreGetUpgradeAnswer(std::string body) {
+    PreGetUpgradeText = std::move(body);
+    try {
+        auto json = platform::Json::parse(PreGetUpgradeText);
+        const auto& data = json.at("data");
+        SDKKeyValues::Init(data.contains("sdk_config") ? data.at("sdk_config") : platform::Json());
+        SDKInstance::InitThinkingAnalytics(json.at("time").get<std::int64_t>() * 1000);
+    } catch (const std::exception&) {
+        // The upgrade check parses the same text again and reports what is wrong with it.
+    }
+    Log::Info(MaskedAnswer(PreGetUpgradeText));
 }
 
 platform::FrameTask Starter::EnterDecompressedObjects() {

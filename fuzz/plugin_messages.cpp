@@ -1,5 +1,5 @@
 // Messages of the app's Android plug-in, delivered to the scene the way the plug-in's Java side sends
-// them: to the orchestrator on MainHostObject and to the billing component. The first byte chooses the
+// them (delivered as the frame loop delivers them): to the orchestrator on MainHostObject and to the billing component. The first byte chooses the
 // receiver and whether the module is ready for them; the rest is up to eight messages split at NUL.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "platform/android/FakeAppPlugin.h"
 #include "platform/android/JavaBridge.h"
 #include "platform/engine/Engine.h"
+#include "platform/vendor/Vendors.h"
 #include "shell/hotfix_host/HotfixCallQueue.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/android/GooglePlayUtil.h"
@@ -29,9 +30,9 @@ constexpr Receiver kReceivers[] = {
 };
 
 // The scene the plug-in addresses, made once: the orchestrator and the billing component, started.
-void EnsureScene(platform::Engine& engine) {
+platform::FakeAppPlugin& EnsureScene(platform::Engine& engine) {
     static platform::FakeAppPlugin* plugin = nullptr;
-    if (plugin) return;
+    if (plugin) return *plugin;
     plugin = new platform::FakeAppPlugin();  // lives for the process, like the real plug-in
     rzfuzz::ResetServiceState();
     auto* host = engine.CreateObject("MainHostObject");
@@ -39,6 +40,7 @@ void EnsureScene(platform::Engine& engine) {
     host->AddComponent<Redizad::SDKInstance>();
     engine.CreateObject(Redizad::GooglePlayUtil::kObjectName)->AddComponent<Redizad::GooglePlayUtil>();
     engine.RunFrames(20);
+    return *plugin;
 }
 
 }  // namespace
@@ -46,7 +48,10 @@ void EnsureScene(platform::Engine& engine) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     auto& engine = rzfuzz::SharedEngine();
-    EnsureScene(engine);
+    auto& plugin = EnsureScene(engine);
+    // Nothing may pile up from one input to the next (the leak check compares allocations per input).
+    plugin.ClearCalls();
+    platform::Vendors::UseRecording();
     Redizad::HotfixCallQueue::ResetForProcessStart();
     if (data[0] & 0x80) {
         Redizad::ModuleCalls calls;
@@ -62,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }
-    engine.Step(1.0f / 60.0f);
+    // What the plug-in's frame pump does every frame.
+    platform::JavaBridge::DeliverMessages();
     Redizad::HotfixCallQueue::ResetForProcessStart();
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "shell/boot/Starter.h"
 
+#include <climits>
 #include <clocale>
+#include <cmath>
 #include <filesystem>
 #include <locale>
 #include <set>
@@ -274,7 +276,12 @@ void Starter::ReadPreGetUpgradeAnswer(std::string body) {
         auto json = platform::Json::parse(PreGetUpgradeText);
         const auto& data = json.at("data");
         SDKKeyValues::Init(data.contains("sdk_config") ? data.at("sdk_config") : platform::Json());
-        SDKInstance::InitThinkingAnalytics(json.at("time").get<std::int64_t>() * 1000);
+        // Whole seconds within the range the upgrade check accepts; any other time is left to it.
+        const auto& time = json.at("time");
+        const double seconds = time.is_number() ? time.get<double>() : NAN;
+        if (seconds >= INT32_MIN && seconds <= INT32_MAX) {
+            SDKInstance::InitThinkingAnalytics(static_cast<long long>(static_cast<std::int32_t>(seconds)) * 1000);
+        }
     } catch (const std::exception&) {
         // The upgrade check parses the same text again and reports what is wrong with it.
     }

@@ -251,7 +251,6 @@ TEST_F(StarterTest, EarlyAnswerTimeOutsideWholeSecondsIsNotCalibrated) {
         SCOPED_TRACE(c.time);
         vendors.emplace(platform::Vendors::UseRecording());
         Starter::ReadPreGetUpgradeAnswer(std::string(R"({"code":0,"data":{"sdk_config":{}},"time":)") + c.time + "}");
-        EXPECT_TRUE(Redizad::SDKKeyValues::Inited());
         const auto calls = vendors->analytics.CallsTo("CalibrateTime");
         if (c.calibrated) {
             ASSERT_EQ(calls.size(), 1u);

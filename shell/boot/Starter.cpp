@@ -1,6 +1,8 @@
 #include "shell/boot/Starter.h"
 
+#include <climits>
 #include <clocale>
+#include <cmath>
 #include <filesystem>
 #include <locale>
 #include <map>
@@ -284,20 +286,22 @@ void Starter::PreGetUpgrade() {
     options.maxBodyBytes = Redizad::VersionUpdater::kMaxUpgradeAnswerBytes;
     // Only statics are touched: the answer may arrive after this component is gone.
     options.onCompleted = [](platform::WebRequest& answer) {
-        if (answer.Succeeded()) {
-            PreGetUpgradeText = answer.Body();
-            // The upgrade check's own reader; what it refuses is reported by the upgrade check, which
-            // reads the same text again.
-            const auto response = NetWork::Response::ToObject<NetWork::UpgradeResponse>(PreGetUpgradeText);
-            if (response && response->data) {
-                SDKKeyValues::Init(response->data->sdk_config);
-                SDKInstance::InitThinkingAnalytics(static_cast<std::int64_t>(response->time) * 1000);
-            }
-            Log::Info(BriefText(NetWork::MaskSecrets(PreGetUpgradeText)));
-        }
+        if (answer.Succeeded()) ReadPreGetUpgradeAnswer(answer.Body());
         IsPreGetUpgrade = false;
     };
     NetWork::WebClient::Get().Send(std::move(options));
+}
+
+void Starter::ReadPreGetUpgradeAnswer(std::string body) {
+    PreGetUpgradeText = std::move(body);
+    // The upgrade check's own reader; what it refuses is reported by the upgrade check, which reads the
+    // same text again.
+    const auto response = NetWork::Response::ToObject<NetWork::UpgradeResponse>(PreGetUpgradeText);
+    if (response && response->data) {
+        SDKKeyValues::Init(response->data->sdk_config);
+        SDKInstance::InitThinkingAnalytics(static_cast<std::int64_t>(response->time) * 1000);
+    }
+    Log::Info(BriefText(NetWork::MaskSecrets(PreGetUpgradeText)));
 }
 
 platform::FrameTask Starter::EnterDecompressedObjects() {

@@ -62,6 +62,9 @@ public:
 
     platform::FrameTask Init();
     void PreGetUpgrade();
+    // Takes in the early upgrade-check answer: keeps its text for the update screen (which parses it
+    // again and reports what is wrong with it) and applies its service settings and server time.
+    static void ReadPreGetUpgradeAnswer(std::string body);
     platform::FrameTask EnterDecompressedObjects();
     platform::FrameTask UnZipAssetsBundles(bool forceUnzip);
     void AsyncUnZipAssetsBundles(std::shared_ptr<const std::string> buffer, bool forceUnzip);

@@ -265,6 +265,30 @@ TEST_F(StarterTest, EarlyAnswersThatDoNotFitAreKeptForTheCheckButNotApplied) {
     }
 }
 
+TEST_F(StarterTest, EarlyAnswerTimeOutsideWholeSecondsIsNotCalibrated) {
+    struct Case { const char* time; const char* calibrated; };
+    const Case kCases[] = {
+        {"1700000000", "1700000000000"},
+        {"1700000000.7", "1700000000000"},
+        {"-5", "-5000"},
+        {"1.4e48", nullptr},                 // no integer holds it
+        {"9223372036854775807", nullptr},    // its milliseconds overflow
+        {"\"1700000000\"", nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.time);
+        vendors.emplace(platform::Vendors::UseRecording());
+        Starter::ReadPreGetUpgradeAnswer(std::string(R"({"code":0,"data":{"sdk_config":{}},"time":)") + c.time + "}");
+        const auto calls = vendors->analytics.CallsTo("CalibrateTime");
+        if (c.calibrated) {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].args[0], c.calibrated);
+        } else {
+            EXPECT_TRUE(calls.empty());
+        }
+    }
+}
+
 TEST_F(StarterTest, FailedEarlyRequestOnlyClearsTheFlag) {
     server.Stop();  // nothing answers on the server's port any more
     ASSERT_TRUE(BootToUpdateScreen());

@@ -279,6 +279,33 @@ TEST_F(HttpClientTest, DownloadToFileReplacesTheTargetOnlyWhenCommitted) {
     EXPECT_EQ(ReadFile(target), "old");
 }
 
+TEST_F(HttpClientTest, DownloadTemporaryFilesAreFreshNamesNeverLinksWrittenThrough) {
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep") << "precious";
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    // The download target itself is a planted link out of the data folder.
+    const fs::path target = data / "hotfix.dll";
+    fs::create_symlink(outside / "keep", target);
+
+    WebRequestOptions o;
+    o.url = Url("/stream");
+    o.downloadPath = target;
+    auto r = client.Send(o);
+    ASSERT_TRUE(Drain(client, *r));
+    ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+    const std::string name = r->TemporaryFile().filename().string();
+    EXPECT_EQ(name.rfind("hotfix.dll.part-", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("hotfix.dll.part-").size() + 16) << "64 random bits, not a guessable name";
+    EXPECT_FALSE(fs::is_symlink(r->TemporaryFile()));
+    ASSERT_TRUE(r->TryCommitDownload().has_value());
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(ReadFile(target), StreamPayload());
+    EXPECT_EQ(ReadFile(outside / "keep"), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
 TEST_F(HttpClientTest, ErrorStatusesAreProtocolErrorsThatKeepStatusAndBody) {
     struct Case {
         int status;

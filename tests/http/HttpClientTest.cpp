@@ -97,6 +97,13 @@ protected:
     }
 
     std::string Url(const std::string& path) { return server.Url("http", path); }
+    // The streamed payload, downloaded into `target`.
+    WebRequestOptions StreamInto(const fs::path& target) {
+        WebRequestOptions o;
+        o.url = Url("/stream");
+        o.downloadPath = target;
+        return o;
+    }
 
     rztest::Loopback<httplib::Server> server{std::make_unique<httplib::Server>()};
     HttpClient client;
@@ -243,9 +250,7 @@ TEST_F(HttpClientTest, DownloadToFileReplacesTheTargetOnlyWhenCommitted) {
     const fs::path target = dir / "bundle.ab";
     std::ofstream(target) << "old";
 
-    WebRequestOptions o;
-    o.url = Url("/stream");
-    o.downloadPath = target;
+    WebRequestOptions o = StreamInto(target);
     auto r = client.Send(o);
     ASSERT_TRUE(Drain(client, *r));
     ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
@@ -289,10 +294,7 @@ TEST_F(HttpClientTest, DownloadTemporaryFilesAreFreshNamesNeverLinksWrittenThrou
     const fs::path target = data / "hotfix.dll";
     fs::create_symlink(outside / "keep", target);
 
-    WebRequestOptions o;
-    o.url = Url("/stream");
-    o.downloadPath = target;
-    auto r = client.Send(o);
+    auto r = client.Send(StreamInto(target));
     ASSERT_TRUE(Drain(client, *r));
     ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
     const std::string name = r->TemporaryFile().filename().string();

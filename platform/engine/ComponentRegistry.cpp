@@ -233,12 +233,21 @@ SceneObject* Engine::Instantiate(const Json& tree, SceneObject* parent) {
     std::vector<PendingFields> pending;
     ++wakeSuspended;
     SceneObject* root = Build(*this, tree, parent, pending, 1);
+    // A setter that reads a value of the wrong kind gets a library exception (nlohmann's type_error):
+    // that value does not fit either.
+    auto set = [](const ComponentType::FieldSetter& setter, Component& component, const Json& value) {
+        try {
+            return setter(component, value);
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
     for (const auto& p : pending) {
         for (const auto& [fieldName, value] : p.fields->items()) {
             const auto* setter = p.type->FindField(fieldName);
             if (!setter) {
                 Log::Warning("Template: " + p.type->Name() + " has no field \"" + fieldName + "\"; skipped");
-            } else if (!(*setter)(*p.component, value)) {
+            } else if (!set(*setter, *p.component, value)) {
                 Log::Warning("Template: field \"" + fieldName + "\" of " + p.type->Name() + " on " +
                              p.component->Owner().Path() + " does not fit; skipped");
             }

@@ -86,7 +86,8 @@ public:
     // Replaces the loaded scene: every root not marked to survive is destroyed at the end of the frame.
     void LoadScene(std::string name);
     // Builds a scene object tree from its stored form (docs/bundle-format.md, "template") through the
-    // component type registry. Fields are set before any component wakes. nullptr for a malformed tree.
+    // component type registry. Fields are set before any component wakes. nullptr for a malformed tree;
+    // levels below kMaxTemplateDepth (ResourceBundle.h) and fields that do not fit are skipped with a warning.
     SceneObject* Instantiate(const Json& tree, SceneObject* parent = nullptr);
 
     // ---- Facilities -------------------------------------------------------------------------------

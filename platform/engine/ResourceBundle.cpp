@@ -187,8 +187,8 @@ int TemplateDepth(const Json& root) {
     while (!pending.empty()) {
         auto [node, level] = pending.back();
         pending.pop_back();
+        if (!node->is_object()) continue;  // not an object: skipped when instantiated
         deepest = std::max(deepest, level);
-        if (!node->is_object()) continue;
         auto children = node->find("children");
         if (children == node->end() || !children->is_array()) continue;
         for (const auto& child : *children) pending.emplace_back(&child, level + 1);

@@ -41,7 +41,9 @@ void RegisterMediaTypes() {
             std::vector<SkeletonAnimation> list;
             for (const auto& a : v) {
                 if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) return false;
-                list.push_back({a["name"].get<std::string>(), a.value("duration", 1.0f)});
+                float duration = 1.0f;
+                if (a.contains("duration") && !detail::ReadField(a["duration"], duration)) return false;
+                list.push_back({a["name"].get<std::string>(), duration});
             }
             static_cast<SkeletonGraphic&>(c).state.animations = std::move(list);
             return true;

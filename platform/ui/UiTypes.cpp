@@ -48,7 +48,9 @@ ComponentType::FieldSetter PathField(R T::*member) {
 bool ReadSprite(const Json& v, std::optional<Sprite>& out) {
     if (!v.is_object()) return false;
     if (v.contains("sprite") && v["sprite"].is_string()) {
-        out = SpriteLibrary::FindSprite(v.value("atlas", std::string()), v["sprite"].get<std::string>());
+        std::string atlas;
+        if (v.contains("atlas") && !detail::ReadField(v["atlas"], atlas)) return false;
+        out = SpriteLibrary::FindSprite(atlas, v["sprite"].get<std::string>());
         return true;
     }
     if (v.contains("image") && v["image"].is_string()) {

@@ -179,7 +179,12 @@ TEST_F(Bundles, FieldNumbersOutOfRangeAreRefusedAndTheOthersSet) {
         .Field("exact", &Gauge::exact)
         .Field("steps", &Gauge::steps)
         .Field("weights", &Gauge::weights)
-        .Field("label", &Gauge::label);
+        .Field("label", &Gauge::label)
+        // A setter that reads without checking the kind: the library's exception must not escape.
+        .Field("strict", [](Component& c, const Json& v) {
+            static_cast<Gauge&>(c).label = v.get<std::string>();
+            return true;
+        });
     struct Case {
         const char* field;
         const char* value;
@@ -206,6 +211,7 @@ TEST_F(Bundles, FieldNumbersOutOfRangeAreRefusedAndTheOthersSet) {
         {"weights", "[1, 1e300]", false},
         {"weights", "[0.5, 2]", true},
         {"label", "12", false},
+        {"strict", "12", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " = " + c.value);

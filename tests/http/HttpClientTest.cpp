@@ -105,6 +105,13 @@ protected:
     }
 
     std::string Url(const std::string& path) { return server.Url("http", path); }
+    // The streamed payload, downloaded into `target`.
+    WebRequestOptions StreamInto(const fs::path& target) {
+        WebRequestOptions o;
+        o.url = Url("/stream");
+        o.downloadPath = target;
+        return o;
+    }
 
     rztest::Loopback<httplib::Server> server{std::make_unique<httplib::Server>()};
     HttpClient client;
@@ -251,9 +258,7 @@ TEST_F(HttpClientTest, DownloadToFileReplacesTheTargetOnlyWhenCommitted) {
     const fs::path target = dir / "bundle.ab";
     std::ofstream(target) << "old";
 
-    WebRequestOptions o;
-    o.url = Url("/stream");
-    o.downloadPath = target;
+    WebRequestOptions o = StreamInto(target);
     auto r = client.Send(o);
     ASSERT_TRUE(Drain(client, *r));
     ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
@@ -322,6 +327,30 @@ TEST_F(HttpClientTest, BodiesPastTheirLimitAreRefusedWhereverTheyGo) {
         EXPECT_TRUE(r->TemporaryFile().empty());
         EXPECT_TRUE(fs::is_empty(dir));
     }
+}
+
+TEST_F(HttpClientTest, DownloadTemporaryFilesAreFreshNamesNeverLinksWrittenThrough) {
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep") << "precious";
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    // The download target itself is a planted link out of the data folder.
+    const fs::path target = data / "hotfix.dll";
+    fs::create_symlink(outside / "keep", target);
+
+    auto r = client.Send(StreamInto(target));
+    ASSERT_TRUE(Drain(client, *r));
+    ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+    const std::string name = r->TemporaryFile().filename().string();
+    EXPECT_EQ(name.rfind("hotfix.dll.part-", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("hotfix.dll.part-").size() + 16) << "64 random bits, not a guessable name";
+    EXPECT_FALSE(fs::is_symlink(r->TemporaryFile()));
+    ASSERT_TRUE(r->TryCommitDownload().has_value());
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(ReadFile(target), StreamPayload());
+    EXPECT_EQ(ReadFile(outside / "keep"), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
 }
 
 TEST_F(HttpClientTest, ErrorStatusesAreProtocolErrorsThatKeepStatusAndBody) {

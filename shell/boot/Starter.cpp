@@ -61,7 +61,8 @@ void UnzipWorker(std::shared_ptr<const std::string> buffer, bool forceUnzip, std
         if (count.load() > 0) {
             std::string what;
             for (const auto& [name, why] : missing) what += (what.empty() ? "" : ", ") + name + " (" + why + ")";
-            Starter::unZipProblem = archive + " " + problem + (what.empty() ? "" : "; start-up bundles not unpacked: " + what);
+            Starter::unZipProblem =
+                archive + " " + problem + (what.empty() ? "" : "; start-up bundles not unpacked: " + what);
             Log::Error("Starter: " + Starter::unZipProblem + "; boot goes on with the bundles that exist");
             count.store(0);
         }
@@ -336,7 +337,8 @@ platform::FrameTask Starter::UnZipAssetsBundles(bool forceUnzip) {
     co_await platform::WaitFor(request);
     if (!request->succeeded) {
         unZipProblem = "cannot read abs0.zip (" + request->error + ")";
-        Log::Error("Starter: " + unZipProblem + "; start-up bundles not unpacked; boot goes on with the bundles that exist");
+        Log::Error("Starter: " + unZipProblem +
+                   "; start-up bundles not unpacked; boot goes on with the bundles that exist");
         waitUnZipCount.store(0);
         co_return;
     }
@@ -414,7 +416,8 @@ void Starter::LoadAB(const std::string& filename) {
     auto bundle = platform::ResourceBundle::LoadFromFile(GetFilePersistentDataPath(lower + ".ab"),
                                                          OffsetEncyptLength(lower), &error);
     if (!bundle) {
-        LoadFailed(filename, "cannot open the start-up bundle " + GetFilePersistentDataPath(lower + ".ab") + ": " + error);
+        LoadFailed(filename,
+                   "cannot open the start-up bundle " + GetFilePersistentDataPath(lower + ".ab") + ": " + error);
         return;
     }
     platform::ui::SpriteLibrary::AddBundle(bundle);

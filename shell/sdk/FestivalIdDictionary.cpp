@@ -44,15 +44,18 @@ void FestivalIdDictionary::Init(const platform::Json& ls) {
         if (entry.is_object() && ui != entry.end()) number = ReadThemeNumber(*ui);
         if (!entry.is_object() || name == entry.end() || !(name->is_string() || name->is_number()) || !number) {
             if (++skipped <= kShownSkips) {
+                const std::string text = platform::ToJsonText(entry);
                 platform::Log::Warning("FestivalIdDictionary: skipped ui_tags entry " +
-                                       std::string(platform::Utf8PrefixBytes(platform::ToJsonText(entry), kShownEntryBytes)));
+                                       std::string(platform::Utf8PrefixBytes(text, kShownEntryBytes)));
             }
             continue;
         }
         const std::string key = name->is_string() ? name->get<std::string>() : name->dump();
         AddFestival(key, *number);
     }
-    if (skipped > kShownSkips) platform::Log::Warning(platform::Log::Format("FestivalIdDictionary: {0} ui_tags entries skipped in all", skipped));
+    if (skipped > kShownSkips) {
+        platform::Log::Warning(platform::Log::Format("FestivalIdDictionary: {0} ui_tags entries skipped in all", skipped));
+    }
 }
 
 void FestivalIdDictionary::AddFestival(const std::string& k, int v) {

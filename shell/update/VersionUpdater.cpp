@@ -184,7 +184,8 @@ platform::FrameTask VersionUpdater::RequestUpgradeCheck() {
             Log::Info("版本信息：" + logged);
             if (UpgradeChecked(request->Body())) co_return;
             WebRequestAnalyzer::AddInfo("upgrade_check",
-                                        Log::Format("[解析版本失败:{0} 请求次数:{1} text={2}]", url, RequestUpgradeCount, logged));
+                                        Log::Format("[解析版本失败:{0} 请求次数:{1} text={2}]", url,
+                                                    RequestUpgradeCount, logged));
             continue;
         }
         OnRequestUpgradeCheckFail(

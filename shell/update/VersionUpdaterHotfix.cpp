@@ -161,8 +161,8 @@ platform::FrameTask VersionUpdater::BuildPlan(std::vector<std::string> files) {
             continue;
         }
         if (!file.HasValidSize()) {
-            Log::Error(Log::Format("VersionUpdater: size {0} MB in ablist.txt refused (not a number from 0 to {1}): {2}",
-                                   file.sizeMb, HotfixFile::kMaxSizeMb, file.ToFileName()));
+            Log::Error(Log::Format("VersionUpdater: size {0} MB in ablist.txt refused, not from 0 to {1}: {2}", file.sizeMb,
+                                   HotfixFile::kMaxSizeMb, file.ToFileName()));
             continue;
         }
         // A file that matches the list but not its record (installed by a start that was cut short,

@@ -103,7 +103,7 @@ TEST_F(HostileServer, ListLinesWithSizesOutOfRangeAreRefusedAndTheBarStaysInRang
     Answer(1);
     StartScreen();
     ASSERT_TRUE(RunUntilHandOver());
-    EXPECT_EQ(capture->Count("in ablist.txt refused (not a number from 0 to 4096)"), 6);
+    EXPECT_EQ(capture->Count("in ablist.txt refused, not from 0 to 4096"), 6);
     EXPECT_EQ(server.FileRequests(), (std::vector<std::string>{"ablist.txt", "good.ab"}));
     EXPECT_EQ(rztest::ReadFile(Data("good.ab")), good);
     ExpectProgressInRangeAndRising();

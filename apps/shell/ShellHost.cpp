@@ -18,8 +18,10 @@
 #include "platform/ui/UiTypes.h"
 #include "platform/vendor/Vendors.h"
 #include "shell/boot/BootTypes.h"
+#include "shell/boot/FirstScene.h"
 #include "shell/boot/Starter.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
+#include "shell/net/NetTypes.h"
 #include "shell/sdk/FestivalComponents.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/update/RegisterUpdateTypes.h"
@@ -45,6 +47,12 @@ std::optional<platform::DeviceProfile> ReadDevice(const HostOptions& options) {
     auto profile = platform::DeviceProfile::FromJsonText(text.str(), &error);
     if (!profile) Say("device profile " + options.device->string() + " is not usable: " + error);
     return profile;
+}
+
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", s);
+    return text;
 }
 
 const char* Name(ExitOn e) {
@@ -76,14 +84,6 @@ bool ScreenshotMoment() {
     return vu->DownloadHotfixFileCount > 0 || vu->handedOver;
 }
 
-// The first scene: the boot object with its component, and the object that will carry the SDK layer
-// and the module host.
-void BuildFirstScene(platform::Engine& engine) {
-    auto* host = engine.CreateObject("MainHostObject");
-    host->MarkSurviveSceneChange();
-    engine.CreateObject("Starter")->AddComponent<Starter>();
-}
-
 int RunFrames(const HostOptions& options) {
     if (options.logFile && !platform::Log::OpenFile(options.logFile->string())) {
         Say("cannot open the log file " + options.logFile->string());
@@ -111,6 +111,7 @@ int RunFrames(const HostOptions& options) {
     RegisterHotfixHostTypes();
     RegisterSDKTypes();
     RegisterFestivalComponentTypes();
+    RegisterNetTypes();
     platform::ui::PointerEvents::Ensure();
 
     std::unique_ptr<platform::render::Window> window;
@@ -122,12 +123,13 @@ int RunFrames(const HostOptions& options) {
     std::unique_ptr<platform::render::Renderer> renderer;
     if (window || options.screenshot) renderer = std::make_unique<platform::render::Renderer>();
 
-    BuildFirstScene(engine);
+    if (!BuildFirstScene(engine)) return kExitBootFailed;
 
     const auto started = Clock::now();
     auto last = started;
     std::size_t urlsSeen = 0;
     bool screenshotTaken = false;
+    bool pluginMessageSent = false;
     for (;;) {
         const auto frameStart = Clock::now();
         const double dt = std::min(0.1, std::chrono::duration<double>(frameStart - last).count());
@@ -153,6 +155,13 @@ int RunFrames(const HostOptions& options) {
             }
         }
         for (; urlsSeen < engine.OpenedUrls().size(); ++urlsSeen) Say("open URL " + engine.OpenedUrls()[urlsSeen]);
+        if (options.pluginMessage && !pluginMessageSent &&
+            (options.pluginMessage->at == ExitOn::None || Reached(options.pluginMessage->at))) {
+            pluginMessageSent = true;
+            const PluginMessage& m = *options.pluginMessage;
+            Say("the plug-in sends " + m.method + "(" + m.text + ") to " + m.objectName);
+            plugin.PostMessage(m.objectName, m.method, m.text);
+        }
 
         const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
         if (Starter::HasBootFailed()) {
@@ -161,7 +170,7 @@ int RunFrames(const HostOptions& options) {
         }
         if (Reached(options.exitOn)) {
             Say(std::string("reached ") + Name(options.exitOn) + " after " + std::to_string(engine.FrameCount()) +
-                " frames, " + std::to_string(elapsed) + " s");
+                " frames, " + Seconds(elapsed) + " s");
             engine.NotifyQuit();
             return kExitReached;
         }
@@ -171,7 +180,7 @@ int RunFrames(const HostOptions& options) {
             return options.exitOn == ExitOn::None ? kExitReached : kExitQuitFirst;
         }
         if (options.timeoutSeconds > 0 && elapsed > options.timeoutSeconds) {
-            Say(std::string("timed out after ") + std::to_string(options.timeoutSeconds) + " s waiting for " +
+            Say(std::string("timed out after ") + Seconds(options.timeoutSeconds) + " s waiting for " +
                 Name(options.exitOn));
             return kExitTimedOut;
         }
@@ -181,6 +190,17 @@ int RunFrames(const HostOptions& options) {
 }
 
 }  // namespace
+
+std::optional<PluginMessage> PluginMessage::Parse(const std::string& spec) {
+    const auto slash = spec.find('/');
+    const auto equals = spec.find('=', slash == std::string::npos ? 0 : slash);
+    if (slash == std::string::npos || slash == 0 || equals == std::string::npos || equals == slash + 1) return std::nullopt;
+    PluginMessage m;
+    m.objectName = spec.substr(0, slash);
+    m.method = spec.substr(slash + 1, equals - slash - 1);
+    m.text = spec.substr(equals + 1);
+    return m;
+}
 
 int RunShell(const HostOptions& options) {
     StageTimeline timeline;

@@ -43,9 +43,7 @@ struct EventHandle {
 
 template <class Binder>
 bool Check(const Binder& b, const char* type) {
-    if (b.status()) return true;
-    platform::Log::Error(std::string("GeneratedBindings: ") + type + ": " + b.status().error().message);
-    return false;
+    return CheckBinding(b, type);
 }
 
 bool Ok(const interp::Status& s, const char* what) {
@@ -201,6 +199,8 @@ bool GeneratedBindings::Register(ModuleRuntime& runtime) {
     ok = BindNet(d) && ok;
     ok = BindEvents(runtime) && ok;
     ok = BindSDKInstance(runtime) && ok;
+    ok = BindBootTypes(runtime) && ok;
+    ok = BindUpdateTypes(runtime) && ok;
     return ok;
 }
 

@@ -243,6 +243,9 @@ TEST_F(ShellRun, APayMessageOfThePlugInReachesTheModule) {
     ASSERT_NE(delivered, std::string::npos) << run.Text();
     EXPECT_LT(received, log.find("[Hotfix] AppEnterPoint.Run")) << "sent at the first frame, queued until GameInited";
     EXPECT_EQ(log.find("not found!"), std::string::npos) << "every message reached its object";
+    // The stand-in plug-in reports the package's own build code, and the upgrade check sends it.
+    EXPECT_NE(log.find("Build=100"), std::string::npos) << run.Text();
+    EXPECT_NE(server->LogText().find("version=100"), std::string::npos) << server->LogText();
 }
 
 }  // namespace

@@ -177,6 +177,28 @@ TEST_F(AdaptorTest, ACoroutineWaitsOneSecondOfGameTime) {
     EXPECT_TRUE(capture->Contains("co broke")) << "a failing coroutine is logged";
 }
 
+TEST_F(AdaptorTest, AModuleListenerThatRaisesEndsTheFramesDelivery) {
+    RunModule("", R"lua(
+        local hub = Redizad.RediZadEventDispatcher.Instance()
+        hub:AddEventListener("Bad", function(e) error("listener broke") end)
+        hub:AddEventListener("Good", function(e) Log.Info("good " .. e.datas.n) end)
+        hub:DispatchEvent(Redizad.RediZadBaseEvent.New("Bad", {}))
+        hub:DispatchEvent(Redizad.RediZadBaseEvent.New("Good", { n = 1 }))
+        local ok = pcall(function() hub:DispatchEventImmediately(Redizad.RediZadBaseEvent.New("Bad", {})) end)
+        Log.Info("immediate raised=" .. tostring(not ok))
+    )lua");
+    auto* hub = Redizad::RediZadEventDispatcher::Instance();
+    EXPECT_TRUE(capture->Contains("immediate raised=true")) << "DispatchEventImmediately passes the error on";
+    capture->Clear();
+    Frames(1);
+    EXPECT_TRUE(capture->Contains("listener broke"));
+    EXPECT_FALSE(capture->Contains("good 1")) << "the event behind the failing one waits";
+    EXPECT_EQ(hub->QueuedCount(), 1u);
+    Frames(1);
+    EXPECT_TRUE(capture->Contains("good 1"));
+    hub->clearEvent();
+}
+
 TEST_F(AdaptorTest, AModuleFunctionBecomesANativeCallbackAndIsRemovedByIdentity) {
     RunModule("", R"lua(
         local hub = Redizad.RediZadEventDispatcher.Instance()

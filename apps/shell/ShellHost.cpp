@@ -169,8 +169,9 @@ int RunFrames(const HostOptions& options) {
             return kExitBootFailed;
         }
         if (Reached(options.exitOn)) {
+            // The time is in the stage lines printed at exit.
             Say(std::string("reached ") + Name(options.exitOn) + " after " + std::to_string(engine.FrameCount()) +
-                " frames, " + Seconds(elapsed) + " s");
+                " frames");
             engine.NotifyQuit();
             return kExitReached;
         }

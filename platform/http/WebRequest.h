@@ -65,6 +65,10 @@ struct WebRequestOptions {
     std::string caFile;                 // set: trust only the certificate authorities in this file
     WebCertificateCheck onCertificate;  // set: an extra check after the standard ones (see above)
     std::function<void(WebRequest&)> onCompleted;  // once, when the request ends in any state
+    // Above 0: an answer whose Content-Length, or whose body as it arrives, passes this many bytes ends
+    // the request as DataProcessingError; nothing beyond the limit is kept, streamed or written, and
+    // an announced length beyond it is refused before any of the body is.
+    std::uint64_t maxBodyBytes = 0;
 };
 
 class WebRequest final {

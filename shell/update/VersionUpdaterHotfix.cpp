@@ -13,6 +13,7 @@
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/android/AppCallJava.h"
 #include "shell/net/WebRequestAnalyzer.h"
+#include "shell/update/BriefText.h"
 #include "shell/update/HTTPHelper.h"
 #include "shell/update/InstalledFiles.h"
 #include "shell/update/VersionUpdater.h"
@@ -33,7 +34,7 @@ std::string FailureText(const platform::WebRequest& request) {
         const std::string reason = request.StatusMessage().empty()
                                        ? std::string(NetWork::HTTPHelper::ReasonPhrase(request.StatusCode()))
                                        : request.StatusMessage();
-        return NetWork::HTTPHelper::ToHTTPResponseErrorString(request.StatusCode(), reason, request.Body());
+        return NetWork::HTTPHelper::ToHTTPResponseErrorString(request.StatusCode(), reason, BriefText(request.Body()));
     }
     return NetWork::HTTPHelper::ToRequestErrorString(platform::ToString(request.State()), request.ErrorMessage());
 }
@@ -71,17 +72,26 @@ platform::FrameTask VersionUpdater::RequestABList() {
             co_await platform::WaitSeconds(1);
             continue;
         }
-        auto request = NetWork::WebClient::Request(url, 30);
+        platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url, 30);
+        options.maxBodyBytes = kMaxListBytes;
+        auto request = NetWork::WebClient::Get().Send(std::move(options));
         co_await platform::WaitFor(request);
+        std::string error;
         if (request->Succeeded()) {
-            WebRequestAnalyzer::Remove("download_ablist", "[下载热更信息文件【成功】 :" + url + "]");
-            Log::Info(request->Body());
-            ABListLines = SplitListLines(request->Body());
-            abListArrived = true;
-            OnRequestedABList();
-            co_return;
+            auto lines = SplitListLines(request->Body());
+            if (lines.size() <= kMaxListLines) {
+                WebRequestAnalyzer::Remove("download_ablist", "[下载热更信息文件【成功】 :" + url + "]");
+                Log::Info(BriefJoin(lines, "\n"));
+                ABListLines = std::move(lines);
+                abListArrived = true;
+                OnRequestedABList();
+                co_return;
+            }
+            error = Log::Format("{0} lines, more than the limit of {1}", lines.size(), kMaxListLines);
+        } else {
+            error = FailureText(*request);
         }
-        OnRequestABListFail("[下载热更信息文件【失败】 :" + url + " , " + FailureText(*request) + "]");
+        OnRequestABListFail("[下载热更信息文件【失败】 :" + url + " , " + error + "]");
     }
 }
 
@@ -125,6 +135,11 @@ platform::FrameTask VersionUpdater::BuildPlan(std::vector<std::string> files) {
             Log::Error("VersionUpdater: unsafe file name in ablist.txt refused: " + file.ToFileName());
             continue;
         }
+        if (!file.HasValidSize()) {
+            Log::Error(Log::Format("VersionUpdater: size {0} MB in ablist.txt refused (not a number from 0 to {1}): {2}",
+                                   file.sizeMb, HotfixFile::kMaxSizeMb, file.ToFileName()));
+            continue;
+        }
         if (job->digests[i] != file.value) {
             real_hotfixs.push_back(file);
             leftDownloadFiles.push_back(file.name);
@@ -162,7 +177,7 @@ std::string VersionUpdater::GetleftDownloadFiles() const {
 
 std::string VersionUpdater::DownloadStatusText() const {
     return Log::Format("[当前下载状态： 已下载:【{0}/{1}个】【{2}/{3}mb】未下载:【{4}】]", SrcHotfixFileCount - HotfixFileCount,
-                       SrcHotfixFileCount, realSizeMb, allSizeMb, GetleftDownloadFiles());
+                       SrcHotfixFileCount, realSizeMb, allSizeMb, BriefJoin(leftDownloadFiles, "|"));
 }
 
 void VersionUpdater::StartPlan() {
@@ -231,8 +246,10 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
         const std::string url = UpgradeUrlHotfix + "/" + _hotfix.ToFileName();
         Log::Info("====> 【开始】下载更新文件:" + url);
         platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url);
-        // The body goes to a temporary file beside the target; only a verified file replaces it.
+        // The body goes to a temporary file beside the target; only a verified file replaces it. A body
+        // longer than listed is cut, so a careless server cannot fill the disk.
         options.downloadPath = _hotfix.ToLocalFullFileName();
+        options.maxBodyBytes = _hotfix.MaxDownloadBytes();
         auto request = NetWork::WebClient::Get().Send(std::move(options));
         co_await platform::WaitFor(request);
 
@@ -258,7 +275,7 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
                     }
                     Log::Info(Log::Format("【完成】下载:{0} 【{1}Mb】  已下载:【{2}/{3}个】【{4}/{5}mb】未下载:【{6}】", _hotfix.name,
                                           _hotfix.sizeMb, SrcHotfixFileCount - HotfixFileCount, SrcHotfixFileCount,
-                                          realSizeMb, allSizeMb, GetleftDownloadFiles()));
+                                          realSizeMb, allSizeMb, BriefJoin(leftDownloadFiles, "|")));
                     co_return;
                 }
             } else {
@@ -267,14 +284,17 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
             }
         } else {
             error = FailureText(*request);
+            // Refused by our side (longer than listed, not writable): as lasting as a wrong digest.
+            mismatch = request->State() == platform::WebRequestResult::DataProcessingError;
         }
         const std::string failure =
             Log::Format("[【失败】下载: file={0}, 已下载:【{1}/{2}个】,【{3}/{4}mb】未下载:【{5}】]", _hotfix.ToFileName(),
                         SrcHotfixFileCount - HotfixFileCount, SrcHotfixFileCount, realSizeMb, allSizeMb,
-                        GetleftDownloadFiles());
+                        BriefJoin(leftDownloadFiles, "|"));
         OnDownloadHotfixFileFail(_hotfix, "[" + failure + ", " + error + "]");
-        // A file whose served bytes keep failing their digest is not asked for in a tight loop: after a
-        // few mismatches in a row the retries are spaced out, and the status line says why.
+        // A file whose served bytes keep failing their digest (or their listed size) is not asked for in
+        // a tight loop: after a few such failures in a row the retries are spaced out, and the status
+        // line says why.
         const int mismatches = mismatch ? ++mismatchCounts[_hotfix.name] : (mismatchCounts.erase(_hotfix.name), 0);
         if (mismatches >= kMismatchesBeforeBackoff) {
             const float wait = std::min(kMismatchBackoffSeconds * static_cast<float>(1 << std::min(mismatches - kMismatchesBeforeBackoff, 4)),

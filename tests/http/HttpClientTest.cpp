@@ -81,6 +81,14 @@ protected:
             res.status = std::stoi(req.matches[1]);
             res.set_content("boom " + std::string(req.matches[1]), "text/plain");
         });
+        // Announces 8 MiB and would send it; a limited request must refuse it before reading any.
+        s.Get("/announced", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(8 * 1024 * 1024, "application/octet-stream",
+                                     [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                         const std::string chunk(std::min<std::size_t>(length, 64 * 1024), 'a');
+                                         return sink.write(chunk.data(), chunk.size());
+                                     });
+        });
         s.Get("/to-hello", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
         server.Start();
@@ -277,6 +285,43 @@ TEST_F(HttpClientTest, DownloadToFileReplacesTheTargetOnlyWhenCommitted) {
     dropped.reset();
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     EXPECT_EQ(ReadFile(target), "old");
+}
+
+TEST_F(HttpClientTest, BodiesPastTheirLimitAreRefusedWhereverTheyGo) {
+    const std::size_t payload = StreamPayload().size();  // 256 KiB, chunked: no length announced
+    struct Case {
+        const char* name;
+        const char* path;
+        std::uint64_t limit;
+        bool toFile;
+        WebRequestResult state;
+    };
+    const Case cases[] = {
+        {"in memory, just fits", "/stream", payload, false, WebRequestResult::Success},
+        {"in memory, one byte short", "/stream", payload - 1, false, WebRequestResult::DataProcessingError},
+        {"to a file, cut", "/stream", 64 * 1024, true, WebRequestResult::DataProcessingError},
+        {"announced length beyond the limit", "/announced", 1024 * 1024, true, WebRequestResult::DataProcessingError},
+        {"no limit", "/stream", 0, false, WebRequestResult::Success},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebRequestOptions o;
+        o.url = Url(c.path);
+        o.maxBodyBytes = c.limit;
+        if (c.toFile) o.downloadPath = dir / "cut.bin";
+        auto r = client.Send(o);
+        ASSERT_TRUE(Drain(client, *r));
+        EXPECT_EQ(r->State(), c.state) << r->ErrorMessage();
+        if (c.state == WebRequestResult::Success) {
+            EXPECT_EQ(r->Body(), StreamPayload());
+            continue;
+        }
+        EXPECT_NE(r->ErrorMessage().find(std::to_string(c.limit)), std::string::npos) << r->ErrorMessage();
+        EXPECT_LE(r->Body().size(), c.limit);
+        EXPECT_LE(r->ReceivedBytes(), std::string(c.path) == "/announced" ? 0 : c.limit);
+        EXPECT_TRUE(r->TemporaryFile().empty());
+        EXPECT_TRUE(fs::is_empty(dir));
+    }
 }
 
 TEST_F(HttpClientTest, ErrorStatusesAreProtocolErrorsThatKeepStatusAndBody) {

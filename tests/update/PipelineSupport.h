@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -111,6 +112,12 @@ public:
         std::lock_guard lock(mutex);
         failures[path] = count;
     }
+    // Answers `path` ("/api/upgrade/check", "/hot/<name>") with `respond` instead, until cleared with
+    // an empty function.
+    void Respond(const std::string& path, std::function<void(httplib::Response&)> respond) {
+        std::lock_guard lock(mutex);
+        responders[path] = std::move(respond);
+    }
     void SetFile(const std::string& name, std::string bytes) {
         std::lock_guard lock(mutex);
         files[name] = std::move(bytes);
@@ -140,6 +147,10 @@ public:
 private:
     bool Fault(const std::string& path, httplib::Response& res) {
         std::lock_guard lock(mutex);
+        if (const auto r = responders.find(path); r != responders.end() && r->second) {
+            r->second(res);
+            return true;
+        }
         auto it = failures.find(path);
         if (it == failures.end() || it->second == 0) return false;
         if (it->second > 0) --it->second;
@@ -156,6 +167,7 @@ private:
     std::map<std::string, std::string> files;
     std::map<std::string, int> failures;
     std::map<std::string, int> corrupt;
+    std::map<std::string, std::function<void(httplib::Response&)>> responders;
     std::vector<std::string> fileRequests;
     std::vector<std::string> queries;
     std::atomic<int> inFlight{0};

@@ -1,9 +1,9 @@
 #include "shell/sdk/android/AppCallJava.h"
 
+#include "platform/core/RandomIds.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PreferenceStore.h"
-#include "shell/boot/Utils.h"
 
 namespace Redizad {
 
@@ -12,7 +12,8 @@ constexpr const char* kAdvertisingIdClient = "com.google.android.gms.ads.identif
 constexpr const char* kGoogleApiAvailability = "com.google.android.gms.common.GoogleApiAvailability";
 const std::string kStars(31, '*');
 
-std::string LocalId() { return "Local-" + Utils::CreateRandomIds(32); }
+// The random-id helper of the utilities (Utils::CreateRandomIds), reached below them.
+std::string LocalId() { return "Local-" + platform::RandomIds(32, platform::kIdCharacters); }
 }  // namespace
 
 bool AppCallJava::DoInstallApp(const std::string& path) {

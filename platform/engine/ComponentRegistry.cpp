@@ -262,11 +262,11 @@ SceneObject* Engine::Instantiate(const Json& tree, SceneObject* parent) {
             if (c.IsDestroyed()) continue;
             if (!c.woken) {
                 c.woken = true;
-                c.OnWake();
+                detail::RunHook(c, "OnWake", [&] { c.OnWake(); });
             }
             if (c.enabled && !c.enableSent) {
                 c.enableSent = true;
-                c.OnEnabled();
+                detail::RunHook(c, "OnEnabled", [&] { c.OnEnabled(); });
             }
         }
         for (std::size_t i = 0; i < o.children.size(); ++i) wake(*o.children[i]);

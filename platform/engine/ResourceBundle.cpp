@@ -307,6 +307,14 @@ void ResourceBundle::Release(bool unloadAllLoadedObjects) {
 
 int ResourceBundle::OpenBundleCount() { return openBundles.load(); }
 
+std::size_t ResourceBundle::DropUnreferencedAssets() {
+    // Held means the asset record itself or the image or atlas decoded into it.
+    return std::erase_if(cache, [](const auto& entry) {
+        const Asset& asset = *entry.second;
+        return entry.second.use_count() == 1 && asset.image.use_count() <= 1 && asset.atlas.use_count() <= 1;
+    });
+}
+
 std::vector<std::uint8_t> WriteBundle(const std::vector<BundleEntry>& entries, std::uint64_t fillerLength) {
     std::vector<std::uint8_t> out;
     // Deterministic filler: a fixed byte pattern, so two packs of one release are identical.

@@ -27,6 +27,7 @@
 #include "shell/boot/Utils.h"
 #include "shell/diagnostics/FPSTool.h"
 #include "shell/diagnostics/ReporterManager.h"
+#include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/sdk/SDKAppSettings.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
@@ -447,8 +448,8 @@ platform::FrameTask Starter::StartDecompressObject(std::string filename) {
 
 void Starter::RequestAtlas(const std::string& _tag,
                            const std::function<void(std::shared_ptr<const platform::SpriteAtlas>)>& callback) {
-    // Atlas names are looked up in lower case (the asset's name), tags as authored.
-    if (LowerAscii(_tag) != LowerAscii(vu_SpriteAtlasVersionUpdater)) return;
+    // Only the update screen's tag, exactly as authored; the asset inside is named in lower case.
+    if (_tag != vu_SpriteAtlasVersionUpdater) return;
     const std::string lower = LowerAscii(_tag);
     if (!atlasBundle || atlasBundle->IsReleased()) {
         std::string error;
@@ -476,8 +477,11 @@ void Starter::AtlasRegistered(const platform::SpriteAtlas& spriteAtlas) {
 }
 
 void Starter::OnLowMemory() {
-    // Bundles release their tables 5 s after use already; what remains referenced stays.
-    Log::Warning("Starter: low memory notice");
+    // What nothing references goes (it is decoded again when next needed), then the module's garbage.
+    std::size_t dropped = platform::ui::SpriteLibrary::ReleaseUnused();
+    if (atlasBundle) dropped += atlasBundle->DropUnreferencedAssets();
+    if (std::shared_ptr<ModuleRuntime> rt = HotfixEnterpoint::appdomain; rt && rt->IsAlive()) rt->Domain().CollectGarbage();
+    Log::Warning("Starter: low memory: " + std::to_string(dropped) + " unused assets released, module memory collected");
 }
 
 }  // namespace Redizad

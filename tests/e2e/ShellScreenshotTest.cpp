@@ -247,3 +247,27 @@ TEST_F(ShellScreenshot, OptionalUpgradeAsksWithBothButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+using ShellRun = ShellScreenshot;
+
+// The plug-in addresses the billing bridge by its object's name; the first scene of the host places it,
+// and the purchase waits in the call queue until the module reports GameInited.
+TEST_F(ShellRun, APayMessageOfThePlugInReachesTheModule) {
+    const auto run = Shell("pay", 60, {"--exit-on", "userready", "--plugin-message",
+                                       "GooglePlayUtil/OnReceivePayMessage=paid:gold", "--plugin-message-at", "start"});
+    ASSERT_EQ(run.code, 0) << run.Text();
+    const std::string log = rztest::ReadFile(dir / "pay.log");
+    const auto received = log.find("GooglePlayUtil.OnReceivePayMessage=>paid:gold");
+    const auto delivered = log.find("[Hotfix] SDKCalls.OnPayMsg paid:gold");
+    ASSERT_NE(received, std::string::npos) << run.Text();
+    ASSERT_NE(delivered, std::string::npos) << run.Text();
+    EXPECT_LT(received, log.find("[Hotfix] AppEnterPoint.Run")) << "sent at the first frame, queued until GameInited";
+    EXPECT_EQ(log.find("not found!"), std::string::npos) << "every message reached its object";
+    // The stand-in plug-in reports the package's own build code, and the upgrade check sends it.
+    EXPECT_NE(log.find("Build=100"), std::string::npos) << run.Text();
+    EXPECT_NE(server->LogText().find("version=100"), std::string::npos) << server->LogText();
+}
+
+}  // namespace

@@ -13,12 +13,14 @@
 //   Redizad.RediZadEventDispatcher    Instance(), AddEventListener, RemoveEventListener, DispatchEvent,
 //                                     DispatchEventImmediately, clearEvent
 //   Redizad.RediZadBaseEvent          New(type[, datas]); fields type, datas, adDataStr
+//   Hotfix.NetWork.AppWebSocket       Initialize(), DebugLog; the connection's operations (AppWebSocketBinding.cpp)
 // Members that later parts of the shell add are bound by those parts in their own tables.
 #include "shell/hotfix_host/ModuleRuntime.h"
 
 namespace Redizad {
 
 bool BindSDKInstance(ModuleRuntime& runtime);
+bool BindAppWebSocket(ModuleRuntime& runtime);
 
 class GeneratedBindings final {
 public:

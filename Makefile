@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 WINDOW ?=
 
-.PHONY: deps configure build test demo clean
+.PHONY: deps configure build test demo bench clean
 
 deps:
 	scripts/install-deps
@@ -20,6 +20,11 @@ test: build
 
 demo: build
 	BUILD=$(BUILD) WINDOW=$(WINDOW) scripts/demo
+
+# Benchmarks: built on request only, never run by CTest.
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bench_websocket
+	$(BUILD)/bench/bench_websocket
 
 clean:
 	rm -rf $(BUILD)

@@ -39,9 +39,10 @@ Hotfix.Poller = {}
 function Hotfix.Poller:OnFrame()
     local msgs = Hotfix.ws:GetMsgs()
     if msgs then
-        for _, m in ipairs(msgs) do Log.Info("module got " .. m .. " of " .. #msgs) end
+        for _, m in ipairs(msgs) do Log.Info("module got " .. m) end
         Hotfix.done = true
     elseif not Hotfix.done then
+        -- Sent every frame until an echo comes back (sends before the connection opens are dropped).
         Hotfix.ws:Send("from module \u{4E2D}")
     end
 end
@@ -60,7 +61,7 @@ end
     StartHost();
     EXPECT_TRUE(capture->Contains("alive=true none=true"));
     EXPECT_EQ(console->Count("module line"), 1);
-    EXPECT_TRUE(StepUntil([&] { return capture->Contains("module got from module \xE4\xB8\xAD of 1"); }));
+    EXPECT_TRUE(StepUntil([&] { return capture->Contains("module got from module \xE4\xB8\xAD"); }));
     EXPECT_TRUE(peer.Output().find("RECV binary " "66726f6d206d6f64756c6520e4b8ad") != std::string::npos);
 }
 

@@ -108,7 +108,8 @@ void BM_BeastReceive(benchmark::State& state) {
     net::io_context ioc;
     for (auto _ : state) {
         websocket::stream<tcp::socket> ws(ioc);
-        ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(Server().Port())));
+        const auto port = static_cast<unsigned short>(Server().Port());
+        ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
         ws.handshake("127.0.0.1", "/ws");
         beast::flat_buffer buffer;
         beast::error_code ec;

@@ -113,12 +113,15 @@ void WebSocketClient::Impl::Connect(const std::string& url, Done done) {
         SetState(WebSocketState::Aborted);
         return done(Error{"WebSocket connect: not a valid ws:// or wss:// URL"});
     }
-    if (state.load() == WebSocketState::Aborted) return done(Error{"WebSocket connect: aborted"});
-    state = WebSocketState::Connecting;
+    WebSocketState fresh = WebSocketState::None;
+    if (!state.compare_exchange_strong(fresh, WebSocketState::Connecting)) {
+        return done(Error{"WebSocket connect: aborted"});
+    }
     try {
         if (parsed->secure) {
             tls = std::make_unique<ssl::context>(ssl::context::tls_client);
             tls->set_verify_mode(ssl::verify_peer);
+            SSL_CTX_set_min_proto_version(tls->native_handle(), TLS1_2_VERSION);
             beast::error_code ec;
             if (!options.caFile.empty()) tls->load_verify_file(options.caFile, ec);
             else tls->set_default_verify_paths(ec);
@@ -338,7 +341,9 @@ void WebSocketClient::CloseAsync(int status, std::string description, Done done)
             self->sentCloseStatus = status;
             self->WithStream([&](auto& ws) {
                 beast::get_lowest_layer(ws).expires_after(Seconds(self->options.closeTimeoutSeconds));
-                ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(status), FitCloseReason(description)),
+                const websocket::close_reason reason(static_cast<websocket::close_code>(status),
+                                                     FitCloseReason(description));
+                ws.async_close(reason,
                                [self, done](beast::error_code ec) {
                                    if (ec) {
                                        self->SetState(WebSocketState::Aborted);

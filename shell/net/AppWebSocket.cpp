@@ -62,8 +62,8 @@ struct AppWebSocket::Shared : std::enable_shared_from_this<Shared> {
     void Connect();
     void Retry(const std::shared_ptr<Connection>& connection);
     void Send(std::vector<std::uint8_t> bytes);
-    // Closes the current connection (1000). `quietWhenEnded`: one that has already ended is only
-    // released, without the failure line.
+    // Closes the current connection (1000). `quietWhenEnded`: one that is not open (still connecting,
+    // or already ended) is only aborted, without the failure line.
     void Close(bool quietWhenEnded = false);
     void Stop();
     void AddMsg(std::string text);
@@ -175,8 +175,8 @@ void AppWebSocket::Shared::Retry(const std::shared_ptr<Connection>& connection) 
         if (failures == 1) {
             now = true;
         } else {
-            const float delay = settings.reconnectDelaySeconds * std::pow(2.0f, static_cast<float>(std::min(failures - 2, 20)));
-            retryDelaySeconds = std::min(delay, settings.reconnectMaxDelaySeconds);
+            const float doubling = std::pow(2.0f, static_cast<float>(std::min(failures - 2, 20)));
+            retryDelaySeconds = std::min(settings.reconnectDelaySeconds * doubling, settings.reconnectMaxDelaySeconds);
             retryPending = true;
         }
     }
@@ -211,15 +211,16 @@ void AppWebSocket::Shared::Close(bool quietWhenEnded) {
     if (!connection) return;
     connection->closedOnPurpose = true;
     const WebSocketState state = connection->client->State();
-    if (quietWhenEnded && state != WebSocketState::Open && state != WebSocketState::Connecting) {
+    if (quietWhenEnded && state != WebSocketState::Open) {
         connection->client->Abort();
         return;
     }
-    connection->client->CloseAsync(kCloseNormal, "主动关闭", [self = shared_from_this(), connection](platform::Status<> status) {
+    auto done = [self = shared_from_this(), connection](platform::Status<> status) {
         connection->client->Abort();
         if (status) self->Log("已断开连接！");
         else self->Log("Close Msg Exception=" + status.error().message);
-    });
+    };
+    connection->client->CloseAsync(kCloseNormal, "主动关闭", std::move(done));
 }
 
 void AppWebSocket::Shared::Stop() {
@@ -231,8 +232,8 @@ void AppWebSocket::Shared::Stop() {
 }
 
 void AppWebSocket::Shared::AddMsg(std::string text) {
+    if (stopped) return;
     {
-        if (stopped) return;
         std::lock_guard lock(_lock);
         msgls.push_back(text);
     }
@@ -247,7 +248,8 @@ AppWebSocket* AppWebSocket::Initialize() {
 }
 
 std::string AppWebSocket::ConnectionUrl(const AppWebSocketSettings& s) {
-    return platform::Log::Format("{0}?token={1}&timestamp={2}", s.WSUrl, s.token, s.timestamp);
+    // "{0}?token={1}&timestamp={2}", put together by hand: a brace in a setting cannot upset a pattern.
+    return s.WSUrl + "?token=" + s.token + "&timestamp=" + std::to_string(s.timestamp);
 }
 
 AppWebSocket::AppWebSocket() = default;

@@ -86,7 +86,8 @@ TestCertificates TestCertificates::Make(const std::filesystem::path& dir) {
     std::ofstream(d + "ext.cnf") << "subjectAltName=IP:127.0.0.1\n";
     c.ok = Run("openssl req -x509" + key + " -keyout " + d + "ca.key -out " + c.caCert.string() +
                " -days 2 -subj /CN=Redizad-Test-CA") &&
-           Run("openssl req" + key + " -keyout " + c.serverKey.string() + " -out " + d + "server.csr -subj /CN=127.0.0.1") &&
+           Run("openssl req" + key + " -keyout " + c.serverKey.string() + " -out " + d +
+               "server.csr -subj /CN=127.0.0.1") &&
            Run("openssl x509 -req -in " + d + "server.csr -CA " + c.caCert.string() + " -CAkey " + d +
                "ca.key -CAcreateserial -days 2 -extfile " + d + "ext.cnf -out " + c.serverCert.string()) &&
            Run("openssl req -x509" + key + " -keyout " + c.selfKey.string() + " -out " + c.selfCert.string() +

@@ -56,7 +56,8 @@ TEST(AppWebSocket, ConnectionUrlFollowsThePattern) {
     s.WSUrl = "ws://127.0.0.1:1/ws";
     s.token = "000001_abc";
     s.timestamp = 1700000000;
-    EXPECT_EQ(Hotfix::NetWork::AppWebSocket::ConnectionUrl(s), "ws://127.0.0.1:1/ws?token=000001_abc&timestamp=1700000000");
+    EXPECT_EQ(Hotfix::NetWork::AppWebSocket::ConnectionUrl(s),
+              "ws://127.0.0.1:1/ws?token=000001_abc&timestamp=1700000000");
 }
 
 TEST(WebSocketMessageAssembler, JoinsPartsSkipsBinaryAndCapsTheSize) {

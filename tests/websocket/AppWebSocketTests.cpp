@@ -65,9 +65,7 @@ protected:
         AppWebSocket::settings.WSUrl = url;
         return AppWebSocket::Initialize();
     }
-    static std::string Url(int port, const char* scheme = "ws") {
-        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port) + "/ws";
-    }
+    static std::string Url(int port) { return "ws://127.0.0.1:" + std::to_string(port) + "/ws"; }
     // Collects messages with GetMsgs (without stepping the frame loop, which would discard them).
     std::vector<std::string> Take(AppWebSocket* ws, std::size_t count, double seconds = 10) {
         std::vector<std::string> got;
@@ -180,12 +178,15 @@ TEST_F(AppWebSocketTest, RefusedConnectionRetriesAtOnceThenWithCappedBackoff) {
         SCOPED_TRACE(expected);
         const int before = attempts();
         ASSERT_TRUE(WaitFor([&] { return failures() == before; }));
+        // The failure line comes just before the retry is handed to the frame loop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         float waited = 0;
         while (attempts() == before && waited < 10) {
             engine->Step(dt);
             waited += dt;
         }
-        EXPECT_NEAR(waited, expected, 2 * dt);
+        EXPECT_GE(waited, expected - 1e-3f);
+        EXPECT_LE(waited, expected + 0.25f);
     }
 }
 

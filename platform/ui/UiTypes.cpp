@@ -19,8 +19,8 @@ ComponentType::FieldSetter EnumField(E T::*member, std::initializer_list<const c
     std::vector<std::string> list(words.begin(), words.end());
     return [member, list](Component& c, const Json& v) {
         if (v.is_number_integer()) {
-            const int i = v.get<int>();
-            if (i < 0 || i >= static_cast<int>(list.size())) return false;
+            int i = 0;
+            if (!detail::ReadField(v, i) || i < 0 || i >= static_cast<int>(list.size())) return false;
             static_cast<T&>(c).*member = static_cast<E>(i);
             return true;
         }
@@ -56,6 +56,20 @@ bool ReadSprite(const Json& v, std::optional<Sprite>& out) {
         return true;
     }
     return false;
+}
+
+// A sprite or image name of an image. The image is resolved as soon as its names are complete, while
+// the bundle it was instantiated from is still open: the image then holds its texture for good,
+// even once that bundle is released. A name that cannot be resolved yet is tried again at drawing.
+ComponentType::FieldSetter ImageNameField(std::string Image::*member) {
+    return [member](Component& c, const Json& v) {
+        if (!v.is_string()) return false;
+        auto& image = static_cast<Image&>(c);
+        image.*member = v.get<std::string>();
+        const bool complete = image.spriteName.empty() ? !image.imageName.empty() : !image.atlasName.empty();
+        if (complete) image.MainSprite();
+        return true;
+    };
 }
 
 template <class T>
@@ -147,9 +161,9 @@ void RegisterUiTypes() {
 
     auto& image = ComponentRegistry::Register<Image>("UI.Image");
     GraphicFields<Image>(image);
-    image.Field("image", &Image::imageName)
-        .Field("atlas", &Image::atlasName)
-        .Field("sprite", &Image::spriteName)
+    image.Field("image", ImageNameField(&Image::imageName))
+        .Field("atlas", ImageNameField(&Image::atlasName))
+        .Field("sprite", ImageNameField(&Image::spriteName))
         .Field("type", EnumField(&Image::type, {"simple", "filled"}))
         .Field("fillMethod", EnumField(&Image::fillMethod, {"horizontal", "vertical"}))
         .Field("fillOrigin", &Image::fillOrigin)

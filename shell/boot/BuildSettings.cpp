@@ -32,6 +32,18 @@ bool IsWebSocketToken(const std::string& text) {
     return true;
 }
 
+// A limit is a positive integer up to `max`; anything else keeps the default, with a warning.
+void ReadLimit(const platform::Json& json, const char* key, long long max, long long& value) {
+    auto it = json.find(key);
+    if (it == json.end()) return;
+    if (it->is_number_integer() && it->get<long long>() > 0 && it->get<long long>() <= max) {
+        value = it->get<long long>();
+    } else {
+        platform::Log::Warning(std::string("BuildSettings: ") + key + " is not an integer from 1 to " +
+                               std::to_string(max) + "; using " + std::to_string(value));
+    }
+}
+
 BuildSettings Read() {
     BuildSettings settings;
     const auto file = platform::Engine::Get().PackagePath() / "build-settings.json";
@@ -82,6 +94,15 @@ BuildSettings Read() {
             platform::Log::Warning("BuildSettings: webSocket.token is not six digits, \"_\" and 100 letters or digits");
         }
     }
+    if (auto it = json->find("releasePublicKey"); it != json->end() && it->is_string()) {
+        settings.releasePublicKey = it->get<std::string>();
+    }
+    for (auto [key, flag] : {std::pair{"unsignedDevelopmentRelease", &settings.unsignedDevelopmentRelease},
+                             std::pair{"releaseBuild", &settings.releaseBuild}}) {
+        if (auto it = json->find(key); it != json->end() && it->is_boolean()) *flag = it->get<bool>();
+    }
+    ReadLimit(*json, "moduleMemoryLimitMiB", 65536, settings.moduleMemoryLimitMiB);
+    ReadLimit(*json, "moduleCallTimeLimitMs", 3600000, settings.moduleCallTimeLimitMs);
     return settings;
 }
 

@@ -203,6 +203,28 @@ TEST_F(ShellScreenshot, ColdStartShowsTheDownloadUnderWay) {
     EXPECT_FALSE(AnyPixel(frame, Find("MessageBoxUI/Pop_Main/OnOK"), IsGreenButton));
 }
 
+TEST_F(ShellScreenshot, BootThatCannotGoOnEndsTheHostWithExitTwoAndTheCause) {
+    // A home that is a file.
+    rztest::WriteFile(dir / "home-file", "not a folder");
+    auto run = Shell("file", 30, {});
+    EXPECT_EQ(run.code, 2) << run.Text();
+    EXPECT_NE(run.err.find("redizad-shell: boot failed: the persistent data folder " + (dir / "home-file" / "persistent").string() +
+                           " cannot be made: Not a directory"),
+              std::string::npos)
+        << run.Text();
+    // A start-up package cut in half.
+    const fs::path abs0 = release / "package" / "StreamingAssets" / "abs0.zip";
+    const std::string bytes = rztest::ReadFile(abs0);
+    rztest::WriteFile(abs0, bytes.substr(0, bytes.size() / 2));
+    run = Shell("cut", 30, {});
+    EXPECT_EQ(run.code, 2) << run.Text();
+    EXPECT_NE(run.err.find("redizad-shell: boot failed: the update screen's bundle " +
+                           (dir / "home-cut" / "persistent" / "versionupdater.ab").string() + " is missing: " + abs0.string() +
+                           " is not a readable archive"),
+              std::string::npos)
+        << run.Text();
+}
+
 TEST_F(ShellScreenshot, OptionalUpgradeAsksWithBothButtons) {
     ASSERT_TRUE(Control("/_control/upgrade?upgrade=3"));
     const fs::path shot = dir / "upgrade.png";

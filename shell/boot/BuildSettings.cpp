@@ -1,5 +1,6 @@
 #include "shell/boot/BuildSettings.h"
 
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,6 +18,16 @@ bool IsLowerHex32(const std::string& text) {
     if (text.size() != 32) return false;
     for (char c : text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+// Six decimal digits, an underscore, then 100 letters and digits.
+bool IsWebSocketToken(const std::string& text) {
+    if (text.size() != 107 || text[6] != '_') return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (i < 6 ? !std::isdigit(c) : i > 6 && !std::isalnum(c)) return false;
     }
     return true;
 }
@@ -72,6 +83,16 @@ BuildSettings Read() {
     if (auto it = json->find("ipEcho"); it != json->end() && it->is_object()) {
         settings.ipEchoV4Url = it->value("ipv4", std::string());
         settings.ipEchoDualStackUrl = it->value("dualStack", std::string());
+    }
+    if (auto it = json->find("webSocket"); it != json->end() && it->is_object()) {
+        settings.webSocketUrl = it->value("url", std::string());
+        settings.webSocketToken = it->value("token", std::string());
+        if (auto t = it->find("timestamp"); t != it->end() && t->is_number_integer()) {
+            settings.webSocketTimestamp = t->get<std::int64_t>();
+        }
+        if (!IsWebSocketToken(settings.webSocketToken)) {
+            platform::Log::Warning("BuildSettings: webSocket.token is not six digits, \"_\" and 100 letters or digits");
+        }
     }
     if (auto it = json->find("releasePublicKey"); it != json->end() && it->is_string()) {
         settings.releasePublicKey = it->get<std::string>();

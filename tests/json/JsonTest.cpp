@@ -68,7 +68,9 @@ TEST(Json, ParsesWithinLimitsAndRefusesBeyondThem) {
         SCOPED_TRACE(c.text.substr(0, 40));
         auto parsed = platform::TryParseJson(c.text, c.limits);
         ASSERT_EQ(parsed.has_value(), c.parses) << (parsed ? "" : parsed.error().message);
-        if (!c.parses) EXPECT_NE(parsed.error().message.find(c.reason), std::string::npos) << parsed.error().message;
+        if (!c.parses) {
+            EXPECT_NE(parsed.error().message.find(c.reason), std::string::npos) << parsed.error().message;
+        }
     }
 }
 
@@ -93,7 +95,8 @@ TEST(Json, DeepValuesAreCopiedMeasuredAndDroppedWithoutRecursion) {
 }
 
 TEST(Json, CopyIsExactForMixedValues) {
-    const Json value = Json::parse(R"({"b":{"x":[1,2.5,"s",{"k":null}],"y":{}},"a":[],"c":false,"d":-7,"e":18446744073709551615})");
+    const Json value =
+        Json::parse(R"({"b":{"x":[1,2.5,"s",{"k":null}],"y":{}},"a":[],"c":false,"d":-7,"e":18446744073709551615})");
     const Json copy = platform::CopyJson(value);
     EXPECT_EQ(copy, value);
     EXPECT_EQ(platform::ToJsonText(copy), platform::ToJsonText(value));  // key order kept

@@ -1,11 +1,5 @@
 // Fuzz target: what the WebSocket client makes of incoming message parts and of endpoint URLs.
 //
-// Build (libFuzzer, from the repository root; no CMake needed, nothing but these two sources):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. fuzz/websocket_frames.cpp \
-//       shell/net/WebSocketMessageAssembler.cpp platform/websocket/WebSocketUrl.cpp -o websocket_frames
-//   ./websocket_frames -max_total_time=60
-// In a fuzz/CMakeLists.txt: one executable of these three sources with -fsanitize=fuzzer.
-//
 // The input is a run of receive results as the connection hands them over: one flag byte (bit 0 text,
 // bit 1 end of message), one length byte, then up to that many payload bytes. The assembler must never
 // hold more than its cap, every message it completes must be valid UTF-8 and no longer than the cap,

@@ -1,10 +1,13 @@
 #include "apps/shell/ShellHost.h"
 
 #include "apps/shell/StageTimeline.h"
+#include "apps/shell/Watchdog.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -32,6 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr double kWatchdogGraceSeconds = 1.0;
 
 void Say(const std::string& text) {
     std::fprintf(stderr, "redizad-shell: %s\n", text.c_str());
@@ -63,6 +67,11 @@ const char* Name(ExitOn e) {
         case ExitOn::None: break;
     }
     return "the end";
+}
+
+std::string TimedOutMessage(const HostOptions& options) {
+    return std::string("timed out after ") + Seconds(options.timeoutSeconds) + " s waiting for " +
+           Name(options.exitOn);
 }
 
 bool Reached(ExitOn e) {
@@ -98,6 +107,16 @@ int RunFrames(const HostOptions& options) {
     engineOptions.packageDir = std::filesystem::absolute(options.package);
     engineOptions.homeDir = std::filesystem::absolute(options.home);
     engineOptions.device = *device;
+    // The frame loop checks the time-out between frames; a frame that never returns is caught here,
+    // a second later, with the same message and exit code.
+    std::optional<Watchdog> watchdog;
+    if (options.timeoutSeconds > 0) {
+        const auto limit = std::chrono::duration<double>(options.timeoutSeconds + kWatchdogGraceSeconds);
+        watchdog.emplace(std::chrono::duration_cast<Clock::duration>(limit), [&options] {
+            Say(TimedOutMessage(options) + " (the frame loop is stuck)");
+            std::_Exit(kExitTimedOut);
+        });
+    }
     platform::Engine engine(engineOptions);
     // The desktop stands in for the phone: the app's Android plug-in and the services' SDKs are the
     // recording stand-ins.
@@ -181,8 +200,7 @@ int RunFrames(const HostOptions& options) {
             return options.exitOn == ExitOn::None ? kExitReached : kExitQuitFirst;
         }
         if (options.timeoutSeconds > 0 && elapsed > options.timeoutSeconds) {
-            Say(std::string("timed out after ") + Seconds(options.timeoutSeconds) + " s waiting for " +
-                Name(options.exitOn));
+            Say(TimedOutMessage(options));
             return kExitTimedOut;
         }
         const auto next = frameStart + std::chrono::duration<double>(kFrameSeconds);

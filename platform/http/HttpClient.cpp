@@ -26,12 +26,16 @@ void InitCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool IsHttpUrl(std::string_view url) {
-    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-    std::string head;
-    for (char c : url.substr(0, 8)) head.push_back(lower(c));
-    return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
+bool HasScheme(std::string_view url, std::string_view scheme) {
+    if (url.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return true;
 }
+bool IsHttpsUrl(std::string_view url) { return HasScheme(url, "https://"); }
+bool IsHttpUrl(std::string_view url) { return HasScheme(url, "http://") || IsHttpsUrl(url); }
+bool IsFileUrl(std::string_view url) { return HasScheme(url, "file://"); }
 
 std::string Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -296,6 +300,13 @@ std::shared_ptr<WebRequest> HttpClient::Get(std::string url, double timeoutSecon
     return Send(std::move(o));
 }
 
+std::shared_ptr<WebRequest> HttpClient::GetLocalFile(std::string fileUrl) {
+    WebRequestOptions o;
+    o.url = std::move(fileUrl);
+    o.localFile = true;
+    return Send(std::move(o));
+}
+
 std::shared_ptr<WebRequest> HttpClient::PostForm(std::string url, std::vector<std::pair<std::string, std::string>> fields,
                                                  double timeoutSeconds) {
     WebRequestOptions o;
@@ -331,8 +342,10 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
     set(CURLOPT_ERRORBUFFER, t->errorBuffer);
     set(CURLOPT_PRIVATE, t.get());
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_PROTOCOLS_STR, "http,https,file");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A local read names its file itself; every other address may be a server's, so it may lead only to
+    // http and https, and a redirect from https never down to plain http.
+    set(CURLOPT_PROTOCOLS_STR, o.localFile ? "file" : "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, IsHttpsUrl(o.url) ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, 32L);
     set(CURLOPT_NOPROXY, "*");
@@ -392,6 +405,8 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
             t->startError = "http: this TLS library offers no certificate check";
         }
     }
+    if (!o.localFile && !t->isHttp) t->startError = "http: only http:// and https:// addresses may be requested: " + o.url;
+    if (o.localFile && !IsFileUrl(o.url)) t->startError = "http: a local read needs a file:// address: " + o.url;
     if (!t->isHttp && IsFolderUrl(o.url)) t->startError = "http: " + o.url + " is a folder, not a file";
     if (!fine && t->startError.empty()) t->startError = "http: cannot set up the request for " + o.url;
     if (t->startError.empty() && curl_multi_add_handle(impl->multi, easy) != CURLM_OK)

@@ -53,7 +53,11 @@ using WebFragmentHandler = std::function<bool(std::span<const std::byte>)>;
 using WebCertificateCheck = std::function<bool(std::span<const std::byte> certificateDer)>;
 
 struct WebRequestOptions {
-    std::string url;  // http://, https:// or file:// (redirects may only lead to http and https)
+    // http:// or https://; redirects may only lead to http and https, and from https only to https.
+    std::string url;
+    // Set: `url` is a file:// read of one of our own files, and nothing else is allowed. Unset, file://
+    // (like any scheme but http and https) is refused: an address from a server never reads local files.
+    bool localFile = false;
     WebMethod method = WebMethod::Get;
     std::vector<std::pair<std::string, std::string>> formFields;  // sent url-encoded with Post
     WebHeaders headers;

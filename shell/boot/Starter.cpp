@@ -34,6 +34,7 @@
 #include "shell/update/BriefText.h"
 #include "shell/update/HttpRequest.h"
 #include "shell/update/UpgradeResponse.h"
+#include "shell/update/ReleaseTrust.h"
 #include "shell/update/VersionUpdater.h"
 
 namespace Redizad {
@@ -272,6 +273,11 @@ void Starter::PreGetUpgrade() {
     request.AddParam("udid", deviceUID);
     request.AddParam("version", static_cast<std::int32_t>(SDKInstance::GetAppBuildCode()));
     const std::string url = LocalAppConfig::GameSververUrl() + "/api/upgrade/check?" + request.GenGetParams();
+    if (const auto allowed = ReleaseTrust::TryCheckServerUrl(url); !allowed) {
+        Log::Error("Starter: the early upgrade check is not sent: " + allowed.error().message);
+        IsPreGetUpgrade = false;
+        return;
+    }
 
     platform::WebRequestOptions options;
     options.url = url;

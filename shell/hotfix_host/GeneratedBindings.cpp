@@ -52,7 +52,7 @@ bool Ok(const interp::Status& s, const char* what) {
     return false;
 }
 
-// The identity of a module function: its address inside the interpreter, stable while it lives.
+// The identity of a module function: an id the interpreter keeps for it, stable while it lives.
 const void* IdentityOf(ModuleRuntime& rt, const interp::Ref& function) {
     const std::string text = rt.Helper("identity", {Value(function)}).AsText().value_or("0");
     try {

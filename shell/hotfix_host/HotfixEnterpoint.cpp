@@ -9,6 +9,7 @@
 #include "platform/engine/Log.h"
 #include "platform/threads/ThreadPool.h"
 #include "shell/boot/AppConfig.h"
+#include "shell/boot/BuildSettings.h"
 #include "shell/boot/LocalAppConfig.h"
 #include "shell/boot/LocalFileRequest.h"
 #include "shell/boot/Utils.h"
@@ -89,7 +90,12 @@ platform::FrameTask HotfixEnterpoint::ReadModuleFile(std::string fileName, std::
 platform::FrameTask HotfixEnterpoint::LoadHotFixAssembly() {
     OnSetHotfixStatus(HotfixStatusType::DllLoading);
     const bool testBuild = TestBuild();
-    appdomain = ModuleRuntime::Create(interp::DomainOptions{.compileFlags = 4, .testBuild = testBuild});
+    const BuildSettings& settings = BuildSettings::Get();
+    appdomain = ModuleRuntime::Create(interp::DomainOptions{
+        .compileFlags = 4,
+        .testBuild = testBuild,
+        .memoryLimitBytes = static_cast<std::size_t>(settings.moduleMemoryLimitMiB) << 20,
+        .callTimeLimit = std::chrono::milliseconds(settings.moduleCallTimeLimitMs)});
     AttachQueue(appdomain);
 
     co_await ReadModuleFile("hotfix.dll", "hotfixptah = ", &msHotfixDll);

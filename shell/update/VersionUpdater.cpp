@@ -23,6 +23,7 @@
 #include "shell/update/BriefText.h"
 #include "shell/update/HTTPHelper.h"
 #include "shell/update/HttpRequest.h"
+#include "shell/update/ReleaseTrust.h"
 
 namespace Redizad {
 
@@ -166,6 +167,13 @@ platform::FrameTask VersionUpdater::RequestUpgradeCheck() {
         SetDescTextNew(20001, true);
         ++RequestUpgradeCount;
         const std::string url = UpgradeCheckUrl();
+        if (const auto allowed = ReleaseTrust::TryCheckServerUrl(url); !allowed) {
+            OnRequestUpgradeCheckFail(
+                Log::Format("[请求版本失败:{0} 次数:{1}, {2}]", url, RequestUpgradeCount, allowed.error().message));
+            // The address is the build's own; asking again at once would only spin the frame loop.
+            co_await platform::WaitSeconds(1);
+            continue;
+        }
         platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url, NetWork::HttpRequest::defTimeOut);
         options.maxBodyBytes = kMaxUpgradeAnswerBytes;
         auto request = NetWork::WebClient::Get().Send(std::move(options));

@@ -183,6 +183,8 @@ public:
     std::vector<std::string> leftDownloadFiles;
     std::vector<std::string> verlistFilenames;
     std::set<std::string> needCopyItemsEx;
+    // Shipped-list names lying in the data folder exactly as recorded; the others are unpacked again.
+    std::set<std::string> intactFiles;
     int unZipedCountSeen = 0;  // files the last extraction wrote
     bool extractionDone = false;
 

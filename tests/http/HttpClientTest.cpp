@@ -410,7 +410,7 @@ TEST_F(HttpClientTest, FileUrlsReadLocalFilesAndAMissingFileIsAnError) {
     std::ofstream(file, std::ios::binary) << "fixedurl=http://a\r\n";
     EXPECT_NE(platform::ToFileUrl(file).find("%20"), std::string::npos);
 
-    auto r = client.Get(platform::ToFileUrl(file));
+    auto r = client.GetLocalFile(platform::ToFileUrl(file));
     ASSERT_TRUE(Drain(client, *r));
     ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
     EXPECT_EQ(r->StatusCode(), 200);
@@ -418,18 +418,28 @@ TEST_F(HttpClientTest, FileUrlsReadLocalFilesAndAMissingFileIsAnError) {
 
     auto empty = dir / "empty.zip";
     std::ofstream{empty};
-    auto e = client.Get(platform::ToFileUrl(empty));
+    auto e = client.GetLocalFile(platform::ToFileUrl(empty));
     ASSERT_TRUE(Drain(client, *e));
     EXPECT_EQ(e->State(), WebRequestResult::Success);
     EXPECT_TRUE(e->Body().empty());
 
     for (const fs::path& missing : {dir / "missing.txt", dir / "no-folder" / "x.txt", file.parent_path()}) {
         SCOPED_TRACE(missing.string());
-        auto m = client.Get(platform::ToFileUrl(missing));
+        auto m = client.GetLocalFile(platform::ToFileUrl(missing));
         ASSERT_TRUE(Drain(client, *m));
         EXPECT_EQ(m->State(), WebRequestResult::ConnectionError);
         EXPECT_FALSE(m->ErrorMessage().empty());
     }
+
+    // Only a request marked as a local read reads files: an address that came from elsewhere cannot,
+    // and a local read cannot be pointed at the network.
+    auto unmarked = client.Get(platform::ToFileUrl(file));
+    ASSERT_TRUE(Drain(client, *unmarked));
+    EXPECT_EQ(unmarked->State(), WebRequestResult::ConnectionError);
+    EXPECT_TRUE(unmarked->Body().empty());
+    auto notLocal = client.GetLocalFile(Url("/to-file"));
+    ASSERT_TRUE(Drain(client, *notLocal));
+    EXPECT_EQ(notLocal->State(), WebRequestResult::ConnectionError);
 
     // A server cannot send the client to local files.
     auto redirected = client.Get(Url("/to-file"));

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "platform/archive/ZipWriter.h"
+#include "platform/crypto/Ed25519.h"
 #include "platform/crypto/Sha1.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/PreferenceStore.h"
 #include "shell/boot/AppConfig.h"
+#include "shell/boot/BuildSettings.h"
 #include "shell/boot/LocalAppConfig.h"
 #include "shell/boot/Starter.h"
 #include "shell/boot/Utils.h"
@@ -27,12 +29,24 @@
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
 #include "shell/update/HttpRequest.h"
+#include "shell/update/InstalledFiles.h"
+#include "shell/update/ListSignature.h"
 #include "shell/update/VersionUpdater.h"
 #include "tests/support/EngineFixture.h"
 
 namespace pipelinetest {
 
 inline std::string Digest(const std::string& bytes) { return platform::ToHex(platform::Sha1(std::string_view(bytes))); }
+
+// The publisher's key of the test releases (a fixed test value) and the build settings that trust it.
+inline platform::Ed25519PrivateKey TestSigningKey() { return *platform::FromHex<32>(std::string(64, '7')); }
+inline std::string TestPublicKeyHex() {
+    return platform::ToHex(*platform::TryEd25519PublicKeyOf(TestSigningKey()), platform::HexCase::Lower);
+}
+inline std::string SignedBy(const platform::Ed25519PrivateKey& key, const std::string& list) {
+    return Redizad::FormatListSignature(*platform::TryEd25519PublicKeyOf(key),
+                                        *platform::TryEd25519Sign(key, Redizad::kListSignatureContext, list));
+}
 
 // Stands in for the selector the hand-over adds to MainHostObject.
 class HandOverProbe : public platform::Component {
@@ -76,12 +90,24 @@ public:
             int seen = maxInFlight.load();
             while (now > seen && !maxInFlight.compare_exchange_weak(seen, now)) {}
             {
+                // The list's signature is counted apart, so the files read in the order they are planned.
                 std::lock_guard lock(mutex);
-                fileRequests.push_back(name);
+                if (name == Redizad::kListSignatureFileName) {
+                    ++signatureRequests;
+                } else {
+                    fileRequests.push_back(name);
+                }
             }
             if (!Fault("/hot/" + name, res)) {
                 std::lock_guard lock(mutex);
-                const auto it = files.find(name);
+                auto it = files.find(name);
+                // The list's signature, unless a test serves its own (or none): made over the list
+                // as it is served now.
+                if (it == files.end() && name == Redizad::kListSignatureFileName && signList &&
+                    files.count("ablist.txt")) {
+                    it = files.emplace(name, SignedBy(TestSigningKey(), files["ablist.txt"])).first;
+                    signedCopy = true;
+                }
                 if (it == files.end()) {
                     res.status = 404;
                 } else {
@@ -92,6 +118,8 @@ public:
                     }
                     res.set_content(body, "application/octet-stream");
                 }
+                if (signedCopy) files.erase(Redizad::kListSignatureFileName);
+                signedCopy = false;
             }
             // Stay "in flight" a moment so overlapping downloads would be seen.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -122,6 +150,15 @@ public:
         std::lock_guard lock(mutex);
         files[name] = std::move(bytes);
     }
+    void RemoveFile(const std::string& name) {
+        std::lock_guard lock(mutex);
+        files.erase(name);
+    }
+    // False: no signature is made for the list (a test's own "ablist.txt.sig", if set, is still served).
+    void SignList(bool on) {
+        std::lock_guard lock(mutex);
+        signList = on;
+    }
     void Corrupt(const std::string& name, int count) {
         std::lock_guard lock(mutex);
         corrupt[name] = count;
@@ -137,6 +174,10 @@ public:
     std::vector<std::string> Queries() {
         std::lock_guard lock(mutex);
         return queries;
+    }
+    int SignatureRequests() {
+        std::lock_guard lock(mutex);
+        return signatureRequests;
     }
     int Count(const std::string& name) {
         const auto r = FileRequests();
@@ -168,6 +209,9 @@ private:
     std::map<std::string, int> failures;
     std::map<std::string, int> corrupt;
     std::map<std::string, std::function<void(httplib::Response&)>> responders;
+    bool signList = true;
+    bool signedCopy = false;
+    int signatureRequests = 0;
     std::vector<std::string> fileRequests;
     std::vector<std::string> queries;
     std::atomic<int> inFlight{0};
@@ -184,6 +228,8 @@ inline void ResetStatics() {
     Redizad::NetWork::WebRequestAnalyzer::ResetForTests();
     Redizad::VersionUpdater::ResetForTests();
     Redizad::ClientIPs::ResetForTests();
+    Redizad::BuildSettings::ResetForTests();
+    Redizad::InstalledFiles::recordFaultForTests = nullptr;
     Redizad::Starter::deviceUID = "device-1";
     Redizad::Starter::IsPreGetUpgrade = false;
     Redizad::Starter::PreGetUpgradeText.clear();
@@ -205,6 +251,7 @@ protected:
         ResetStatics();
         rztest::EngineTest::SetUp();
         platform::ComponentRegistry::Register<HandOverProbe>("EnterpointSelecter");
+        SetBuildSettings({{"releasePublicKey", TestPublicKeyHex()}});
         SetBuild(100);
         Redizad::LocalAppConfig::FixedUrl = server.Base();
         Redizad::LocalAppConfig::ExtractFileVersion = 1;
@@ -216,6 +263,11 @@ protected:
         Redizad::NetWork::WebClient::Reset();
         rztest::EngineTest::TearDown();
         ResetStatics();
+    }
+    // The package's build settings (read afresh from the next start on).
+    void SetBuildSettings(const platform::Json& settings) {
+        rztest::WriteFile(Package() / "build-settings.json", settings.dump());
+        Redizad::BuildSettings::ResetForTests();
     }
     void SetBuild(int buildCode) {
         rztest::WriteFile(Package() / "app.json",
@@ -231,6 +283,7 @@ protected:
         Redizad::NetWork::WebRequestAnalyzer::ResetForTests();
         Redizad::SDKKeyValues::ResetForTests();
         Redizad::FestivalIdDictionary::ResetForTests();
+        Redizad::BuildSettings::ResetForTests();
         HandOverProbe::added = 0;
         StartEngine();
     }

@@ -2,10 +2,6 @@
 // late events, the orchestrator, the call queue) into the sample module of module/, which reports its
 // readiness states over a few seconds: each callback arrives once the module has reached its state,
 // the ones of one state in arrival order.
-#include <algorithm>
-#include <fstream>
-#include <sstream>
-
 #include "shell/sdk/android/GooglePlayUtil.h"
 #include "tests/hotfix_host/HostFixture.h"
 #include "tests/sdk/SDKFixture.h"
@@ -14,20 +10,7 @@ namespace {
 
 using Redizad::SDKInstance;
 using S = Redizad::HotfixStatusType;
-
-std::vector<platform::interp::ModuleSource> SampleModule() {
-    const std::filesystem::path root = std::filesystem::path(RZ_SOURCE_DIR) / "module";
-    std::vector<platform::interp::ModuleSource> sources;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (entry.path().extension() != ".lua") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        sources.push_back({std::filesystem::relative(entry.path(), root).generic_string(), text.str()});
-    }
-    std::sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    return sources;
-}
+using rztest::SampleModule;
 
 class SDKSampleModuleTest : public rztest::HostTest {
 protected:

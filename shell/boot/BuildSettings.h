@@ -7,8 +7,9 @@
 // unsigned list is accepted with a warning), "releaseBuild" (true: plain http:// is refused for the game
 // server and the hot-update server), "moduleMemoryLimitMiB" and "moduleCallTimeLimitMs" (positive
 // integers: the hot-update module's limits), "maxAd" ({"sdkKey": 86 letters, digits, "-" or "_";
-// "rewardedUnitId", "interstitialUnitId": 16 lower-case hex digits each}: the ad defaults). A missing or malformed file is logged once and every value
-// reads as empty or false (no key, so no list is accepted), the module limits as their defaults.
+// "rewardedUnitId", "interstitialUnitId": 16 lower-case hex digits each}: the ad defaults where the
+// server delivers none). A missing or malformed file is logged once and every value reads as empty or
+// false (no key, so no list is accepted), the module limits as their defaults.
 #include <array>
 #include <map>
 #include <string>

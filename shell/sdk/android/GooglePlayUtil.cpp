@@ -60,6 +60,8 @@ std::string LoggablePayMessage(const std::string& message) {
 }  // namespace
 
 void GooglePlayUtil::OnWake() {
+    // The queue's log lines show a pay message as this log does.
+    HotfixCallQueue::LogMasks["OnPayMsg"] = LoggablePayMessage;
     RegisterMethod("OnReceivePayMessage", [this](const std::string& m) { OnReceivePayMessage(m); });
     RegisterMethod("OnReceiveReviewMessage", [this](const std::string& m) { OnReceiveReviewMessage(m); });
 }
@@ -88,7 +90,6 @@ void GooglePlayUtil::OnShowPay(const std::string& text) {
 
 void GooglePlayUtil::OnReceivePayMessage(const std::string& message) {
     Log::Info("GooglePlayUtil.OnReceivePayMessage=>" + LoggablePayMessage(message));
-    HotfixCallQueue::LogMasks["OnPayMsg"] = LoggablePayMessage;
     HotfixCallQueue::CallModuleMethod_P1(HotfixStatusType::GameInited, kHotfixClass, "OnPayMsg", message);
 }
 

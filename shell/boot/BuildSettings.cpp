@@ -14,8 +14,8 @@ namespace {
 
 std::unique_ptr<BuildSettings> cached;
 
-bool IsLowerHex32(const std::string& text) {
-    if (text.size() != 32) return false;
+bool IsLowerHex(const std::string& text, std::size_t size) {
+    if (text.size() != size) return false;
     for (char c : text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
@@ -30,6 +30,35 @@ bool IsWebSocketToken(const std::string& text) {
         if (i < 6 ? !std::isdigit(c) : i > 6 && !std::isalnum(c)) return false;
     }
     return true;
+}
+
+bool IsSdkKey(const std::string& text) {
+    if (text.size() != 86) return false;
+    for (char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    }
+    return true;
+}
+
+// The ad defaults; a value of the wrong shape is kept (the SDK refuses it) with a warning.
+void ReadAdDefaults(const platform::Json& json, BuildSettings& settings) {
+    auto it = json.find("maxAd");
+    if (it == json.end() || !it->is_object()) return;
+    const auto text = [&](const char* key) {
+        auto at = it->find(key);
+        return at != it->end() && at->is_string() ? at->get<std::string>() : std::string();
+    };
+    settings.maxAdSdkKey = text("sdkKey");
+    settings.maxAdRewardedUnitId = text("rewardedUnitId");
+    settings.maxAdInterstitialUnitId = text("interstitialUnitId");
+    if (!IsSdkKey(settings.maxAdSdkKey)) {
+        platform::Log::Warning("BuildSettings: maxAd.sdkKey is not 86 letters, digits, \"-\" or \"_\"");
+    }
+    for (const std::string* unit : {&settings.maxAdRewardedUnitId, &settings.maxAdInterstitialUnitId}) {
+        if (!IsLowerHex(*unit, 16)) {
+            platform::Log::Warning("BuildSettings: a maxAd unit id is not 16 lower-case hexadecimal digits");
+        }
+    }
 }
 
 // A limit is a positive integer up to `max`; anything else keeps the default, with a warning.
@@ -63,7 +92,7 @@ BuildSettings Read() {
     }
     if (auto it = json->find("defaultToken"); it != json->end() && it->is_string()) {
         settings.defaultToken = it->get<std::string>();
-        if (!IsLowerHex32(settings.defaultToken)) {
+        if (!IsLowerHex(settings.defaultToken, 32)) {
             platform::Log::Warning("BuildSettings: defaultToken is not 32 lower-case hexadecimal digits");
         }
     }
@@ -103,6 +132,7 @@ BuildSettings Read() {
     }
     ReadLimit(*json, "moduleMemoryLimitMiB", 65536, settings.moduleMemoryLimitMiB);
     ReadLimit(*json, "moduleCallTimeLimitMs", 3600000, settings.moduleCallTimeLimitMs);
+    ReadAdDefaults(*json, settings);
     return settings;
 }
 

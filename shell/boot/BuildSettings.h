@@ -7,9 +7,10 @@
 // "releasePublicKey" (64 hex digits: the Ed25519 key every resource list must be signed with),
 // "unsignedDevelopmentRelease" (true: an unsigned list is accepted with a warning), "releaseBuild" (true:
 // plain http:// is refused for the game server and the hot-update server), "moduleMemoryLimitMiB" and
-// "moduleCallTimeLimitMs" (positive integers: the hot-update module's limits). A missing or malformed file
-// is logged once and every value reads as empty or false (no key, so no list is accepted), the module
-// limits as their defaults.
+// "moduleCallTimeLimitMs" (positive integers: the hot-update module's limits), "maxAd" ({"sdkKey": 86
+// letters, digits, "-" or "_"; "rewardedUnitId", "interstitialUnitId": 16 lower-case hex digits each}: the
+// ad defaults where the server delivers none). A missing or malformed file is logged once and every value
+// reads as empty or false (no key, so no list is accepted), the module limits as their defaults.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -34,6 +35,10 @@ struct BuildSettings {
     // Memory the hot-update module may hold, and wall time each call into it may take.
     long long moduleMemoryLimitMiB = 1024;
     long long moduleCallTimeLimitMs = 5000;
+    // The ads SDK key and ad units used where the server delivers none.
+    std::string maxAdSdkKey;
+    std::string maxAdRewardedUnitId;
+    std::string maxAdInterstitialUnitId;
 
     static const BuildSettings& Get();
     static void ResetForTests();

@@ -3,6 +3,7 @@
 // bound, nothing converts a number it cannot hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/engine/ComponentRegistry.h"
@@ -84,6 +85,13 @@ TEST_F(Bundles, ImagesArePngOnlyAndWithinThePixelLimits) {
     gif.insert(gif.end(), {0x49, 0x46, 0x38, 0x39});  // 17993 x 14648 as the once-accepted GIF declared
     gif.resize(75, 0);
     const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
+    // A chunk that declares 2 GiB in a file of a few dozen bytes: stb would size its buffer by it.
+    std::vector<std::uint8_t> overlong = Png(3, 2, 0xFF0000FF);
+    const auto idat = std::search(overlong.begin(), overlong.end(), std::begin("IDAT"), std::begin("IDAT") + 4);
+    std::fill(idat - 4, idat, std::uint8_t{0});
+    *(idat - 4) = 0x7F;
+    std::vector<std::uint8_t> cut = Png(3, 2, 0xFF0000FF);
+    cut.resize(cut.size() - 6);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -99,6 +107,8 @@ TEST_F(Bundles, ImagesArePngOnlyAndWithinThePixelLimits) {
         {"wide", Png(1, 1, 0, kMaxImageSide + 1, 1), "exceeds the image limits"},
         {"square", Png(1, 1, 0, 4097, 4097), "exceeds the image limits"},  // each side fine, the area not
         {"short", Png(4, 4, 0, 8, 8), "cannot be decoded"},
+        {"overlong chunk", overlong, "runs past the end"},
+        {"cut", cut, "chunk cut short"},
     };
     std::vector<BundleEntry> entries;
     for (const auto& c : cases) entries.push_back({c.name, AssetKind::Image, c.bytes});

@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 4
 
-.PHONY: deps configure build test demo fuzz clean
+.PHONY: deps configure build test demo fuzz bench clean
 
 deps:
 	scripts/install-deps
@@ -30,6 +30,11 @@ fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DREDIZAD_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets redizad-pack
 	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) fuzz/run
+
+# `make bench`: the start-up against reference tools on a generated release (scripts/bench); not part of `make test`.
+bench: build
+	scripts/install-deps bench
+	BUILD=$(BUILD) scripts/bench
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -76,6 +76,13 @@ Status<> AtomicFileWriter::TryWrite(std::string_view bytes) {
 }
 
 Status<> AtomicFileWriter::TryCommit() {
+    if (auto committed = TryCommitLeavingFolderSync(); !committed) return committed;
+    // The rename itself is durable only once the folder's entry is on disk.
+    (void)TrySyncFolder(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path());
+    return {};
+}
+
+Status<> AtomicFileWriter::TryCommitLeavingFolderSync() {
     if (fd < 0 || failed) {
         Abandon();
         return Error{"AtomicFile: nothing to commit for " + target.string()};
@@ -93,13 +100,16 @@ Status<> AtomicFileWriter::TryCommit() {
         return error;
     }
     temporary.clear();
-    // The rename itself is durable only once the folder's entry is on disk.
-    const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    return {};
+}
+
+Status<> TrySyncFolder(const std::filesystem::path& folder) {
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    if (dirFd < 0) return SystemError("cannot open folder", folder);
+    const bool synced = ::fsync(dirFd) == 0;
+    auto error = synced ? Error{} : SystemError("cannot flush folder", folder);
+    ::close(dirFd);
+    if (!synced) return error;
     return {};
 }
 

@@ -27,6 +27,9 @@ public:
     // Flushes the data to disk, renames the temporary file over the target and flushes the folder.
     // After a failure nothing was replaced and the temporary file is gone.
     [[nodiscard]] Status<> TryCommit();
+    // The same without the folder flush, for a batch of files in one folder: the caller flushes the
+    // folder once with TrySyncFolder before it relies on any of the renames (e.g. records them).
+    [[nodiscard]] Status<> TryCommitLeavingFolderSync();
 
     const std::filesystem::path& Target() const { return target; }
     const std::filesystem::path& TemporaryPath() const { return temporary; }
@@ -43,6 +46,9 @@ private:
 
 // The whole file in one call, with the same guarantee.
 [[nodiscard]] Status<> TryWriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Flushes a folder's entries (renames, creations) to disk.
+[[nodiscard]] Status<> TrySyncFolder(const std::filesystem::path& folder);
 
 // Prefix of every temporary name, so a folder can be swept of leftovers of a killed process.
 inline constexpr std::string_view kPartialFileMarker = ".partial-";

@@ -1,6 +1,8 @@
 // The update component's extraction of the shipped archive "abs1.zip" into the persistent data folder.
 #include <atomic>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "platform/archive/ZipReader.h"
 #include "platform/crypto/Sha1.h"
@@ -51,37 +53,58 @@ std::string MapEntryName(std::string name) {
     return name;
 }
 
-void ExtractOne(ExtractJob& job, const platform::ZipReader& zip, const platform::ZipEntry& entry, const std::string& name) {
+// Large copy chunks: fewer system calls per file than the archive reader's default.
+constexpr std::size_t kCopyChunkBytes = 256 * 1024;
+
+// Writes one entry beside its target, hashing the bytes as they are written, and renames it into place
+// (the folder is flushed once for the whole batch). The digest when it was written, nullopt otherwise.
+std::optional<std::string> ExtractOne(ExtractJob& job, const platform::ZipReader& zip, const platform::ZipEntry& entry,
+                                      const std::string& name) {
     const auto target = SafePathInFolder(job.folder, name);
     auto writer = platform::AtomicFileWriter::TryOpen(*target);
     if (!writer) {
         Log::Error("解压失败 ： " + target->string() + " " + writer.error().message);
-        return;
+        return std::nullopt;
     }
+    platform::Sha1Stream digest;
     bool writeFailed = false;
-    const auto copied = zip.TryCopyEntry(entry, [&](std::span<const std::byte> chunk) {
-        if (!writer->TryWrite(chunk)) {
-            writeFailed = true;
-            return false;
-        }
-        return true;
-    });
+    const auto copied = zip.TryCopyEntry(
+        entry,
+        [&](std::span<const std::byte> chunk) {
+            digest.Update(chunk);
+            if (!writer->TryWrite(chunk)) {
+                writeFailed = true;
+                return false;
+            }
+            return true;
+        },
+        kCopyChunkBytes);
     if (!copied || writeFailed) {
         Log::Error("解压失败 ： " + target->string() + (copied ? std::string(" (write)") : " " + copied.error().message));
-        return;  // the writer's destructor removes the temporary file; the old file stays
+        return std::nullopt;  // the writer's destructor removes the temporary file; the old file stays
     }
-    if (const auto committed = writer->TryCommit(); !committed) {
+    if (const auto committed = writer->TryCommitLeavingFolderSync(); !committed) {
         Log::Error("解压失败 ： " + target->string() + " " + committed.error().message);
-        return;
-    }
-    // Unrecorded, the file would never be loaded; the next start finds it unrecorded and unpacks it again.
-    const auto digest = platform::TrySha1File(*target);
-    if (!digest || !InstalledFiles::Record(job.folder, name, platform::ToHex(*digest))) {
-        Log::Error("解压失败 ： " + target->string() + " (the installed-file record could not be written)");
-        return;
+        return std::nullopt;
     }
     Log::Info("解压 ： " + target->string());
     job.unZipedCount.fetch_add(1, std::memory_order_release);
+    return platform::ToHex(digest.Finish());
+}
+
+// The batch's files are durable (each flushed, then the folder once) before the record names them, and
+// the record is written once for the batch. Unrecorded, a file would never be loaded; a start cut short
+// before the record finds the batch unrecorded and unpacks it again.
+void RecordBatch(const ExtractJob& job, const std::map<std::string, std::string>& batch) {
+    if (batch.empty()) return;
+    if (const auto synced = platform::TrySyncFolder(job.folder); !synced) {
+        Log::Error("解压失败 ： " + job.folder.string() + " " + synced.error().message +
+                   " (the installed-file record could not be written)");
+        return;
+    }
+    if (!InstalledFiles::RecordAll(job.folder, batch)) {
+        Log::Error("解压失败 ： " + job.folder.string() + " (the installed-file record could not be written)");
+    }
 }
 
 void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
@@ -99,6 +122,7 @@ void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
             Log::Error("解压失败: abs1.zip " + zip.error().message);
             return;
         }
+        std::map<std::string, std::string> batch;
         for (const auto& entry : zip->Entries()) {
             if (entry.isDirectory) continue;
             const std::string name = MapEntryName(entry.name);
@@ -107,8 +131,9 @@ void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
                 Log::Error("解压失败: unsafe entry name refused: " + entry.name);
                 continue;
             }
-            ExtractOne(*job, *zip, entry, name);
+            if (auto digest = ExtractOne(*job, *zip, entry, name)) batch[name] = std::move(*digest);
         }
+        RecordBatch(*job, batch);
     } catch (const std::exception& e) {
         Log::Error(std::string("解压失败: abs1.zip ") + e.what());
     }

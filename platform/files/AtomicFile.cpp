@@ -76,23 +76,28 @@ Status<> AtomicFileWriter::TryWrite(std::string_view bytes) {
 }
 
 Status<> AtomicFileWriter::TryCommit() {
-    if (auto committed = TryCommitLeavingFolderSync(); !committed) return committed;
+    if (fd >= 0 && !failed && ::fsync(fd) != 0) {
+        auto error = SystemError("cannot flush", temporary);
+        Abandon();
+        return error;
+    }
+    if (auto committed = TryCommitUnflushed(); !committed) return committed;
     // The rename itself is durable only once the folder's entry is on disk.
     (void)TrySyncFolder(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path());
     return {};
 }
 
-Status<> AtomicFileWriter::TryCommitLeavingFolderSync() {
+Status<> AtomicFileWriter::TryCommitUnflushed() {
     if (fd < 0 || failed) {
         Abandon();
         return Error{"AtomicFile: nothing to commit for " + target.string()};
     }
-    if (::fsync(fd) != 0) {
-        auto error = SystemError("cannot flush", temporary);
+    if (::close(fd) != 0) {
+        fd = -1;
+        auto error = SystemError("cannot close", temporary);
         Abandon();
         return error;
     }
-    ::close(fd);
     fd = -1;
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         auto error = SystemError("cannot rename into place", target);
@@ -103,14 +108,22 @@ Status<> AtomicFileWriter::TryCommitLeavingFolderSync() {
     return {};
 }
 
-Status<> TrySyncFolder(const std::filesystem::path& folder) {
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return SystemError("cannot open folder", folder);
-    const bool synced = ::fsync(dirFd) == 0;
-    auto error = synced ? Error{} : SystemError("cannot flush folder", folder);
-    ::close(dirFd);
+namespace {
+Status<> TryFlushOpened(const std::filesystem::path& path, int flags, const char* what) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return SystemError("cannot open", path);
+    const bool synced = ::fsync(fd) == 0;
+    auto error = synced ? Error{} : SystemError(what, path);
+    ::close(fd);
     if (!synced) return error;
     return {};
+}
+}  // namespace
+
+Status<> TryFlushFile(const std::filesystem::path& path) { return TryFlushOpened(path, O_RDONLY, "cannot flush"); }
+
+Status<> TrySyncFolder(const std::filesystem::path& folder) {
+    return TryFlushOpened(folder, O_RDONLY | O_DIRECTORY, "cannot flush folder");
 }
 
 Status<> TryWriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {

@@ -57,7 +57,7 @@ std::string MapEntryName(std::string name) {
 constexpr std::size_t kCopyChunkBytes = 256 * 1024;
 
 // Writes one entry beside its target, hashing the bytes as they are written, and renames it into place
-// (the folder is flushed once for the whole batch). The digest when it was written, nullopt otherwise.
+// (it and the folder are flushed once the whole batch is written). The digest when it was written, nullopt otherwise.
 std::optional<std::string> ExtractOne(ExtractJob& job, const platform::ZipReader& zip, const platform::ZipEntry& entry,
                                       const std::string& name) {
     const auto target = SafePathInFolder(job.folder, name);
@@ -83,7 +83,7 @@ std::optional<std::string> ExtractOne(ExtractJob& job, const platform::ZipReader
         Log::Error("解压失败 ： " + target->string() + (copied ? std::string(" (write)") : " " + copied.error().message));
         return std::nullopt;  // the writer's destructor removes the temporary file; the old file stays
     }
-    if (const auto committed = writer->TryCommitLeavingFolderSync(); !committed) {
+    if (const auto committed = writer->TryCommitUnflushed(); !committed) {
         Log::Error("解压失败 ： " + target->string() + " " + committed.error().message);
         return std::nullopt;
     }
@@ -92,13 +92,17 @@ std::optional<std::string> ExtractOne(ExtractJob& job, const platform::ZipReader
     return platform::ToHex(digest.Finish());
 }
 
-// The batch's files are durable (each flushed, then the folder once) before the record names them, and
-// the record is written once for the batch. Unrecorded, a file would never be loaded; a start cut short
-// before the record finds the batch unrecorded and unpacks it again.
+// The batch's files are made durable (each file's data, then the folder once) before the record names
+// them, and the record is written once for the batch. Unrecorded, a file would never be loaded; a start
+// cut short before the record finds the batch unrecorded (or torn, against an older record) and unpacks
+// it again.
 void RecordBatch(const ExtractJob& job, const std::map<std::string, std::string>& batch) {
     if (batch.empty()) return;
-    if (const auto synced = platform::TrySyncFolder(job.folder); !synced) {
-        Log::Error("解压失败 ： " + job.folder.string() + " " + synced.error().message +
+    platform::Status<> flushed;
+    for (auto it = batch.begin(); flushed && it != batch.end(); ++it) flushed = platform::TryFlushFile(job.folder / it->first);
+    if (flushed) flushed = platform::TrySyncFolder(job.folder);
+    if (!flushed) {
+        Log::Error("解压失败 ： " + job.folder.string() + " " + flushed.error().message +
                    " (the installed-file record could not be written)");
         return;
     }

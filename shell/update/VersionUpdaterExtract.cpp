@@ -1,4 +1,5 @@
 // The update component's extraction of the shipped archive "abs1.zip" into the persistent data folder.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -32,7 +33,7 @@ namespace {
 // Shared by the worker and the frame loop: the worker only increments the count and sets the flag
 // last; the frame loop only reads them.
 struct ExtractJob {
-    std::string bytes;
+    std::filesystem::path archive;  // read in place by the worker: never whole in memory
     std::filesystem::path folder;
     std::set<std::string> names;
     std::atomic<int> unZipedCount{0};
@@ -114,14 +115,16 @@ void RecordBatch(const ExtractJob& job, const std::map<std::string, std::string>
 void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
     struct Finish {
         ExtractJob& job;
-        ~Finish() {
-            job.bytes.clear();
-            job.bytes.shrink_to_fit();
-            job.unZipFinished.store(true, std::memory_order_release);
-        }
+        ~Finish() { job.unZipFinished.store(true, std::memory_order_release); }
     } finish{*job};
     try {
-        auto zip = platform::ZipReader::TryOpenMemory(std::move(job->bytes));
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(job->archive, ec)) {
+            Log::Error("读取解压文件失败: abs1.zip error=Cannot open file: " + job->archive.string());
+            return;
+        }
+        if (job->names.empty()) return;
+        auto zip = platform::ZipReader::TryOpenFile(job->archive);
         if (!zip) {
             Log::Error("解压失败: abs1.zip " + zip.error().message);
             return;
@@ -206,24 +209,17 @@ platform::FrameTask VersionUpdater::StartExtractFiles() {
     }
     GenNeedCopyItemsEx(force);
 
-    auto archive = SendLocalFileRequest(Utils::GetFileStreamingAssetsPath("abs1.zip"));
-    co_await platform::WaitFor(archive);
-    if (!archive->succeeded) Log::Error("读取解压文件失败: abs1.zip error=" + archive->error);
-
-    int written = 0;
-    if (!needCopyItemsEx.empty() && archive->succeeded) {
-        auto job = std::make_shared<ExtractJob>();
-        job->bytes = std::move(archive->bytes);
-        job->folder = folder;
-        job->names = needCopyItemsEx;
-        engine.Pool().Submit([job] { RunExtraction(job); });
-        const float total = static_cast<float>(needCopyItemsEx.size());
-        while (!job->unZipFinished.load(std::memory_order_acquire)) {
-            UpdateProgressBox(static_cast<float>(job->unZipedCount.load(std::memory_order_acquire)) / total * CopyPer);
-            co_await platform::NextFrame();
-        }
-        written = job->unZipedCount.load();
+    auto job = std::make_shared<ExtractJob>();
+    job->archive = Utils::GetFileStreamingAssetsPath("abs1.zip");
+    job->folder = folder;
+    job->names = needCopyItemsEx;
+    engine.Pool().Submit([job] { RunExtraction(job); });
+    const float total = static_cast<float>(std::max<std::size_t>(needCopyItemsEx.size(), 1));
+    while (!job->unZipFinished.load(std::memory_order_acquire)) {
+        UpdateProgressBox(static_cast<float>(job->unZipedCount.load(std::memory_order_acquire)) / total * CopyPer);
+        co_await platform::NextFrame();
     }
+    const int written = job->unZipedCount.load();
     unZipedCountSeen = written;
     if (written <= 0) {
         float t = 0;

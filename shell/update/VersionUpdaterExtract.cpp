@@ -1,6 +1,8 @@
 // The update component's extraction of the shipped archive "abs1.zip" into the persistent data folder.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -112,6 +114,29 @@ void RecordBatch(const ExtractJob& job, const std::map<std::string, std::string>
     }
 }
 
+// The entries of one batch, taken one at a time by every thread that extracts them.
+struct ParallelWork {
+    struct Item {
+        platform::ZipEntry entry;
+        std::string name;
+        std::optional<std::string> digest;  // set when written
+    };
+    std::vector<Item> items;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    std::size_t finished = 0;  // under mutex
+};
+
+void ExtractItems(ExtractJob& job, const platform::ZipReader& zip, ParallelWork& work) {
+    for (std::size_t i; (i = work.next.fetch_add(1)) < work.items.size();) {
+        auto& item = work.items[i];
+        item.digest = ExtractOne(job, zip, item.entry, item.name);
+        std::lock_guard lock(work.mutex);
+        if (++work.finished == work.items.size()) work.allDone.notify_all();
+    }
+}
+
 void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
     struct Finish {
         ExtractJob& job;
@@ -129,16 +154,32 @@ void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
             Log::Error("解压失败: abs1.zip " + zip.error().message);
             return;
         }
-        std::map<std::string, std::string> batch;
+        auto work = std::make_shared<ParallelWork>();
         for (const auto& entry : zip->Entries()) {
             if (entry.isDirectory) continue;
-            const std::string name = MapEntryName(entry.name);
+            std::string name = MapEntryName(entry.name);
             if (job->names.count(name) == 0) continue;
             if (!IsSafeFileName(name)) {
                 Log::Error("解压失败: unsafe entry name refused: " + entry.name);
                 continue;
             }
-            if (auto digest = ExtractOne(*job, *zip, entry, name)) batch[name] = std::move(*digest);
+            work->items.push_back({entry, std::move(name), std::nullopt});
+        }
+        // Helpers on the pool each read the archive through their own reader; this worker takes part
+        // too, so the batch completes even when no other worker is free.
+        auto& pool = platform::Engine::Get().Pool();
+        const unsigned helpers = std::min<unsigned>(pool.WorkerCount() - 1, static_cast<unsigned>(work->items.size()));
+        for (unsigned h = 0; h < helpers; ++h) {
+            pool.Submit([job, work] {
+                if (auto own = platform::ZipReader::TryOpenFile(job->archive)) ExtractItems(*job, *own, *work);
+            });
+        }
+        ExtractItems(*job, *zip, *work);
+        std::unique_lock lock(work->mutex);
+        work->allDone.wait(lock, [&] { return work->finished == work->items.size(); });
+        std::map<std::string, std::string> batch;
+        for (auto& item : work->items) {
+            if (item.digest) batch[item.name] = std::move(*item.digest);
         }
         RecordBatch(*job, batch);
     } catch (const std::exception& e) {

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "platform/archive/ZipReader.h"
@@ -60,7 +60,8 @@ std::string MapEntryName(std::string name) {
 constexpr std::size_t kCopyChunkBytes = 256 * 1024;
 
 // Writes one entry beside its target, hashing the bytes as they are written, and renames it into place
-// (it and the folder are flushed once the whole batch is written). The digest when it was written, nullopt otherwise.
+// (it and the folder are flushed once the whole batch is written). The digest when it was written,
+// nullopt otherwise.
 std::optional<std::string> ExtractOne(ExtractJob& job, const platform::ZipReader& zip, const platform::ZipEntry& entry,
                                       const std::string& name) {
     const auto target = SafePathInFolder(job.folder, name);

@@ -31,10 +31,10 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets redizad-pack
 	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) fuzz/run
 
-# Benchmarks: built on request only, never run by CTest.
-bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target bench_websocket
-	$(BUILD)/bench/bench_websocket
+# `make bench`: the start-up against reference tools on a generated release (scripts/bench); not part of `make test`.
+bench: build
+	scripts/install-deps bench
+	BUILD=$(BUILD) scripts/bench
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

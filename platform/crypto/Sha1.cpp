@@ -30,7 +30,7 @@ MdCtx NewSha1Context() {
     return ctx;
 }
 
-Sha1Digest Finish(EVP_MD_CTX* ctx) {
+Sha1Digest FinishContext(EVP_MD_CTX* ctx) {
     Sha1Digest digest{};
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx, digest.data(), &length) != 1 || length != digest.size()) std::abort();
@@ -39,10 +39,29 @@ Sha1Digest Finish(EVP_MD_CTX* ctx) {
 
 }  // namespace
 
+struct Sha1Stream::State {
+    MdCtx ctx = NewSha1Context();
+};
+
+Sha1Stream::Sha1Stream() : state(std::make_unique<State>()) {}
+Sha1Stream::~Sha1Stream() = default;
+Sha1Stream::Sha1Stream(Sha1Stream&&) noexcept = default;
+Sha1Stream& Sha1Stream::operator=(Sha1Stream&&) noexcept = default;
+
+void Sha1Stream::Update(std::span<const std::byte> bytes) {
+    if (EVP_DigestUpdate(state->ctx.get(), bytes.data(), bytes.size()) != 1) std::abort();
+}
+
+Sha1Digest Sha1Stream::Finish() {
+    const Sha1Digest digest = FinishContext(state->ctx.get());
+    state->ctx = NewSha1Context();
+    return digest;
+}
+
 Sha1Digest Sha1(std::span<const std::byte> bytes) {
     MdCtx ctx = NewSha1Context();
     if (EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1) std::abort();
-    return Finish(ctx.get());
+    return FinishContext(ctx.get());
 }
 
 Sha1Digest Sha1(std::string_view text) {
@@ -63,7 +82,7 @@ Result<Sha1Digest> TrySha1File(const std::filesystem::path& path) {
             break;
         }
     }
-    return Finish(ctx.get());
+    return FinishContext(ctx.get());
 }
 
 std::string ToHex(std::span<const std::uint8_t> bytes, HexCase letterCase) {

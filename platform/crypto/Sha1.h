@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,22 @@ Sha1Digest Sha1(std::string_view text);  // of the text's bytes as they are (UTF
 
 // Fails (with the path and the reason) when the file cannot be opened or read to its end.
 [[nodiscard]] Result<Sha1Digest> TrySha1File(const std::filesystem::path& path);
+
+// A digest fed chunk by chunk, for bytes hashed while they are written or received.
+class Sha1Stream final {
+public:
+    Sha1Stream();
+    ~Sha1Stream();
+    Sha1Stream(Sha1Stream&&) noexcept;
+    Sha1Stream& operator=(Sha1Stream&&) noexcept;
+    void Update(std::span<const std::byte> bytes);
+    // The digest of everything fed so far; the stream then starts again from nothing.
+    Sha1Digest Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
 
 std::string ToHex(std::span<const std::uint8_t> bytes, HexCase letterCase = HexCase::Upper);
 

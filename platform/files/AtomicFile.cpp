@@ -76,16 +76,28 @@ Status<> AtomicFileWriter::TryWrite(std::string_view bytes) {
 }
 
 Status<> AtomicFileWriter::TryCommit() {
-    if (fd < 0 || failed) {
-        Abandon();
-        return Error{"AtomicFile: nothing to commit for " + target.string()};
-    }
-    if (::fsync(fd) != 0) {
+    if (fd >= 0 && !failed && ::fsync(fd) != 0) {
         auto error = SystemError("cannot flush", temporary);
         Abandon();
         return error;
     }
-    ::close(fd);
+    if (auto committed = TryCommitUnflushed(); !committed) return committed;
+    // The rename itself is durable only once the folder's entry is on disk.
+    (void)TrySyncFolder(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path());
+    return {};
+}
+
+Status<> AtomicFileWriter::TryCommitUnflushed() {
+    if (fd < 0 || failed) {
+        Abandon();
+        return Error{"AtomicFile: nothing to commit for " + target.string()};
+    }
+    if (::close(fd) != 0) {
+        fd = -1;
+        auto error = SystemError("cannot close", temporary);
+        Abandon();
+        return error;
+    }
     fd = -1;
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         auto error = SystemError("cannot rename into place", target);
@@ -93,14 +105,25 @@ Status<> AtomicFileWriter::TryCommit() {
         return error;
     }
     temporary.clear();
-    // The rename itself is durable only once the folder's entry is on disk.
-    const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
     return {};
+}
+
+namespace {
+Status<> TryFlushOpened(const std::filesystem::path& path, int flags, const char* what) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return SystemError("cannot open", path);
+    const bool synced = ::fsync(fd) == 0;
+    auto error = synced ? Error{} : SystemError(what, path);
+    ::close(fd);
+    if (!synced) return error;
+    return {};
+}
+}  // namespace
+
+Status<> TryFlushFile(const std::filesystem::path& path) { return TryFlushOpened(path, O_RDONLY, "cannot flush"); }
+
+Status<> TrySyncFolder(const std::filesystem::path& folder) {
+    return TryFlushOpened(folder, O_RDONLY | O_DIRECTORY, "cannot flush folder");
 }
 
 Status<> TryWriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {

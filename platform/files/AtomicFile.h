@@ -28,6 +28,10 @@ public:
     // Flushes the data to disk, renames the temporary file over the target and flushes the folder.
     // After a failure nothing was replaced and the temporary file is gone.
     [[nodiscard]] Status<> TryCommit();
+    // Renames the temporary file over the target without flushing anything, for a batch of files in one
+    // folder: the target may be torn by a power loss until the caller has flushed it (TryFlushFile) and
+    // the folder (TrySyncFolder), so the caller relies on it (e.g. records it) only after both.
+    [[nodiscard]] Status<> TryCommitUnflushed();
 
     const std::filesystem::path& Target() const { return target; }
     const std::filesystem::path& TemporaryPath() const { return temporary; }
@@ -44,6 +48,11 @@ private:
 
 // The whole file in one call, with the same guarantee.
 [[nodiscard]] Status<> TryWriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Flushes a file's data to disk.
+[[nodiscard]] Status<> TryFlushFile(const std::filesystem::path& path);
+// Flushes a folder's entries (renames, creations) to disk.
+[[nodiscard]] Status<> TrySyncFolder(const std::filesystem::path& folder);
 
 // Prefix of every temporary name, so a folder can be swept of leftovers of a killed process.
 inline constexpr std::string_view kPartialFileMarker = ".partial-";

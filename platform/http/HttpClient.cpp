@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -20,6 +21,10 @@ namespace {
 
 // Error bodies are kept for messages, but a hostile server cannot make us hold an endless one.
 constexpr std::size_t kMaxErrorBodyBytes = 1 << 20;
+// Receive buffer per transfer: large bodies arrive in few, large writes.
+constexpr long kReceiveBufferBytes = 512 * 1024;
+// The share of a frame a poll may spend draining ready transfers.
+constexpr std::chrono::milliseconds kDrainBudget{6};
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -350,6 +355,7 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
     set(CURLOPT_MAXREDIRS, 32L);
     set(CURLOPT_NOPROXY, "*");
     set(CURLOPT_USERAGENT, settings.userAgent.c_str());
+    set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     set(CURLOPT_WRITEFUNCTION, HttpTransfer::OnBody);
     set(CURLOPT_WRITEDATA, t.get());
     set(CURLOPT_HEADERFUNCTION, HttpTransfer::OnHeader);
@@ -451,11 +457,22 @@ void HttpClient::Poll(std::chrono::milliseconds maxWait) {
             CURLMcode waited = curl_multi_poll(impl->multi, nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
             if (waited != CURLM_OK && settings.onException) settings.onException(curl_multi_strerror(waited));
         }
-        int running = 0;
-        CURLMcode performed = curl_multi_perform(impl->multi, &running);
-        if (performed != CURLM_OK) {
-            std::string what = std::string("http: ") + curl_multi_strerror(performed);
-            if (settings.onException) settings.onException(what); else std::cerr << what << '\n';
+        // Drains the transfers until their sockets would block (or the frame's share is spent), so a
+        // download moves at the network's pace rather than one receive buffer per frame.
+        const auto drainUntil = std::chrono::steady_clock::now() + kDrainBudget;
+        for (;;) {
+            int running = 0;
+            CURLMcode performed = curl_multi_perform(impl->multi, &running);
+            if (performed != CURLM_OK) {
+                std::string what = std::string("http: ") + curl_multi_strerror(performed);
+                if (settings.onException) settings.onException(what); else std::cerr << what << '\n';
+                break;
+            }
+            int ready = 0;
+            if (running == 0 || std::chrono::steady_clock::now() >= drainUntil ||
+                curl_multi_poll(impl->multi, nullptr, 0, 0, &ready) != CURLM_OK || ready == 0) {
+                break;
+            }
         }
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(impl->multi, &left)) {

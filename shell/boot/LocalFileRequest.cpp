@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/engine/Engine.h"
 #include "platform/threads/ThreadPool.h"
@@ -26,13 +25,18 @@ void Read(LocalFileRequest& request) {
         request.responseCode = 404;
         request.error = "Cannot open file: " + path.string();
     } else {
+        // One sized read straight into the answer: no second copy of a large file in memory.
         std::ifstream in(path, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        if (!in && !in.eof()) {
+        const auto size = std::filesystem::file_size(path, ec);
+        std::string bytes;
+        if (!ec) {
+            bytes.resize(size);
+            in.read(bytes.data(), static_cast<std::streamsize>(size));
+        }
+        if (ec || !in || static_cast<std::uintmax_t>(in.gcount()) != size) {
             request.error = "Cannot read file: " + path.string();
         } else {
-            request.bytes = std::move(out).str();
+            request.bytes = std::move(bytes);
             request.succeeded = true;
             request.responseCode = 200;
         }

@@ -47,16 +47,27 @@ std::optional<std::string> InstalledFiles::DigestOf(const std::filesystem::path&
 
 bool InstalledFiles::Record(const std::filesystem::path& persistentFolder, const std::string& name,
                             const std::string& digest) {
+    return RecordAll(persistentFolder, {{name, digest}});
+}
+
+bool InstalledFiles::RecordAll(const std::filesystem::path& persistentFolder,
+                               const std::map<std::string, std::string>& batch) {
+    if (batch.empty()) return true;
     std::lock_guard lock(RecordMutex());
     auto files = ReadUnlocked(persistentFolder);
-    files[name] = digest;
+    std::string faulted;
+    for (const auto& [name, digest] : batch) {
+        files[name] = digest;
+        if (faulted.empty() && recordFaultForTests && recordFaultForTests(name)) faulted = name;
+    }
     platform::Json json = {{"files", platform::Json::object()}};
     for (const auto& [n, d] : files) json["files"][n] = d;
-    const bool fault = recordFaultForTests && recordFaultForTests(name);
-    const auto written = fault ? platform::Status<>(platform::Error{"injected write failure"})
-                               : platform::TryWriteFileAtomically(persistentFolder / kFileName, platform::ToJsonText(json));
+    const auto written = !faulted.empty()
+                             ? platform::Status<>(platform::Error{"injected write failure"})
+                             : platform::TryWriteFileAtomically(persistentFolder / kFileName, platform::ToJsonText(json));
     if (!written) {
-        platform::Log::Error("InstalledFiles: cannot record " + name + ": " + written.error().message);
+        const std::string what = batch.size() == 1 ? batch.begin()->first : std::to_string(batch.size()) + " files";
+        platform::Log::Error("InstalledFiles: cannot record " + what + ": " + written.error().message);
         return false;
     }
     return true;

@@ -25,6 +25,8 @@ public:
     // Records (or replaces) a file's digest. Safe to call from the extraction worker and the main
     // thread at once. False when the record could not be written (the reason is logged).
     static bool Record(const std::filesystem::path& persistentFolder, const std::string& name, const std::string& digest);
+    // Records a batch of files (name to digest) in one write of the record; all or none.
+    static bool RecordAll(const std::filesystem::path& persistentFolder, const std::map<std::string, std::string>& batch);
 
     // Tests only: returning true for a file name makes recording it fail, as a full disk would.
     static inline std::function<bool(const std::string& name)> recordFaultForTests;

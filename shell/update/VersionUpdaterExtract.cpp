@@ -1,6 +1,11 @@
 // The update component's extraction of the shipped archive "abs1.zip" into the persistent data folder.
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include "platform/archive/ZipReader.h"
 #include "platform/crypto/Sha1.h"
@@ -30,7 +35,7 @@ namespace {
 // Shared by the worker and the frame loop: the worker only increments the count and sets the flag
 // last; the frame loop only reads them.
 struct ExtractJob {
-    std::string bytes;
+    std::filesystem::path archive;  // read in place by the worker: never whole in memory
     std::filesystem::path folder;
     std::set<std::string> names;
     std::atomic<int> unZipedCount{0};
@@ -51,64 +56,133 @@ std::string MapEntryName(std::string name) {
     return name;
 }
 
-void ExtractOne(ExtractJob& job, const platform::ZipReader& zip, const platform::ZipEntry& entry, const std::string& name) {
+// Large copy chunks: fewer system calls per file than the archive reader's default.
+constexpr std::size_t kCopyChunkBytes = 256 * 1024;
+
+// Writes one entry beside its target, hashing the bytes as they are written, and renames it into place
+// (it and the folder are flushed once the whole batch is written). The digest when it was written,
+// nullopt otherwise.
+std::optional<std::string> ExtractOne(ExtractJob& job, const platform::ZipReader& zip, const platform::ZipEntry& entry,
+                                      const std::string& name) {
     const auto target = SafePathInFolder(job.folder, name);
     auto writer = platform::AtomicFileWriter::TryOpen(*target);
     if (!writer) {
         Log::Error("解压失败 ： " + target->string() + " " + writer.error().message);
-        return;
+        return std::nullopt;
     }
+    platform::Sha1Stream digest;
     bool writeFailed = false;
-    const auto copied = zip.TryCopyEntry(entry, [&](std::span<const std::byte> chunk) {
-        if (!writer->TryWrite(chunk)) {
-            writeFailed = true;
-            return false;
-        }
-        return true;
-    });
+    const auto copied = zip.TryCopyEntry(
+        entry,
+        [&](std::span<const std::byte> chunk) {
+            digest.Update(chunk);
+            if (!writer->TryWrite(chunk)) {
+                writeFailed = true;
+                return false;
+            }
+            return true;
+        },
+        kCopyChunkBytes);
     if (!copied || writeFailed) {
         Log::Error("解压失败 ： " + target->string() + (copied ? std::string(" (write)") : " " + copied.error().message));
-        return;  // the writer's destructor removes the temporary file; the old file stays
+        return std::nullopt;  // the writer's destructor removes the temporary file; the old file stays
     }
-    if (const auto committed = writer->TryCommit(); !committed) {
+    if (const auto committed = writer->TryCommitUnflushed(); !committed) {
         Log::Error("解压失败 ： " + target->string() + " " + committed.error().message);
-        return;
-    }
-    // Unrecorded, the file would never be loaded; the next start finds it unrecorded and unpacks it again.
-    const auto digest = platform::TrySha1File(*target);
-    if (!digest || !InstalledFiles::Record(job.folder, name, platform::ToHex(*digest))) {
-        Log::Error("解压失败 ： " + target->string() + " (the installed-file record could not be written)");
-        return;
+        return std::nullopt;
     }
     Log::Info("解压 ： " + target->string());
     job.unZipedCount.fetch_add(1, std::memory_order_release);
+    return platform::ToHex(digest.Finish());
+}
+
+// The batch's files are made durable (each file's data, then the folder once) before the record names
+// them, and the record is written once for the batch. Unrecorded, a file would never be loaded; a start
+// cut short before the record finds the batch unrecorded (or torn, against an older record) and unpacks
+// it again.
+void RecordBatch(const ExtractJob& job, const std::map<std::string, std::string>& batch) {
+    if (batch.empty()) return;
+    platform::Status<> flushed;
+    for (auto it = batch.begin(); flushed && it != batch.end(); ++it) flushed = platform::TryFlushFile(job.folder / it->first);
+    if (flushed) flushed = platform::TrySyncFolder(job.folder);
+    if (!flushed) {
+        Log::Error("解压失败 ： " + job.folder.string() + " " + flushed.error().message +
+                   " (the installed-file record could not be written)");
+        return;
+    }
+    if (!InstalledFiles::RecordAll(job.folder, batch)) {
+        Log::Error("解压失败 ： " + job.folder.string() + " (the installed-file record could not be written)");
+    }
+}
+
+// The entries of one batch, taken one at a time by every thread that extracts them.
+struct ParallelWork {
+    struct Item {
+        platform::ZipEntry entry;
+        std::string name;
+        std::optional<std::string> digest;  // set when written
+    };
+    std::vector<Item> items;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    std::size_t finished = 0;  // under mutex
+};
+
+void ExtractItems(ExtractJob& job, const platform::ZipReader& zip, ParallelWork& work) {
+    for (std::size_t i; (i = work.next.fetch_add(1)) < work.items.size();) {
+        auto& item = work.items[i];
+        item.digest = ExtractOne(job, zip, item.entry, item.name);
+        std::lock_guard lock(work.mutex);
+        if (++work.finished == work.items.size()) work.allDone.notify_all();
+    }
 }
 
 void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
     struct Finish {
         ExtractJob& job;
-        ~Finish() {
-            job.bytes.clear();
-            job.bytes.shrink_to_fit();
-            job.unZipFinished.store(true, std::memory_order_release);
-        }
+        ~Finish() { job.unZipFinished.store(true, std::memory_order_release); }
     } finish{*job};
     try {
-        auto zip = platform::ZipReader::TryOpenMemory(std::move(job->bytes));
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(job->archive, ec)) {
+            Log::Error("读取解压文件失败: abs1.zip error=Cannot open file: " + job->archive.string());
+            return;
+        }
+        if (job->names.empty()) return;
+        auto zip = platform::ZipReader::TryOpenFile(job->archive);
         if (!zip) {
             Log::Error("解压失败: abs1.zip " + zip.error().message);
             return;
         }
+        auto work = std::make_shared<ParallelWork>();
         for (const auto& entry : zip->Entries()) {
             if (entry.isDirectory) continue;
-            const std::string name = MapEntryName(entry.name);
+            std::string name = MapEntryName(entry.name);
             if (job->names.count(name) == 0) continue;
             if (!IsSafeFileName(name)) {
                 Log::Error("解压失败: unsafe entry name refused: " + entry.name);
                 continue;
             }
-            ExtractOne(*job, *zip, entry, name);
+            work->items.push_back({entry, std::move(name), std::nullopt});
         }
+        // Helpers on the pool each read the archive through their own reader; this worker takes part
+        // too, so the batch completes even when no other worker is free.
+        auto& pool = platform::Engine::Get().Pool();
+        const unsigned helpers = std::min<unsigned>(pool.WorkerCount() - 1, static_cast<unsigned>(work->items.size()));
+        for (unsigned h = 0; h < helpers; ++h) {
+            pool.Submit([job, work] {
+                if (auto own = platform::ZipReader::TryOpenFile(job->archive)) ExtractItems(*job, *own, *work);
+            });
+        }
+        ExtractItems(*job, *zip, *work);
+        std::unique_lock lock(work->mutex);
+        work->allDone.wait(lock, [&] { return work->finished == work->items.size(); });
+        std::map<std::string, std::string> batch;
+        for (auto& item : work->items) {
+            if (item.digest) batch[item.name] = std::move(*item.digest);
+        }
+        RecordBatch(*job, batch);
     } catch (const std::exception& e) {
         Log::Error(std::string("解压失败: abs1.zip ") + e.what());
     }
@@ -177,24 +251,17 @@ platform::FrameTask VersionUpdater::StartExtractFiles() {
     }
     GenNeedCopyItemsEx(force);
 
-    auto archive = SendLocalFileRequest(Utils::GetFileStreamingAssetsPath("abs1.zip"));
-    co_await platform::WaitFor(archive);
-    if (!archive->succeeded) Log::Error("读取解压文件失败: abs1.zip error=" + archive->error);
-
-    int written = 0;
-    if (!needCopyItemsEx.empty() && archive->succeeded) {
-        auto job = std::make_shared<ExtractJob>();
-        job->bytes = std::move(archive->bytes);
-        job->folder = folder;
-        job->names = needCopyItemsEx;
-        engine.Pool().Submit([job] { RunExtraction(job); });
-        const float total = static_cast<float>(needCopyItemsEx.size());
-        while (!job->unZipFinished.load(std::memory_order_acquire)) {
-            UpdateProgressBox(static_cast<float>(job->unZipedCount.load(std::memory_order_acquire)) / total * CopyPer);
-            co_await platform::NextFrame();
-        }
-        written = job->unZipedCount.load();
+    auto job = std::make_shared<ExtractJob>();
+    job->archive = Utils::GetFileStreamingAssetsPath("abs1.zip");
+    job->folder = folder;
+    job->names = needCopyItemsEx;
+    engine.Pool().Submit([job] { RunExtraction(job); });
+    const float total = static_cast<float>(std::max<std::size_t>(needCopyItemsEx.size(), 1));
+    while (!job->unZipFinished.load(std::memory_order_acquire)) {
+        UpdateProgressBox(static_cast<float>(job->unZipedCount.load(std::memory_order_acquire)) / total * CopyPer);
+        co_await platform::NextFrame();
     }
+    const int written = job->unZipedCount.load();
     unZipedCountSeen = written;
     if (written <= 0) {
         float t = 0;

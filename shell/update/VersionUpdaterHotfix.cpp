@@ -1,6 +1,7 @@
 // The update component's hot update: the server's resource list, the download plan, the downloads and
 // their per-frame driver.
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -9,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/http/WebRequest.h"
+#include "platform/threads/ThreadPool.h"
 #include "shell/boot/Utils.h"
 #include "shell/net/WebClient.h"
 #include "shell/sdk/SDKInstance.h"
@@ -28,6 +30,14 @@ using platform::Log;
 using NetWork::WebRequestAnalyzer;
 
 namespace {
+
+// A downloaded file's digest, computed on the pool; the frame loop waits on IsDone().
+struct FileDigestJob {
+    std::filesystem::path path;
+    std::string hex;  // "" when the file could not be read
+    std::atomic<bool> done{false};
+    bool IsDone() const { return done.load(std::memory_order_acquire); }
+};
 
 bool NoNetwork() {
     return platform::Engine::Get().Reachability() == platform::NetworkReachability::NotReachable;
@@ -284,8 +294,15 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
         std::string error;
         bool mismatch = false;
         if (request->Succeeded()) {
-            const auto digest = platform::TrySha1File(request->TemporaryFile());
-            const std::string got = digest ? platform::ToHex(*digest) : std::string();
+            // A large file takes a while to hash: on the pool, never in a frame.
+            auto hashing = std::make_shared<FileDigestJob>();
+            hashing->path = request->TemporaryFile();
+            platform::Engine::Get().Pool().Submit([hashing] {
+                if (const auto digest = platform::TrySha1File(hashing->path)) hashing->hex = platform::ToHex(*digest);
+                hashing->done.store(true, std::memory_order_release);
+            });
+            co_await platform::WaitFor(hashing);
+            const std::string got = hashing->hex;
             // Case does not matter for the content check; the plan itself compares as written, so a
             // list with lower-case digests fetches the file again at every start, but never loops.
             if (!got.empty() && EqualsIgnoringCase(got, _hotfix.value)) {

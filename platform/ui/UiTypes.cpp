@@ -11,41 +11,8 @@
 #include "platform/ui/ScrollView.h"
 
 namespace platform::ui {
-namespace {
 
-// An enum field given as a number or as one of `words` (case-sensitive, in enum order).
-template <class T, class E>
-ComponentType::FieldSetter EnumField(E T::*member, std::initializer_list<const char*> words) {
-    std::vector<std::string> list(words.begin(), words.end());
-    return [member, list](Component& c, const Json& v) {
-        if (v.is_number_integer()) {
-            const int i = v.get<int>();
-            if (i < 0 || i >= static_cast<int>(list.size())) return false;
-            static_cast<T&>(c).*member = static_cast<E>(i);
-            return true;
-        }
-        if (!v.is_string()) return false;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i] == v.get<std::string>()) {
-                static_cast<T&>(c).*member = static_cast<E>(i);
-                return true;
-            }
-        }
-        return false;
-    };
-}
-
-template <class T, class R>
-ComponentType::FieldSetter PathField(R T::*member) {
-    return [member](Component& c, const Json& v) {
-        if (!v.is_string()) return false;
-        (static_cast<T&>(c).*member).SetPath(v.get<std::string>());
-        return true;
-    };
-}
-
-// A sprite given as {"atlas": a, "sprite": s} or {"image": name}; resolved when the field is set.
-bool ReadSprite(const Json& v, std::optional<Sprite>& out) {
+bool ReadSpriteField(const Json& v, std::optional<Sprite>& out) {
     if (!v.is_object()) return false;
     if (v.contains("sprite") && v["sprite"].is_string()) {
         out = SpriteLibrary::FindSprite(v.value("atlas", std::string()), v["sprite"].get<std::string>());
@@ -57,6 +24,8 @@ bool ReadSprite(const Json& v, std::optional<Sprite>& out) {
     }
     return false;
 }
+
+namespace {
 
 template <class T>
 void SelectableFields(ComponentType& type) {
@@ -72,9 +41,9 @@ void SelectableFields(ComponentType& type) {
     type.Field("highlightedColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.highlighted); });
     type.Field("pressedColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.pressed); });
     type.Field("disabledColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.disabled); });
-    type.Field("highlightedSprite", [](Component& c, const Json& v) { return ReadSprite(v, static_cast<T&>(c).spriteState.highlighted); });
-    type.Field("pressedSprite", [](Component& c, const Json& v) { return ReadSprite(v, static_cast<T&>(c).spriteState.pressed); });
-    type.Field("disabledSprite", [](Component& c, const Json& v) { return ReadSprite(v, static_cast<T&>(c).spriteState.disabled); });
+    type.Field("highlightedSprite", [](Component& c, const Json& v) { return ReadSpriteField(v, static_cast<T&>(c).spriteState.highlighted); });
+    type.Field("pressedSprite", [](Component& c, const Json& v) { return ReadSpriteField(v, static_cast<T&>(c).spriteState.pressed); });
+    type.Field("disabledSprite", [](Component& c, const Json& v) { return ReadSpriteField(v, static_cast<T&>(c).spriteState.disabled); });
 }
 
 template <class T>

@@ -9,6 +9,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Tag.h"
 
 namespace platform::ui {
 
@@ -205,6 +206,8 @@ void RegisterUiTypes() {
 
     RegisterLayout("UI.VerticalLayout", LayoutAxis::Vertical);
     RegisterLayout("UI.HorizontalLayout", LayoutAxis::Horizontal);
+
+    ComponentRegistry::Register<Tag>("UI.Tag").Field("tag", &Tag::tag);
 
     ComponentRegistry::Register<PointerEvents>("UI.PointerEvents").Field("dragThresholdPixels", &PointerEvents::dragThresholdPixels);
 }

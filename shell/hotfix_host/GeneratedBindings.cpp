@@ -201,6 +201,7 @@ bool GeneratedBindings::Register(ModuleRuntime& runtime) {
     ok = BindNet(d) && ok;
     ok = BindEvents(runtime) && ok;
     ok = BindSDKInstance(runtime) && ok;
+    ok = BindUiComponents(runtime) && ok;
     return ok;
 }
 

@@ -19,6 +19,8 @@
 namespace Redizad {
 
 bool BindSDKInstance(ModuleRuntime& runtime);
+// The UI components' tables (UiComponentBindings.cpp).
+bool BindUiComponents(ModuleRuntime& runtime);
 
 class GeneratedBindings final {
 public:

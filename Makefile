@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 WINDOW ?=
 
-.PHONY: deps configure build test demo clean
+.PHONY: deps configure build test demo gallery clean
 
 deps:
 	scripts/install-deps
@@ -20,6 +20,10 @@ test: build
 
 demo: build
 	BUILD=$(BUILD) WINDOW=$(WINDOW) scripts/demo
+
+# Pictures of the UI components (tools/gallery) into docs/gallery.
+gallery: build
+	$(BUILD)/tools/gallery/redizad-gallery --out docs/gallery
 
 clean:
 	rm -rf $(BUILD)

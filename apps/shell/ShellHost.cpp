@@ -22,11 +22,7 @@
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/sdk/FestivalComponents.h"
 #include "shell/sdk/SDKInstance.h"
-#include "shell/ui/calendar/DatePicker.h"
-#include "shell/ui/cropper/AvatarImageDrager.h"
-#include "shell/ui/datepicker/DatePikcerMain.h"
-#include "shell/ui/lists/LoopScrollRect.h"
-#include "shell/ui/scratchcard/ScratchCardController.h"
+#include "shell/ui/registry/UiComponentTypes.h"
 #include "shell/update/RegisterUpdateTypes.h"
 #include "shell/update/VersionUpdater.h"
 
@@ -116,11 +112,7 @@ int RunFrames(const HostOptions& options) {
     RegisterHotfixHostTypes();
     RegisterSDKTypes();
     RegisterFestivalComponentTypes();
-    RegisterScratchCardTypes();
-    RegisterListTypes();
-    LoopDatePikcer::RegisterDatePickerTypes();
-    RegisterCalendarTypes();
-    RegisterCropperTypes();
+    RegisterUiComponentTypes();
     platform::ui::PointerEvents::Ensure();
 
     std::unique_ptr<platform::render::Window> window;

@@ -123,19 +123,7 @@ void ScratchCard::ScratchLine(Vec2 start, float pressureStart, Vec2 end, float p
     onLine.Invoke(start, pressureStart, end, pressureEnd);
 }
 
-void ScratchCard::OnPointerDown(ui::PointerData& e) {
-    if (!TakesInput() || e.button != ui::PointerButton::Left) return;
-    const ui::UiRect* rect = GetUiRect();
-    Vec2 local;
-    if (!rect || !ui::ScreenToLocal(*rect, e.position, local)) return;
-    if (lastInput) ScratchLine(*lastInput, 1, local, 1);
-    else ScratchHole(local);
-    lastInput = local;
-}
-
-void ScratchCard::OnPointerUp(ui::PointerData&) { lastInput.reset(); }
-
-void ScratchCard::OnDrag(ui::PointerData& e) {
+void ScratchCard::ScratchAtPointer(const ui::PointerData& e) {
     if (!TakesInput() || e.button != ui::PointerButton::Left) return;
     const ui::UiRect* rect = GetUiRect();
     Vec2 local;

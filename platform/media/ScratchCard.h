@@ -78,14 +78,16 @@ public:
     // The surface with the erased cells transparent, drawn over the rectangle.
     const Sprite* MainSprite() const override;
 
-    void OnPointerDown(ui::PointerData& e) override;
-    void OnPointerUp(ui::PointerData& e) override;
+    void OnPointerDown(ui::PointerData& e) override { ScratchAtPointer(e); }
+    void OnPointerUp(ui::PointerData&) override { lastInput.reset(); }
     void OnInitializeDrag(ui::PointerData& e) override { e.useDragThreshold = false; }
     void OnBeginDrag(ui::PointerData&) override {}
-    void OnDrag(ui::PointerData& e) override;
+    void OnDrag(ui::PointerData& e) override { ScratchAtPointer(e); }
     void OnEndDrag(ui::PointerData&) override { lastInput.reset(); }
 
 private:
+    // A press or drag point: a hole, or a line from the previous point of the stroke.
+    void ScratchAtPointer(const ui::PointerData& e);
     bool EnsureMask() const;
     void EraseDisc(Vec2 local, float radius);
     void EraseSegment(Vec2 a, Vec2 b, float radius);

@@ -177,18 +177,7 @@ void RegisterUiTypes() {
             return true;
         });
 
-    ComponentRegistry::Register<ScrollView>("UI.ScrollView")
-        .Field("content", PathField(&ScrollView::content))
-        .Field("viewport", PathField(&ScrollView::viewport))
-        .Field("horizontalScrollbar", PathField(&ScrollView::horizontalScrollbar))
-        .Field("verticalScrollbar", PathField(&ScrollView::verticalScrollbar))
-        .Field("horizontal", &ScrollView::horizontal)
-        .Field("vertical", &ScrollView::vertical)
-        .Field("movementType", EnumField(&ScrollView::movementType, {"unrestricted", "elastic", "clamped"}))
-        .Field("elasticity", &ScrollView::elasticity)
-        .Field("inertia", &ScrollView::inertia)
-        .Field("decelerationRate", &ScrollView::decelerationRate)
-        .Field("scrollSensitivity", &ScrollView::scrollSensitivity);
+    ScrollViewFields<ScrollView>(ComponentRegistry::Register<ScrollView>("UI.ScrollView"));
 
     auto& input = ComponentRegistry::Register<InputField>("UI.InputField");
     SelectableFields<InputField>(input);

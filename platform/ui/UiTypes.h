@@ -52,4 +52,21 @@ ComponentType::FieldSetter PathField(R T::*member) {
     };
 }
 
+// The fields of a scroll view ("content", "viewport", "movementType", ...; docs/ui-components.md), for
+// scroll views of every kind.
+template <class T>
+void ScrollViewFields(ComponentType& type) {
+    type.Field("content", PathField(&T::content))
+        .Field("viewport", PathField(&T::viewport))
+        .Field("horizontalScrollbar", PathField(&T::horizontalScrollbar))
+        .Field("verticalScrollbar", PathField(&T::verticalScrollbar))
+        .Field("horizontal", &T::horizontal)
+        .Field("vertical", &T::vertical)
+        .Field("movementType", EnumField(&T::movementType, {"unrestricted", "elastic", "clamped"}))
+        .Field("elasticity", &T::elasticity)
+        .Field("inertia", &T::inertia)
+        .Field("decelerationRate", &T::decelerationRate)
+        .Field("scrollSensitivity", &T::scrollSensitivity);
+}
+
 }  // namespace platform::ui

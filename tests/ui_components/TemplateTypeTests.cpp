@@ -11,6 +11,7 @@
 #include "shell/ui/datepicker/DateControl.h"
 #include "shell/ui/datepicker/DatePikcerMain.h"
 #include "shell/ui/lists/LoopScrollRect.h"
+#include "shell/ui/registry/UiComponentTypes.h"
 #include "shell/ui/scratchcard/ScratchCardController.h"
 #include "tests/ui/UiTestScene.h"
 
@@ -24,11 +25,7 @@ protected:
         UiTest::SetUp();
         ui::RegisterUiTypes();
         media::RegisterMediaTypes();
-        Redizad::RegisterScratchCardTypes();
-        Redizad::RegisterListTypes();
-        LoopDatePikcer::RegisterDatePickerTypes();
-        Redizad::RegisterCalendarTypes();
-        Redizad::RegisterCropperTypes();
+        Redizad::RegisterUiComponentTypes();
     }
 };
 

@@ -18,6 +18,7 @@
 #include "shell/ui/datepicker/DateControl.h"
 #include "shell/ui/datepicker/DatePikcerMain.h"
 #include "shell/ui/lists/LoopScrollRect.h"
+#include "shell/ui/registry/UiComponentTypes.h"
 #include "shell/ui/scratchcard/ScratchCardController.h"
 
 namespace gallery {
@@ -47,11 +48,7 @@ UiRect* TopRow(Stage& s, const std::string& name, SceneObject* parent, float hei
 void RegisterComponentTypes() {
     ui::RegisterUiTypes();
     media::RegisterMediaTypes();
-    Redizad::RegisterScratchCardTypes();
-    Redizad::RegisterListTypes();
-    LoopDatePikcer::RegisterDatePickerTypes();
-    Redizad::RegisterCalendarTypes();
-    Redizad::RegisterCropperTypes();
+    Redizad::RegisterUiComponentTypes();
 }
 
 // The demonstration scratch under way: the recorded path has erased part of the silver layer over

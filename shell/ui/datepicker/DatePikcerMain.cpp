@@ -86,15 +86,9 @@ void RegisterDatePickerTypes() {
         .Field("defaultMonth", &M::defaultMonth)
         .Field("endYear", &M::endYear);
     using W = DatePikcerScrollRect;
-    platform::ComponentRegistry::Register<W>(W::kTypeName)
-        .Field("type", platform::ui::EnumField(&W::type, {"Year", "Month", "Day"}))
-        .Field("SelectedValue", &W::SelectedValue)
-        .Field("content", PathField(&W::content))
-        .Field("viewport", PathField(&W::viewport))
-        .Field("movementType", platform::ui::EnumField(&W::movementType, {"unrestricted", "elastic", "clamped"}))
-        .Field("elasticity", &W::elasticity)
-        .Field("inertia", &W::inertia)
-        .Field("decelerationRate", &W::decelerationRate);
+    auto& wheel = platform::ComponentRegistry::Register<W>(W::kTypeName);
+    platform::ui::ScrollViewFields<W>(wheel);
+    wheel.Field("type", platform::ui::EnumField(&W::type, {"Year", "Month", "Day"})).Field("SelectedValue", &W::SelectedValue);
     Redizad::RegisterDateControlTypes();
 }
 

@@ -148,17 +148,9 @@ void LoopScrollRect::ClearBottomStatus() {
 
 void RegisterListTypes() {
     using L = LoopScrollRect;
-    platform::ComponentRegistry::Register<L>(L::kTypeName)
-        .Field("content", platform::ui::PathField(&L::content))
-        .Field("viewport", platform::ui::PathField(&L::viewport))
-        .Field("verticalScrollbar", platform::ui::PathField(&L::verticalScrollbar))
-        .Field("movementType", platform::ui::EnumField(&L::movementType, {"unrestricted", "elastic", "clamped"}))
-        .Field("elasticity", &L::elasticity)
-        .Field("inertia", &L::inertia)
-        .Field("decelerationRate", &L::decelerationRate)
-        .Field("scrollSensitivity", &L::scrollSensitivity)
-        .Field("panelSpace", &L::panelSpace)
-        .Field("padding", &L::padding);
+    auto& type = platform::ComponentRegistry::Register<L>(L::kTypeName);
+    platform::ui::ScrollViewFields<L>(type);
+    type.Field("panelSpace", &L::panelSpace).Field("padding", &L::padding);
 }
 
 }  // namespace Redizad

@@ -1,0 +1,19 @@
+#include "shell/ui/registry/UiComponentTypes.h"
+
+#include "shell/ui/calendar/DatePicker.h"
+#include "shell/ui/cropper/AvatarImageDrager.h"
+#include "shell/ui/datepicker/DatePikcerMain.h"
+#include "shell/ui/lists/LoopScrollRect.h"
+#include "shell/ui/scratchcard/ScratchCardController.h"
+
+namespace Redizad {
+
+void RegisterUiComponentTypes() {
+    RegisterScratchCardTypes();
+    RegisterListTypes();
+    LoopDatePikcer::RegisterDatePickerTypes();
+    RegisterCalendarTypes();
+    RegisterCropperTypes();
+}
+
+}  // namespace Redizad

@@ -154,6 +154,12 @@ TEST_F(Wheels, PoolRecyclesCellsAndOneValueRangesStayFinite) {
     tall->SetDateValues(5, 5, 5);
     EXPECT_TRUE(std::isfinite(tall->VerticalNormalizedPosition()));
     EXPECT_EQ(tall->SelectedValue, 5);
+    // Ranges from a template are bounded: backwards gives one value, a huge one its last 10000.
+    tall->SetDateValues(5, 3, 5);
+    EXPECT_EQ(tall->itemCount, 1 + 6);
+    tall->SetDateValues(-2000000000, 2000000000, 0);
+    EXPECT_EQ(tall->itemCount, DatePikcerScrollRect::kMaxValues + 6);
+    EXPECT_EQ(tall->startValue, 2000000000 - DatePikcerScrollRect::kMaxValues + 1);
 }
 
 // A drum wheel of days: a 200-unit window with a content laid out by a vertical layout (40-unit rows,

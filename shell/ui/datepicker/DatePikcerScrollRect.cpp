@@ -57,6 +57,12 @@ void DatePikcerScrollRect::OnDestroyed() {
 }
 
 void DatePikcerScrollRect::SetDateValues(int _s, int _e, int _d) {
+    // A range from a template is bounded: at least one value, at most kMaxValues.
+    if (_e < _s) _e = _s;
+    if (static_cast<long long>(_e) - _s >= kMaxValues) {
+        platform::Log::Warning("DatePikcerScrollRect: " + Owner().Name() + " range cut to its last " + std::to_string(kMaxValues) + " values");
+        _s = _e - (kMaxValues - 1);
+    }
     startValue = _s;
     endValue = _e;
     defaultValue = _d;

@@ -23,8 +23,9 @@ public:
     // Values of filler rows: before the first value, after the last.
     static constexpr int kBlankBefore = 0;
     static constexpr int kBlankAfter = 2147483647;
-    // Cells beyond this are never made, whatever the viewport.
+    // Cells beyond this are never made, whatever the viewport; values beyond this never shown.
     static constexpr int kMaxCells = 64;
+    static constexpr int kMaxValues = 10000;
 
     struct Cell {
         platform::Handle<platform::ui::UiRect> rectTransform;

@@ -70,20 +70,22 @@ float ScratchCard::ErasedShare() const {
 
 bool ScratchCard::IsCovered(Vec2 local) const {
     if (!EnsureMask()) return false;
-    const int cx = static_cast<int>((local.x - maskRect.x) / maskRect.width * columns);
-    const int cy = static_cast<int>((local.y - maskRect.y) / maskRect.height * rows);
-    if (cx < 0 || cy < 0 || cx >= columns || cy >= rows) return false;
-    return mask[static_cast<std::size_t>(cy) * columns + cx] != 0;
+    const float fx = (local.x - maskRect.x) / maskRect.width * columns;
+    const float fy = (local.y - maskRect.y) / maskRect.height * rows;
+    if (!(fx >= 0 && fx < columns && fy >= 0 && fy < rows)) return false;
+    return mask[static_cast<std::size_t>(fy) * columns + static_cast<std::size_t>(fx)] != 0;
 }
 
 void ScratchCard::EraseDisc(Vec2 local, float radius) {
-    if (!std::isfinite(local.x) || !std::isfinite(local.y)) return;
     const float sx = columns / maskRect.width, sy = rows / maskRect.height;
     const float cx = (local.x - maskRect.x) * sx, cy = (local.y - maskRect.y) * sy;
     const float rx = radius * sx, ry = radius * sy;
-    const int x0 = std::max(0, static_cast<int>(std::floor(cx - rx))), x1 = std::min(columns - 1, static_cast<int>(std::ceil(cx + rx)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(cy - ry))), y1 = std::min(rows - 1, static_cast<int>(std::ceil(cy + ry)));
-    if (rx <= 0 || ry <= 0) return;
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !(rx > 0) || !(ry > 0)) return;
+    // The disc's cells, clipped to the mask before any conversion to integers.
+    const float fx0 = std::max(0.0f, std::floor(cx - rx)), fx1 = std::min(columns - 1.0f, std::ceil(cx + rx));
+    const float fy0 = std::max(0.0f, std::floor(cy - ry)), fy1 = std::min(rows - 1.0f, std::ceil(cy + ry));
+    if (!(fx0 <= fx1) || !(fy0 <= fy1)) return;
+    const int x0 = static_cast<int>(fx0), x1 = static_cast<int>(fx1), y0 = static_cast<int>(fy0), y1 = static_cast<int>(fy1);
     for (int y = y0; y <= y1; ++y) {
         const float dy = (y + 0.5f - cy) / ry;
         for (int x = x0; x <= x1; ++x) {
@@ -103,7 +105,7 @@ void ScratchCard::EraseSegment(Vec2 a, Vec2 b, float radius) {
     if (!std::isfinite(length)) return;
     // Discs a quarter of the brush apart; a segment far longer than the card is cut to a bounded count.
     const float step = std::max(radius * 0.5f, 0.5f);
-    const int steps = std::min(4096, static_cast<int>(std::ceil(length / step)));
+    const int steps = static_cast<int>(std::min(4096.0f, std::ceil(length / step)));
     for (int i = 0; i <= steps; ++i) EraseDisc(steps == 0 ? a : a + (b - a) * (static_cast<float>(i) / steps), radius);
 }
 

@@ -169,6 +169,18 @@ TEST_F(ScratchCardScene, ScratchImageIndexOutsideTheListChangesNothing) {
     EXPECT_EQ(mgr->CardImage(), cardImage);
 }
 
+TEST_F(ScratchCardScene, PointsFarOutsideTheCardEraseNothing) {
+    for (Vec2 p : {Vec2{-1e30f, 50}, Vec2{50, 3e38f}, Vec2{1e9f, -1e9f}}) {
+        SCOPED_TRACE(p.x);
+        card->ScratchHole(p);
+        card->ScratchLine({10, 10}, 1, p, 1);
+        EXPECT_FALSE(card->IsCovered(p));
+    }
+    // The lines from (10, 10) erased only the corner they start in.
+    EXPECT_LT(card->ErasedShare(), 0.2f);
+    EXPECT_TRUE(card->IsCovered({150, 150}));
+}
+
 TEST_F(ScratchCardScene, SubscriptionsEndWithTheController) {
     controller->OnPlay();
     engine->Destroy(controller);

@@ -126,37 +126,43 @@ bool BindDatePicker(interp::Domain& d) {
     return Check(b, LoopDatePikcer::DatePikcerMain::kTypeName);
 }
 
-// A module listener of one cell: the native callback hands the cell over as its handle.
-ImageDrager::_OnSelfCall SelfCall(std::function<void(CellHandle)> f) {
-    if (!f) return {};
-    return [f = std::move(f)](ImageDrager* cell) { f(CellHandle{cell}); };
+// The setter of a cell listener: the native callback hands the cell over as its handle.
+auto CellListener(ImageDrager::_OnSelfCall ImageDrager::*member) {
+    return [member](CellHandle& h, std::function<void(CellHandle)> f) {
+        ImageDrager::_OnSelfCall call;
+        if (f) call = [f = std::move(f)](ImageDrager* cell) { f(CellHandle{cell}); };
+        h.Live().*member = std::move(call);
+    };
+}
+
+using ExchangeListener = std::function<void(CellHandle, std::optional<CellHandle>)>;
+
+void SetExchangeListener(CellHandle& h, ExchangeListener f) {
+    ImageDrager::_OnSelfTargetCall call;
+    if (f) {
+        call = [f = std::move(f)](ImageDrager* cell, ImageDrager* target) {
+            f(CellHandle{cell}, target ? std::optional<CellHandle>(CellHandle{target}) : std::nullopt);
+        };
+    }
+    h.Live().OnExchangeCellCall = std::move(call);
 }
 
 bool BindImageDrager(interp::Domain& d) {
-    using F = std::function<void(CellHandle)>;
+    // Listeners are write-only: reading one gives nil.
+    auto none = [](const CellHandle&) { return std::function<void(CellHandle)>{}; };
     auto b = d.BindType<CellHandle>(ImageDrager::kTypeName)
-                 .Property("cellId", [](const CellHandle& h) { return h.Live().cellId; }, [](CellHandle& h, int v) { h.Live().cellId = v; })
+                 .Property("cellId", [](const CellHandle& h) { return h.Live().cellId; },
+                           [](CellHandle& h, int v) { h.Live().cellId = v; })
                  .Property("disableDrag", [](const CellHandle& h) { return h.Live().disableDrag; },
                            [](CellHandle& h, bool v) { h.Live().disableDrag = v; })
                  .Property("isForceOutParentPanel", [](const CellHandle& h) { return h.Live().isForceOutParentPanel; },
                            [](CellHandle& h, bool v) { h.Live().isForceOutParentPanel = v; })
-                 .Property("OnBeginDragCall", [](const CellHandle&) { return F{}; }, [](CellHandle& h, F f) { h.Live().OnBeginDragCall = SelfCall(std::move(f)); })
-                 .Property("OnEndDragCall", [](const CellHandle&) { return F{}; }, [](CellHandle& h, F f) { h.Live().OnEndDragCall = SelfCall(std::move(f)); })
-                 .Property("OnPointerEnterCall", [](const CellHandle&) { return F{}; },
-                           [](CellHandle& h, F f) { h.Live().OnPointerEnterCall = SelfCall(std::move(f)); })
-                 .Property("OnPointerExitCall", [](const CellHandle&) { return F{}; },
-                           [](CellHandle& h, F f) { h.Live().OnPointerExitCall = SelfCall(std::move(f)); })
-                 .Property("OnRecoveryCall", [](const CellHandle&) { return F{}; }, [](CellHandle& h, F f) { h.Live().OnRecoveryCall = SelfCall(std::move(f)); })
-                 .Property("OnExchangeCellCall", [](const CellHandle&) { return std::function<void(CellHandle, std::optional<CellHandle>)>{}; },
-                           [](CellHandle& h, std::function<void(CellHandle, std::optional<CellHandle>)> f) {
-                               if (!f) {
-                                   h.Live().OnExchangeCellCall = {};
-                                   return;
-                               }
-                               h.Live().OnExchangeCellCall = [f = std::move(f)](ImageDrager* cell, ImageDrager* target) {
-                                   f(CellHandle{cell}, target ? std::optional<CellHandle>(CellHandle{target}) : std::nullopt);
-                               };
-                           });
+                 .Property("OnBeginDragCall", none, CellListener(&ImageDrager::OnBeginDragCall))
+                 .Property("OnEndDragCall", none, CellListener(&ImageDrager::OnEndDragCall))
+                 .Property("OnPointerEnterCall", none, CellListener(&ImageDrager::OnPointerEnterCall))
+                 .Property("OnPointerExitCall", none, CellListener(&ImageDrager::OnPointerExitCall))
+                 .Property("OnRecoveryCall", none, CellListener(&ImageDrager::OnRecoveryCall))
+                 .Property("OnExchangeCellCall", [](const CellHandle&) { return ExchangeListener{}; }, SetExchangeListener);
     return Check(b, ImageDrager::kTypeName);
 }
 

@@ -3,8 +3,12 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 WINDOW ?=
+# `make fuzz`: the libFuzzer targets, built with clang in their own folder (see fuzz/README.md).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 4
 
-.PHONY: deps configure build test demo gallery clean
+.PHONY: deps configure build test demo fuzz gallery clean
 
 deps:
 	scripts/install-deps
@@ -21,9 +25,15 @@ test: build
 demo: build
 	BUILD=$(BUILD) WINDOW=$(WINDOW) scripts/demo
 
+fuzz:
+	scripts/install-deps fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DREDIZAD_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets redizad-pack
+	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) fuzz/run
+
 # Pictures of the UI components (tools/gallery) into docs/gallery.
 gallery: build
 	$(BUILD)/tools/gallery/redizad-gallery --out docs/gallery
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

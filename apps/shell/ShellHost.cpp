@@ -1,10 +1,13 @@
 #include "apps/shell/ShellHost.h"
 
 #include "apps/shell/StageTimeline.h"
+#include "apps/shell/Watchdog.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -18,8 +21,10 @@
 #include "platform/ui/UiTypes.h"
 #include "platform/vendor/Vendors.h"
 #include "shell/boot/BootTypes.h"
+#include "shell/boot/FirstScene.h"
 #include "shell/boot/Starter.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
+#include "shell/net/NetTypes.h"
 #include "shell/sdk/FestivalComponents.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/ui/registry/UiComponentTypes.h"
@@ -31,6 +36,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr double kWatchdogGraceSeconds = 1.0;
 
 void Say(const std::string& text) {
     std::fprintf(stderr, "redizad-shell: %s\n", text.c_str());
@@ -48,6 +54,12 @@ std::optional<platform::DeviceProfile> ReadDevice(const HostOptions& options) {
     return profile;
 }
 
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", s);
+    return text;
+}
+
 const char* Name(ExitOn e) {
     switch (e) {
         case ExitOn::Run: return "the module's entry";
@@ -56,6 +68,11 @@ const char* Name(ExitOn e) {
         case ExitOn::None: break;
     }
     return "the end";
+}
+
+std::string TimedOutMessage(const HostOptions& options) {
+    return std::string("timed out after ") + Seconds(options.timeoutSeconds) + " s waiting for " +
+           Name(options.exitOn);
 }
 
 bool Reached(ExitOn e) {
@@ -77,14 +94,6 @@ bool ScreenshotMoment() {
     return vu->DownloadHotfixFileCount > 0 || vu->handedOver;
 }
 
-// The first scene: the boot object with its component, and the object that will carry the SDK layer
-// and the module host.
-void BuildFirstScene(platform::Engine& engine) {
-    auto* host = engine.CreateObject("MainHostObject");
-    host->MarkSurviveSceneChange();
-    engine.CreateObject("Starter")->AddComponent<Starter>();
-}
-
 int RunFrames(const HostOptions& options) {
     if (options.logFile && !platform::Log::OpenFile(options.logFile->string())) {
         Say("cannot open the log file " + options.logFile->string());
@@ -99,6 +108,16 @@ int RunFrames(const HostOptions& options) {
     engineOptions.packageDir = std::filesystem::absolute(options.package);
     engineOptions.homeDir = std::filesystem::absolute(options.home);
     engineOptions.device = *device;
+    // The frame loop checks the time-out between frames; a frame that never returns is caught here,
+    // a second later, with the same message and exit code.
+    std::optional<Watchdog> watchdog;
+    if (options.timeoutSeconds > 0) {
+        const auto limit = std::chrono::duration<double>(options.timeoutSeconds + kWatchdogGraceSeconds);
+        watchdog.emplace(std::chrono::duration_cast<Clock::duration>(limit), [&options] {
+            Say(TimedOutMessage(options) + " (the frame loop is stuck)");
+            std::_Exit(kExitTimedOut);
+        });
+    }
     platform::Engine engine(engineOptions);
     // The desktop stands in for the phone: the app's Android plug-in and the services' SDKs are the
     // recording stand-ins.
@@ -113,6 +132,7 @@ int RunFrames(const HostOptions& options) {
     RegisterSDKTypes();
     RegisterFestivalComponentTypes();
     RegisterUiComponentTypes();
+    RegisterNetTypes();
     platform::ui::PointerEvents::Ensure();
 
     std::unique_ptr<platform::render::Window> window;
@@ -124,12 +144,13 @@ int RunFrames(const HostOptions& options) {
     std::unique_ptr<platform::render::Renderer> renderer;
     if (window || options.screenshot) renderer = std::make_unique<platform::render::Renderer>();
 
-    BuildFirstScene(engine);
+    if (!BuildFirstScene(engine)) return kExitBootFailed;
 
     const auto started = Clock::now();
     auto last = started;
     std::size_t urlsSeen = 0;
     bool screenshotTaken = false;
+    bool pluginMessageSent = false;
     for (;;) {
         const auto frameStart = Clock::now();
         const double dt = std::min(0.1, std::chrono::duration<double>(frameStart - last).count());
@@ -155,6 +176,13 @@ int RunFrames(const HostOptions& options) {
             }
         }
         for (; urlsSeen < engine.OpenedUrls().size(); ++urlsSeen) Say("open URL " + engine.OpenedUrls()[urlsSeen]);
+        if (options.pluginMessage && !pluginMessageSent &&
+            (options.pluginMessage->at == ExitOn::None || Reached(options.pluginMessage->at))) {
+            pluginMessageSent = true;
+            const PluginMessage& m = *options.pluginMessage;
+            Say("the plug-in sends " + m.method + "(" + m.text + ") to " + m.objectName);
+            plugin.PostMessage(m.objectName, m.method, m.text);
+        }
 
         const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
         if (Starter::HasBootFailed()) {
@@ -162,8 +190,9 @@ int RunFrames(const HostOptions& options) {
             return kExitBootFailed;
         }
         if (Reached(options.exitOn)) {
+            // The time is in the stage lines printed at exit.
             Say(std::string("reached ") + Name(options.exitOn) + " after " + std::to_string(engine.FrameCount()) +
-                " frames, " + std::to_string(elapsed) + " s");
+                " frames");
             engine.NotifyQuit();
             return kExitReached;
         }
@@ -173,8 +202,7 @@ int RunFrames(const HostOptions& options) {
             return options.exitOn == ExitOn::None ? kExitReached : kExitQuitFirst;
         }
         if (options.timeoutSeconds > 0 && elapsed > options.timeoutSeconds) {
-            Say(std::string("timed out after ") + std::to_string(options.timeoutSeconds) + " s waiting for " +
-                Name(options.exitOn));
+            Say(TimedOutMessage(options));
             return kExitTimedOut;
         }
         const auto next = frameStart + std::chrono::duration<double>(kFrameSeconds);
@@ -183,6 +211,17 @@ int RunFrames(const HostOptions& options) {
 }
 
 }  // namespace
+
+std::optional<PluginMessage> PluginMessage::Parse(const std::string& spec) {
+    const auto slash = spec.find('/');
+    const auto equals = spec.find('=', slash == std::string::npos ? 0 : slash);
+    if (slash == std::string::npos || slash == 0 || equals == std::string::npos || equals == slash + 1) return std::nullopt;
+    PluginMessage m;
+    m.objectName = spec.substr(0, slash);
+    m.method = spec.substr(slash + 1, equals - slash - 1);
+    m.text = spec.substr(equals + 1);
+    return m;
+}
 
 int RunShell(const HostOptions& options) {
     StageTimeline timeline;

@@ -54,7 +54,12 @@ FakeAppPlugin::FakeAppPlugin() {
 
     JavaBridge::Install(this);
     engine = Engine::Current();
-    if (engine) pumpId = engine->AddFramePump([this] { Pump(); });
+    if (engine) {
+        pumpId = engine->AddFramePump([this] { Pump(); });
+        // The package manager knows the installed package as the package folder describes it.
+        versionCode = engine->App().buildCode;
+        packageName = engine->App().packageId;
+    }
 }
 
 FakeAppPlugin::~FakeAppPlugin() {

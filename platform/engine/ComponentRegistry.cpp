@@ -1,7 +1,12 @@
 #include "platform/engine/ComponentRegistry.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/ResourceBundle.h"
 
 namespace platform {
 namespace {
@@ -11,11 +16,47 @@ std::map<std::string, std::unique_ptr<ComponentType>>& Types() {
     return types;
 }
 
+// Stored numbers are doubles or 64-bit integers; a value the target type cannot hold is refused
+// (converting it would be undefined behaviour). Fractions are truncated towards zero, as before.
+template <class T>
+bool ReadInteger(const Json& v, T& out) {
+    using Limits = std::numeric_limits<T>;
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(Limits::max())) return false;
+        out = static_cast<T>(u);
+        return true;
+    }
+    if (v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        if (i < static_cast<std::int64_t>(Limits::min()) || i > static_cast<std::int64_t>(Limits::max())) return false;
+        out = static_cast<T>(i);
+        return true;
+    }
+    if (v.is_number_float()) {
+        const double d = std::trunc(v.get<double>());
+        // max + 1 is a power of two, exact as a double (for 64 bits the sum rounds to it); the test
+        // is false for NaN.
+        const double upper = static_cast<double>(Limits::max()) + 1.0;
+        if (!(d >= static_cast<double>(Limits::min()) && d < upper)) return false;
+        out = static_cast<T>(d);
+        return true;
+    }
+    return false;
+}
+
+bool ReadFloat(const Json& v, float& out) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
 bool ReadFloats(const Json& v, float* out, std::size_t count, std::size_t required) {
     if (!v.is_array() || v.size() < required || v.size() > count) return false;
     for (std::size_t i = 0; i < v.size(); ++i) {
-        if (!v[i].is_number()) return false;
-        out[i] = v[i].get<float>();
+        if (!ReadFloat(v[i], out[i])) return false;
     }
     return true;
 }
@@ -25,27 +66,15 @@ bool ReadFloats(const Json& v, float* out, std::size_t count, std::size_t requir
 namespace detail {
 bool ReadField(const Json& v, bool& out) {
     if (v.is_boolean()) out = v.get<bool>();
-    else if (v.is_number_integer()) out = v.get<int>() != 0;
+    else if (v.is_number_integer()) out = v.get<std::int64_t>() != 0;
     else return false;
     return true;
 }
-bool ReadField(const Json& v, int& out) {
-    if (!v.is_number()) return false;
-    out = v.get<int>();
-    return true;
-}
-bool ReadField(const Json& v, long long& out) {
-    if (!v.is_number()) return false;
-    out = v.get<long long>();
-    return true;
-}
-bool ReadField(const Json& v, float& out) {
-    if (!v.is_number()) return false;
-    out = v.get<float>();
-    return true;
-}
+bool ReadField(const Json& v, int& out) { return ReadInteger(v, out); }
+bool ReadField(const Json& v, long long& out) { return ReadInteger(v, out); }
+bool ReadField(const Json& v, float& out) { return ReadFloat(v, out); }
 bool ReadField(const Json& v, double& out) {
-    if (!v.is_number()) return false;
+    if (!v.is_number() || !std::isfinite(v.get<double>())) return false;
     out = v.get<double>();
     return true;
 }
@@ -103,8 +132,9 @@ bool ReadField(const Json& v, std::vector<float>& out) {
     if (!v.is_array()) return false;
     std::vector<float> items;
     for (const auto& e : v) {
-        if (!e.is_number()) return false;
-        items.push_back(e.get<float>());
+        float f = 0;
+        if (!ReadFloat(e, f)) return false;
+        items.push_back(f);
     }
     out = std::move(items);
     return true;
@@ -113,8 +143,9 @@ bool ReadField(const Json& v, std::vector<int>& out) {
     if (!v.is_array()) return false;
     std::vector<int> items;
     for (const auto& e : v) {
-        if (!e.is_number()) return false;
-        items.push_back(e.get<int>());
+        int i = 0;
+        if (!ReadInteger(e, i)) return false;
+        items.push_back(i);
     }
     out = std::move(items);
     return true;
@@ -153,18 +184,20 @@ struct PendingFields {
     const Json* fields;
 };
 
-SceneObject* Build(Engine& engine, const Json& node, SceneObject* parent, std::vector<PendingFields>& pending) {
+// Recursion follows the tree's levels, which are bounded by kMaxTemplateDepth.
+SceneObject* Build(Engine& engine, const Json& node, SceneObject* parent, std::vector<PendingFields>& pending, int level) {
     if (!node.is_object() || !node.contains("name") || !node["name"].is_string()) return nullptr;
     SceneObject* object = engine.CreateObject(node["name"].get<std::string>(), parent);
     if (node.contains("active") && node["active"].is_boolean()) object->SetActive(node["active"].get<bool>());
     if (node.contains("position")) detail::ReadField(node["position"], object->localPosition);
     if (node.contains("scale")) detail::ReadField(node["scale"], object->localScale);
-    if (node.contains("rotation") && node["rotation"].is_number()) {
-        object->localRotation = Quat::AroundZ(node["rotation"].get<float>());
+    if (float degrees = 0; node.contains("rotation") && detail::ReadField(node["rotation"], degrees)) {
+        object->localRotation = Quat::AroundZ(degrees);
     }
     if (node.contains("components") && node["components"].is_array()) {
         for (const auto& entry : node["components"]) {
-            const std::string typeName = entry.is_object() ? entry.value("type", std::string()) : std::string();
+            const bool named = entry.is_object() && entry.contains("type") && entry["type"].is_string();
+            const std::string typeName = named ? entry["type"].get<std::string>() : std::string();
             const ComponentType* type = ComponentRegistry::Find(typeName);
             if (!type) {
                 Log::Warning("Template: unknown component type \"" + typeName + "\" on " + object->Path() + "; skipped");
@@ -179,9 +212,14 @@ SceneObject* Build(Engine& engine, const Json& node, SceneObject* parent, std::v
             }
         }
     }
-    if (node.contains("children") && node["children"].is_array()) {
+    if (node.contains("children") && node["children"].is_array() && !node["children"].empty()) {
+        if (level >= kMaxTemplateDepth) {
+            Log::Warning("Template: " + object->Path() + " is nested " + std::to_string(level) +
+                         " objects deep; its children are skipped");
+            return object;
+        }
         for (const auto& child : node["children"]) {
-            if (!Build(engine, child, object, pending)) {
+            if (!Build(engine, child, object, pending, level + 1)) {
                 Log::Warning("Template: a child of " + object->Path() + " has no name; skipped");
             }
         }
@@ -194,13 +232,22 @@ SceneObject* Build(Engine& engine, const Json& node, SceneObject* parent, std::v
 SceneObject* Engine::Instantiate(const Json& tree, SceneObject* parent) {
     std::vector<PendingFields> pending;
     ++wakeSuspended;
-    SceneObject* root = Build(*this, tree, parent, pending);
+    SceneObject* root = Build(*this, tree, parent, pending, 1);
+    // A setter that reads a value of the wrong kind gets a library exception (nlohmann's type_error):
+    // that value does not fit either.
+    auto set = [](const ComponentType::FieldSetter& setter, Component& component, const Json& value) {
+        try {
+            return setter(component, value);
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
     for (const auto& p : pending) {
         for (const auto& [fieldName, value] : p.fields->items()) {
             const auto* setter = p.type->FindField(fieldName);
             if (!setter) {
                 Log::Warning("Template: " + p.type->Name() + " has no field \"" + fieldName + "\"; skipped");
-            } else if (!(*setter)(*p.component, value)) {
+            } else if (!set(*setter, *p.component, value)) {
                 Log::Warning("Template: field \"" + fieldName + "\" of " + p.type->Name() + " on " +
                              p.component->Owner().Path() + " does not fit; skipped");
             }
@@ -215,11 +262,11 @@ SceneObject* Engine::Instantiate(const Json& tree, SceneObject* parent) {
             if (c.IsDestroyed()) continue;
             if (!c.woken) {
                 c.woken = true;
-                c.OnWake();
+                detail::RunHook(c, "OnWake", [&] { c.OnWake(); });
             }
             if (c.enabled && !c.enableSent) {
                 c.enableSent = true;
-                c.OnEnabled();
+                detail::RunHook(c, "OnEnabled", [&] { c.OnEnabled(); });
             }
         }
         for (std::size_t i = 0; i < o.children.size(); ++i) wake(*o.children[i]);

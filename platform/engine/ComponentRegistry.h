@@ -16,7 +16,8 @@
 namespace platform {
 
 namespace detail {
-// Reads a stored field value into a C++ value; false when the JSON does not fit the type.
+// Reads a stored field value into a C++ value; false when the JSON does not fit the type, including
+// numbers out of the type's range (1e300 for an int or a float, NaN, infinity).
 bool ReadField(const Json& v, bool& out);
 bool ReadField(const Json& v, int& out);
 bool ReadField(const Json& v, long long& out);
@@ -33,8 +34,9 @@ bool ReadField(const Json& v, std::vector<int>& out);
 template <class E>
     requires std::is_enum_v<E>
 bool ReadField(const Json& v, E& out) {
-    if (!v.is_number_integer()) return false;
-    out = static_cast<E>(v.get<int>());
+    int value = 0;
+    if (!v.is_number_integer() || !ReadField(v, value)) return false;
+    out = static_cast<E>(value);
     return true;
 }
 }  // namespace detail

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Collider.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/FrameTask.h"
 #include "platform/engine/Input.h"
@@ -52,8 +53,9 @@ public:
     static Engine* Current();
 
     // ---- Frame loop -------------------------------------------------------------------------------
-    // One frame: input, fixed steps, starts, pumps, frame step, tasks and delayed calls, late step,
-    // render hooks, end-of-frame, then the sweep of destroyed objects.
+    // One frame: input, fixed steps (each with the colliders' contact notices), starts, pumps, frame
+    // step, tasks and delayed calls, late step, GUI pass, render hooks, end-of-frame, then the sweep of
+    // destroyed objects.
     void Step(float frameSeconds);
     void RunFrames(int frames, float frameSeconds = 1.0f / 60.0f);
     // Steps until `done` holds (checked after each frame) or `maxFrames` frames have run.
@@ -86,7 +88,8 @@ public:
     // Replaces the loaded scene: every root not marked to survive is destroyed at the end of the frame.
     void LoadScene(std::string name);
     // Builds a scene object tree from its stored form (docs/bundle-format.md, "template") through the
-    // component type registry. Fields are set before any component wakes. nullptr for a malformed tree.
+    // component type registry. Fields are set before any component wakes. nullptr for a malformed tree;
+    // levels below kMaxTemplateDepth (ResourceBundle.h) and fields that do not fit are skipped with a warning.
     SceneObject* Instantiate(const Json& tree, SceneObject* parent = nullptr);
 
     // ---- Facilities -------------------------------------------------------------------------------
@@ -180,7 +183,9 @@ private:
     void ReapTasks();
     void Sweep();
     void TearDown(SceneObject& object);
-    template <class Fn> void ForEachLiveComponent(Fn&& fn);
+    template <class Fn> void ForEachLiveComponent(const char* hook, Fn&& fn);
+    // The overlap test of the colliders and its contact notices (Contacts.cpp).
+    void StepContacts();
     SceneObject* FindIn(std::string_view nameOrPath, bool includeInactive) const;
 
     EngineOptions options;
@@ -211,6 +216,11 @@ private:
     std::vector<Task> tasks;
     std::uint64_t nextTaskId = 0;
     std::vector<DelayedCall> delayedCalls;
+    struct Contact {
+        Handle<Collider> a, b;
+        bool trigger = false;
+    };
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Contact> contacts;  // by the two colliders' ids
     std::map<int, std::function<void()>> lowMemoryListeners;
     std::map<int, std::function<void()>> framePumps;
     std::map<int, std::function<void()>> renderHooks;

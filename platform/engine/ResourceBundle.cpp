@@ -2,10 +2,14 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/threads/ThreadPool.h"
 
 namespace platform {
@@ -45,10 +49,26 @@ void Put(std::vector<std::uint8_t>& out, std::uint64_t v, int width) {
 
 }  // namespace
 
-std::shared_ptr<Texture> DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+std::shared_ptr<Texture> DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& name, std::string* error) {
+    auto fail = [&](std::string why) -> std::shared_ptr<Texture> {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    // stb reads a dozen formats; only PNG is ours, so the signature is checked before stb sees a byte.
+    static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < sizeof kPngSignature || std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) != 0) {
+        return fail("not a PNG");
+    }
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return fail("PNG data too large");
+    const int length = static_cast<int>(bytes.size());
     int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-    if (!pixels) return nullptr;
+    if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels)) return fail("PNG header is damaged");
+    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide ||
+        static_cast<std::int64_t>(w) * h > kMaxImagePixels) {
+        return fail("PNG of " + std::to_string(w) + "x" + std::to_string(h) + " pixels exceeds the image limits");
+    }
+    unsigned char* pixels = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
+    if (!pixels) return fail(std::string("PNG cannot be decoded: ") + stbi_failure_reason());
     auto texture = std::make_shared<Texture>();
     texture->name = name;
     texture->width = w;
@@ -80,8 +100,16 @@ std::shared_ptr<ResourceBundle> ResourceBundle::FromBytes(std::string bundleName
         const auto dataLength = r.Read(4);
         auto data = r.Take(dataLength);
         if (!r.ok) return fail("asset table is truncated");
-        if (kind < 1 || kind > 5) return fail("unknown asset kind");
-        bundle->entries[std::string(nameBytes.begin(), nameBytes.end())] = Entry{static_cast<AssetKind>(kind), std::move(data)};
+        std::string assetName(nameBytes.begin(), nameBytes.end());
+        if (kind < 1 || kind > 5) {
+            Log::Warning("ResourceBundle: bundle " + bundle->name + ", asset " + assetName + ": unknown kind " +
+                         std::to_string(kind) + "; skipped");
+            continue;
+        }
+        if (!bundle->entries.emplace(assetName, Entry{static_cast<AssetKind>(kind), std::move(data)}).second) {
+            Log::Warning("ResourceBundle: bundle " + bundle->name + " holds asset " + assetName +
+                         " twice; the first is kept");
+        }
     }
     openBundles.fetch_add(1);
     return bundle;
@@ -98,6 +126,10 @@ std::shared_ptr<ResourceBundle> ResourceBundle::LoadFromFile(const std::filesyst
     const auto size = static_cast<std::uint64_t>(in.tellg());
     if (offset > size) {
         if (error) *error = "bundle file " + file.string() + " is shorter than its content offset";
+        return nullptr;
+    }
+    if (size - offset > kMaxBundleFileBytes) {
+        if (error) *error = "bundle file " + file.string() + " exceeds the limit of " + std::to_string(kMaxBundleFileBytes) + " bytes";
         return nullptr;
     }
     in.seekg(static_cast<std::streamoff>(offset));
@@ -130,60 +162,139 @@ std::shared_ptr<const Asset> ResourceBundle::LoadAsset(const std::string& assetN
         if (error) *error = "bundle " + name + ", asset " + assetName + ": " + why;
         return nullptr;
     };
+    if (auto it = refused.find(assetName); it != refused.end()) return fail(it->second);
     if (released) return fail("bundle already released");
     auto it = entries.find(assetName);
     if (it == entries.end()) return fail("no such asset");
+    std::string why;
+    auto asset = Decode(assetName, it->second, why);
+    if (!asset) {
+        // Logged once: image look-ups by name retry every frame while unresolved.
+        Log::Warning("ResourceBundle: bundle " + name + ", asset " + assetName + ": " + why + "; skipped");
+        refused[assetName] = why;
+        return fail(why);
+    }
+    cache[assetName] = asset;
+    return asset;
+}
+
+namespace {
+
+// Object levels of a template, counted without recursion; the tree's JSON depth is bounded already.
+int TemplateDepth(const Json& root) {
+    int deepest = 0;
+    std::vector<std::pair<const Json*, int>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        auto [node, level] = pending.back();
+        pending.pop_back();
+        if (!node->is_object()) continue;  // not an object: skipped when instantiated
+        deepest = std::max(deepest, level);
+        auto children = node->find("children");
+        if (children == node->end() || !children->is_array()) continue;
+        for (const auto& child : *children) pending.emplace_back(&child, level + 1);
+    }
+    return deepest;
+}
+
+bool IsFiniteNumber(const Json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
+
+}  // namespace
+
+std::shared_ptr<const Asset> ResourceBundle::Decode(const std::string& assetName, const Entry& entry, std::string& why) {
     auto asset = std::make_shared<Asset>();
     asset->name = assetName;
-    asset->kind = it->second.kind;
-    asset->bytes = it->second.data;
-    const std::string text(asset->bytes.begin(), asset->bytes.end());
+    asset->kind = entry.kind;
+    asset->bytes = entry.data;
+    const std::string_view text(reinterpret_cast<const char*>(entry.data.data()), entry.data.size());
     switch (asset->kind) {
         case AssetKind::Template: {
-            std::string why;
-            auto tree = TryParseJson(text, &why);
-            if (!tree) return fail("template is not JSON: " + why);
+            auto tree = TryParseJson(text, kBundleJsonLimits);
+            if (!tree) {
+                why = "template is not JSON: " + tree.error().message;
+                return nullptr;
+            }
+            if (!tree->is_object() || !tree->contains("name") || !(*tree)["name"].is_string()) {
+                why = "template is not an object with a name";
+                return nullptr;
+            }
+            if (TemplateDepth(*tree) > kMaxTemplateDepth) {
+                why = "template nested deeper than " + std::to_string(kMaxTemplateDepth) + " objects";
+                return nullptr;
+            }
             asset->tree = std::move(*tree);
             break;
         }
         case AssetKind::Image:
-            asset->image = DecodePng(asset->bytes, assetName);
-            if (!asset->image) return fail("image is not a PNG");
+            asset->image = DecodePng(entry.data, assetName, &why);
+            if (!asset->image) return nullptr;
             break;
-        case AssetKind::Text: asset->text = text; break;
+        case AssetKind::Text: asset->text = std::string(text); break;
         case AssetKind::SpriteAtlas: {
-            auto json = TryParseJson(text);
-            if (!json || !json->is_object()) return fail("sprite atlas is not JSON");
-            auto atlas = std::make_shared<SpriteAtlas>();
-            atlas->name = json->value("name", assetName);
-            std::map<std::string, std::shared_ptr<const Texture>> pages;
-            Json sprites = Json::object();
-            if (json->contains("sprites") && (*json)["sprites"].is_object()) sprites = (*json)["sprites"];
-            for (const auto& [spriteName, s] : sprites.items()) {
-                const std::string page = s.value("image", std::string());
-                if (!pages.count(page)) {
-                    auto pageAsset = LoadAsset(page, error);
-                    if (!pageAsset || !pageAsset->image) return fail("sprite " + spriteName + " names a missing image " + page);
-                    pages[page] = pageAsset->image;
-                }
-                Sprite sprite;
-                sprite.name = spriteName;
-                sprite.texture = pages[page];
-                const auto rect = s.value("rect", Json::array());
-                if (rect.size() == 4) {
-                    sprite.rect = {rect[0].get<float>(), rect[1].get<float>(), rect[2].get<float>(), rect[3].get<float>()};
-                } else {
-                    sprite.rect = {0, 0, static_cast<float>(sprite.texture->width), static_cast<float>(sprite.texture->height)};
-                }
-                atlas->sprites[spriteName] = std::move(sprite);
+            auto json = TryParseJson(text, kBundleJsonLimits);
+            if (!json || !json->is_object()) {
+                why = "sprite atlas is not a JSON object" + (json ? std::string() : ": " + json.error().message);
+                return nullptr;
             }
-            asset->atlas = std::move(atlas);
+            asset->atlas = DecodeAtlas(assetName, *json);
             break;
         }
         case AssetKind::Audio: break;
     }
-    cache[assetName] = asset;
     return asset;
+}
+
+std::shared_ptr<const SpriteAtlas> ResourceBundle::DecodeAtlas(const std::string& assetName, const Json& json) {
+    auto atlas = std::make_shared<SpriteAtlas>();
+    auto nameIt = json.find("name");
+    atlas->name = nameIt != json.end() && nameIt->is_string() ? nameIt->get<std::string>() : assetName;
+    auto spritesIt = json.find("sprites");
+    if (spritesIt == json.end() || !spritesIt->is_object()) return atlas;
+    // A bad sprite is skipped alone; the atlas keeps the others.
+    auto skip = [&](const std::string& spriteName, const std::string& why) {
+        Log::Warning("ResourceBundle: bundle " + name + ", atlas " + assetName + ", sprite " + spriteName + ": " + why +
+                     "; skipped");
+    };
+    for (const auto& [spriteName, s] : spritesIt->items()) {
+        if (!s.is_object() || !s.contains("image") || !s["image"].is_string()) {
+            skip(spriteName, "not an object naming its image");
+            continue;
+        }
+        const std::string page = s["image"].get<std::string>();
+        // Pages are looked up only among image assets: an atlas naming itself (or another atlas) is
+        // refused here instead of being loaded again.
+        auto entry = entries.find(page);
+        if (entry == entries.end() || entry->second.kind != AssetKind::Image) {
+            skip(spriteName, "names " + page + ", which is not an image of this bundle");
+            continue;
+        }
+        auto pageAsset = LoadAsset(page);
+        if (!pageAsset) {
+            skip(spriteName, "its image " + page + " cannot be decoded");
+            continue;
+        }
+        Sprite sprite;
+        sprite.name = spriteName;
+        sprite.texture = pageAsset->image;
+        const float pageWidth = static_cast<float>(sprite.texture->width);
+        const float pageHeight = static_cast<float>(sprite.texture->height);
+        sprite.rect = {0, 0, pageWidth, pageHeight};
+        if (s.contains("rect")) {
+            const Json& rect = s["rect"];
+            if (!rect.is_array() || rect.size() != 4 || !std::all_of(rect.begin(), rect.end(), IsFiniteNumber)) {
+                skip(spriteName, "rect is not four numbers");
+                continue;
+            }
+            const double x = rect[0].get<double>(), y = rect[1].get<double>();
+            const double w = rect[2].get<double>(), h = rect[3].get<double>();
+            if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > pageWidth || y + h > pageHeight) {
+                skip(spriteName, "rect lies outside its image " + page);
+                continue;
+            }
+            sprite.rect = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+        }
+        atlas->sprites[spriteName] = std::move(sprite);
+    }
+    return atlas;
 }
 
 void ResourceBundle::Release(bool unloadAllLoadedObjects) {
@@ -195,6 +306,14 @@ void ResourceBundle::Release(bool unloadAllLoadedObjects) {
 }
 
 int ResourceBundle::OpenBundleCount() { return openBundles.load(); }
+
+std::size_t ResourceBundle::DropUnreferencedAssets() {
+    // Held means the asset record itself or the image or atlas decoded into it.
+    return std::erase_if(cache, [](const auto& entry) {
+        const Asset& asset = *entry.second;
+        return entry.second.use_count() == 1 && asset.image.use_count() <= 1 && asset.atlas.use_count() <= 1;
+    });
+}
 
 std::vector<std::uint8_t> WriteBundle(const std::vector<BundleEntry>& entries, std::uint64_t fillerLength) {
     std::vector<std::uint8_t> out;

@@ -50,8 +50,20 @@ struct Asset {
     std::vector<std::uint8_t> bytes;             // Audio (and the raw data of every kind)
 };
 
-// Decodes PNG bytes; nullptr when they are not a PNG.
-std::shared_ptr<Texture> DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& name = {});
+// Limits on what a bundle may hold (docs/limits.md); bundles come from the hot-update server.
+inline constexpr std::uint64_t kMaxBundleFileBytes = 512ull * 1024 * 1024;
+inline constexpr int kMaxImageSide = 8192;
+inline constexpr std::int64_t kMaxImagePixels = 4096ll * 4096;  // 64 MiB of RGBA
+// Scene object levels of one template (the root is level 1).
+inline constexpr int kMaxTemplateDepth = 64;
+// JSON of templates and atlases: deep enough for kMaxTemplateDepth levels of objects, each of which
+// opens an object and its "children" array, plus its components' fields.
+inline constexpr JsonLimits kBundleJsonLimits{16 * 1024 * 1024, 2 * kMaxTemplateDepth + 16, 10000};
+
+// Decodes PNG bytes (the only image format of bundles) of at most kMaxImageSide on each side and
+// kMaxImagePixels in all; nullptr (and the reason in *error) otherwise.
+std::shared_ptr<Texture> DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& name = {},
+                                   std::string* error = nullptr);
 
 class ResourceBundle;
 
@@ -77,11 +89,16 @@ public:
     const std::string& Name() const { return name; }
     std::vector<std::string> AssetNames() const;
     bool Contains(const std::string& assetName) const;
-    // The asset by exact name, decoded (and cached); nullptr when absent, released or undecodable.
+    // The asset by exact name, decoded and checked (and cached); nullptr when absent, released or
+    // bad. A bad asset is logged once and stays refused; the rest of the bundle is unaffected. Assets
+    // decoded before Release() are still served after it.
     std::shared_ptr<const Asset> LoadAsset(const std::string& assetName, std::string* error = nullptr);
     // Drops the asset table. `unloadAllLoadedObjects` also drops cached decoded assets.
     void Release(bool unloadAllLoadedObjects = false);
     bool IsReleased() const { return released; }
+    // Drops the decoded assets that nobody outside the bundle holds any more (a low-memory measure;
+    // they are decoded again on the next LoadAsset). Returns how many were dropped.
+    std::size_t DropUnreferencedAssets();
 
     // Bundles opened and not yet released in this process.
     static int OpenBundleCount();
@@ -91,9 +108,13 @@ private:
         AssetKind kind;
         std::vector<std::uint8_t> data;
     };
+    std::shared_ptr<const Asset> Decode(const std::string& assetName, const Entry& entry, std::string& why);
+    std::shared_ptr<const SpriteAtlas> DecodeAtlas(const std::string& assetName, const Json& json);
+
     std::string name;
     std::map<std::string, Entry> entries;
     std::map<std::string, std::shared_ptr<const Asset>> cache;
+    std::map<std::string, std::string> refused;  // asset name -> why
     bool released = false;
 };
 

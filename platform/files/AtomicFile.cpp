@@ -3,9 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/files/ExclusiveFile.h"
 
 namespace platform {
 namespace {
@@ -14,21 +15,12 @@ Error SystemError(const std::string& what, const std::filesystem::path& path) {
     return Error{"AtomicFile: " + what + " " + path.string() + ": " + std::strerror(errno)};
 }
 
-std::filesystem::path TemporaryFor(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    std::string name = target.filename().string();
-    name += kPartialFileMarker;
-    name += std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    return target.parent_path() / name;
-}
-
 }  // namespace
 
 Result<AtomicFileWriter> AtomicFileWriter::TryOpen(const std::filesystem::path& target) {
-    auto temporary = TemporaryFor(target);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return SystemError("cannot create", temporary);
-    return AtomicFileWriter(target, std::move(temporary), fd);
+    auto created = TryCreateTemporaryBeside(target, kPartialFileMarker);
+    if (!created) return Error{"AtomicFile: " + created.error().message};
+    return AtomicFileWriter(target, std::move(created->path), created->fd);
 }
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd)

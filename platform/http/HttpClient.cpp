@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -13,6 +12,8 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+
+#include "platform/files/ExclusiveFile.h"
 
 namespace platform {
 namespace {
@@ -25,12 +26,16 @@ void InitCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool IsHttpUrl(std::string_view url) {
-    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-    std::string head;
-    for (char c : url.substr(0, 8)) head.push_back(lower(c));
-    return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
+bool HasScheme(std::string_view url, std::string_view scheme) {
+    if (url.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return true;
 }
+bool IsHttpsUrl(std::string_view url) { return HasScheme(url, "https://"); }
+bool IsHttpUrl(std::string_view url) { return HasScheme(url, "http://") || IsHttpsUrl(url); }
+bool IsFileUrl(std::string_view url) { return HasScheme(url, "file://"); }
 
 std::string Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -75,6 +80,7 @@ struct HttpTransfer {
     bool refused = false;  // our side stopped the body (handler or file)
     std::string refusal;
     int fileDescriptor = -1;
+    std::uint64_t bodyBytes = 0;  // of the current answer, success or error, for maxBodyBytes
     std::string startError;  // set when the request could not even be configured
     const HttpClientSettings* settings = nullptr;
 
@@ -88,6 +94,8 @@ struct HttpTransfer {
     static std::size_t OnBody(char* data, std::size_t, std::size_t size, void* user);
     static std::size_t OnHeader(char* data, std::size_t, std::size_t size, void* user);
     static int VerifyCertificate(int preverified, X509_STORE_CTX* store);
+    // False (with the refusal set) once `more` bytes, or the announced length, would pass maxBodyBytes.
+    bool WithinBodyLimit(std::uint64_t more);
 };
 
 }  // namespace detail
@@ -101,17 +109,15 @@ bool IsSuccessStatus(long code) { return code >= 200 && code < 300; }
 bool HttpTransfer::WriteToTemporaryFile(HttpTransfer& t, const char* data, std::size_t size) {
     WebRequest& r = *t.request;
     if (t.fileDescriptor < 0) {
-        // mkstemp gives a name no one else holds, in the target's folder, so the later rename is atomic.
-        std::filesystem::path pattern = t.options.downloadPath;
-        pattern += ".part-XXXXXX";
-        std::string name = pattern.string();
-        t.fileDescriptor = ::mkstemp(name.data());
-        if (t.fileDescriptor < 0) {
-            t.refusal = "http: cannot create a file beside " + t.options.downloadPath.string() + ": " + std::strerror(errno);
+        // A fresh, unguessable name created exclusively in the target's folder (so the later rename
+        // is atomic and a planted link is never written through).
+        auto created = TryCreateTemporaryBeside(t.options.downloadPath, ".part-");
+        if (!created) {
+            t.refusal = "http: " + created.error().message;
             return false;
         }
-        (void)::fchmod(t.fileDescriptor, 0644);
-        r.temporaryFile = name;
+        t.fileDescriptor = created->fd;
+        r.temporaryFile = created->path;
     }
     while (size > 0) {
         ssize_t n = ::write(t.fileDescriptor, data, size);
@@ -126,10 +132,29 @@ bool HttpTransfer::WriteToTemporaryFile(HttpTransfer& t, const char* data, std::
     return true;
 }
 
+bool HttpTransfer::WithinBodyLimit(std::uint64_t more) {
+    const std::uint64_t limit = options.maxBodyBytes;
+    if (limit == 0) return true;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > 0 && static_cast<std::uint64_t>(announced) > limit) {
+        refusal = "http: the answer announces " + std::to_string(announced) + " bytes, more than the limit of " +
+                  std::to_string(limit);
+    } else if (more > limit - std::min(limit, bodyBytes)) {
+        refusal = "http: the answer passed the limit of " + std::to_string(limit) + " bytes";
+    } else {
+        bodyBytes += more;
+        return true;
+    }
+    refused = true;
+    return false;
+}
+
 std::size_t HttpTransfer::OnBody(char* data, std::size_t, std::size_t size, void* user) {
     auto& t = *static_cast<HttpTransfer*>(user);
     WebRequest& r = *t.request;
     if (r.abortRequested) return 0;
+    if (!t.WithinBodyLimit(size)) return 0;
     long code = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
     if (t.isHttp && !IsSuccessStatus(code)) {
@@ -173,11 +198,14 @@ std::size_t HttpTransfer::OnHeader(char* data, std::size_t, std::size_t size, vo
         // A new answer begins (after a redirect or an interim 100): only the last one counts.
         r.responseHeaders.clear();
         r.statusMessage.clear();
+        t.bodyBytes = 0;
         std::size_t first = line.find(' ');
         std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
         if (second != std::string_view::npos) r.statusMessage = Trim(line.substr(second + 1));
         return size;
     }
+    // The end of the headers: an announced length beyond the limit is refused before any body arrives.
+    if ((line == "\r\n" || line == "\n") && !t.WithinBodyLimit(0)) return 0;
     std::size_t colon = line.find(':');
     if (colon != std::string_view::npos && colon > 0)
         r.responseHeaders.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
@@ -272,6 +300,13 @@ std::shared_ptr<WebRequest> HttpClient::Get(std::string url, double timeoutSecon
     return Send(std::move(o));
 }
 
+std::shared_ptr<WebRequest> HttpClient::GetLocalFile(std::string fileUrl) {
+    WebRequestOptions o;
+    o.url = std::move(fileUrl);
+    o.localFile = true;
+    return Send(std::move(o));
+}
+
 std::shared_ptr<WebRequest> HttpClient::PostForm(std::string url, std::vector<std::pair<std::string, std::string>> fields,
                                                  double timeoutSeconds) {
     WebRequestOptions o;
@@ -307,8 +342,10 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
     set(CURLOPT_ERRORBUFFER, t->errorBuffer);
     set(CURLOPT_PRIVATE, t.get());
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_PROTOCOLS_STR, "http,https,file");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A local read names its file itself; every other address may be a server's, so it may lead only to
+    // http and https, and a redirect from https never down to plain http.
+    set(CURLOPT_PROTOCOLS_STR, o.localFile ? "file" : "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, IsHttpsUrl(o.url) ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, 32L);
     set(CURLOPT_NOPROXY, "*");
@@ -368,6 +405,8 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
             t->startError = "http: this TLS library offers no certificate check";
         }
     }
+    if (!o.localFile && !t->isHttp) t->startError = "http: only http:// and https:// addresses may be requested: " + o.url;
+    if (o.localFile && !IsFileUrl(o.url)) t->startError = "http: a local read needs a file:// address: " + o.url;
     if (!t->isHttp && IsFolderUrl(o.url)) t->startError = "http: " + o.url + " is a folder, not a file";
     if (!fine && t->startError.empty()) t->startError = "http: cannot set up the request for " + o.url;
     if (t->startError.empty() && curl_multi_add_handle(impl->multi, easy) != CURLM_OK)

@@ -41,6 +41,9 @@ public:
     // unsupported scheme) ends on the next Poll like any other.
     std::shared_ptr<WebRequest> Send(WebRequestOptions options);
     std::shared_ptr<WebRequest> Get(std::string url, double timeoutSeconds = 0);
+    // A file:// read of one of our own files (the package, the data folder); never for an address
+    // that came from a server or a list.
+    std::shared_ptr<WebRequest> GetLocalFile(std::string fileUrl);
     std::shared_ptr<WebRequest> PostForm(std::string url, std::vector<std::pair<std::string, std::string>> fields,
                                          double timeoutSeconds = 0);
 

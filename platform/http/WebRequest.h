@@ -53,7 +53,11 @@ using WebFragmentHandler = std::function<bool(std::span<const std::byte>)>;
 using WebCertificateCheck = std::function<bool(std::span<const std::byte> certificateDer)>;
 
 struct WebRequestOptions {
-    std::string url;  // http://, https:// or file:// (redirects may only lead to http and https)
+    // http:// or https://; redirects may only lead to http and https, and from https only to https.
+    std::string url;
+    // Set: `url` is a file:// read of one of our own files, and nothing else is allowed. Unset, file://
+    // (like any scheme but http and https) is refused: an address from a server never reads local files.
+    bool localFile = false;
     WebMethod method = WebMethod::Get;
     std::vector<std::pair<std::string, std::string>> formFields;  // sent url-encoded with Post
     WebHeaders headers;
@@ -65,6 +69,10 @@ struct WebRequestOptions {
     std::string caFile;                 // set: trust only the certificate authorities in this file
     WebCertificateCheck onCertificate;  // set: an extra check after the standard ones (see above)
     std::function<void(WebRequest&)> onCompleted;  // once, when the request ends in any state
+    // Above 0: an answer whose Content-Length, or whose body as it arrives, passes this many bytes ends
+    // the request as DataProcessingError; nothing beyond the limit is kept, streamed or written, and
+    // an announced length beyond it is refused before any of the body is.
+    std::uint64_t maxBodyBytes = 0;
 };
 
 class WebRequest final {

@@ -20,8 +20,20 @@ struct NativeHeader {
 };
 
 char kThunkMetatable;
+char kNativeMetatables;  // registry key: set of the metatables of native objects
 
 NativeHeader* HeaderAt(lua_State* L, int index) { return static_cast<NativeHeader*>(lua_touserdata(L, index)); }
+
+// The header of the native object at `index`; null for anything else, a value type or a userdata
+// whose bytes the module chose included: only userdata made by AllocNative carry a native metatable.
+NativeHeader* NativeAt(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kNativeMetatables);
+    lua_insert(L, -2);
+    const bool native = lua_rawget(L, -2) == LUA_TBOOLEAN;
+    lua_pop(L, 2);
+    return native ? HeaderAt(L, index) : nullptr;
+}
 
 void NoteError(Core* core, const char* message) noexcept {
     try {
@@ -32,11 +44,12 @@ void NoteError(Core* core, const char* message) noexcept {
 
 int Trampoline(lua_State* L) {
     Core* core = CoreOf(L);
-    NativeHeader* header = HeaderAt(L, lua_upvalueindex(1));
+    NativeHeader* header = NativeAt(L, lua_upvalueindex(1));
     int results = kRaise;
     if (header && header->destroy) {
         lua_State* saved = core->current;
         core->current = L;
+        NativeBody body(*core);
         try {
             results = (*static_cast<Thunk*>(header->object))(AsVm(L));
         } catch (const std::exception& e) {
@@ -63,7 +76,9 @@ int Trampoline(lua_State* L) {
 Core* CoreOf(lua_State* L) { return *static_cast<Core**>(lua_getextraspace(L)); }
 
 int NativeGc(lua_State* L) {
-    if (NativeHeader* h = HeaderAt(L, 1); h && h->destroy) {
+    NativeHeader* h = NativeAt(L, 1);
+    if (!h) return luaL_error(L, "finalizer of native objects called on %s", luaL_typename(L, 1));
+    if (h->destroy) {
         auto destroy = h->destroy;
         h->destroy = nullptr;
         try {
@@ -83,12 +98,28 @@ void* AllocNative(lua_State* L, std::size_t size, std::size_t align) {
     return h->object;
 }
 
+void MarkNativeMetatable(lua_State* L) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kNativeMetatables) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &kNativeMetatables);
+    }
+    lua_pushvalue(L, -2);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 void CreateThunkMetatable(lua_State* L) {
-    lua_createtable(L, 0, 2);
+    lua_createtable(L, 0, 3);
     lua_pushcfunction(L, NativeGc);
     lua_setfield(L, -2, "__gc");
     lua_pushliteral(L, "native function");
     lua_setfield(L, -2, "__name");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    MarkNativeMetatable(L);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kThunkMetatable);
 }
 
@@ -310,7 +341,11 @@ CallFrame::~CallFrame() {
 
 bool CallFrame::Call(int argCount) {
     lua_State* L = AsLua(vm);
-    const int status = lua_pcall(L, argCount, 1, base + 1);
+    int status;
+    {
+        ModuleCall call(*core);
+        status = lua_pcall(L, argCount, 1, base + 1);
+    }
     if (status == LUA_OK) return true;
     Error e = PopError(L, status);
     if (core->domain && core->domain->onCallbackError) {

@@ -1,7 +1,7 @@
 #include "platform/interpreter/Domain.h"
 
 #include "platform/interpreter/detail/Core.h"
-#include "platform/interpreter/detail/LuaDump.h"
+#include "platform/interpreter/detail/ChunkCheck.h"
 #include "platform/interpreter/detail/ModuleImage.h"
 
 #include <algorithm>
@@ -17,88 +17,6 @@ using detail::CoreOf;
 using detail::Entry;
 
 Error Disposed() { return Error{"interpreter domain is disposed", {}}; }
-
-// --- the module's standard library ---
-
-// print goes to the domain's onPrint listener.
-int Print(lua_State* L) {
-    const int n = lua_gettop(L);
-    luaL_Buffer b;
-    luaL_buffinit(L, &b);
-    for (int i = 1; i <= n; ++i) {
-        if (i > 1) luaL_addchar(&b, '\t');
-        luaL_tolstring(L, i, nullptr);
-        luaL_addvalue(&b);
-    }
-    luaL_pushresult(&b);
-    std::size_t size = 0;
-    const char* text = lua_tolstring(L, -1, &size);
-    Core* core = CoreOf(L);
-    try {
-        if (core->domain && core->domain->onPrint) {
-            core->domain->onPrint(std::string_view(text, size));
-        } else {
-            std::fwrite(text, 1, size, stdout);
-            std::fputc('\n', stdout);
-        }
-    } catch (...) {
-    }
-    return 0;
-}
-
-// load() of text only: precompiled chunks are not verified by Lua and could corrupt memory.
-int LoadTextOnly(lua_State* L) {
-    lua_settop(L, 4);
-    const bool hasEnv = !lua_isnone(L, 4) && !lua_isnil(L, 4);
-    lua_pushliteral(L, "t");
-    lua_replace(L, 3);
-    if (!hasEnv) lua_settop(L, 3);  // load tells a missing env from a nil one
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
-}
-
-// Opens the libraries the module may use: no io, no package loading, no file access, only the
-// clock and date parts of os; debug in test builds.
-int OpenLibraries(lua_State* L) {
-    const bool withDebug = lua_toboolean(L, 1);
-    const luaL_Reg libs[] = {{LUA_GNAME, luaopen_base},          {LUA_COLIBNAME, luaopen_coroutine},
-                             {LUA_TABLIBNAME, luaopen_table},    {LUA_STRLIBNAME, luaopen_string},
-                             {LUA_MATHLIBNAME, luaopen_math},    {LUA_UTF8LIBNAME, luaopen_utf8},
-                             {LUA_OSLIBNAME, luaopen_os}};
-    for (const auto& lib : libs) {
-        luaL_requiref(L, lib.name, lib.func, 1);
-        lua_pop(L, 1);
-    }
-    if (withDebug) {
-        luaL_requiref(L, LUA_DBLIBNAME, luaopen_debug, 1);
-        lua_pop(L, 1);
-    }
-    // os: keep time and date only.
-    lua_getglobal(L, LUA_OSLIBNAME);
-    lua_newtable(L);
-    for (const char* name : {"clock", "date", "time", "difftime"}) {
-        lua_getfield(L, -2, name);
-        lua_setfield(L, -2, name);
-    }
-    lua_setglobal(L, LUA_OSLIBNAME);
-    lua_pop(L, 1);
-    lua_pushnil(L);
-    lua_setfield(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);  // package.loaded is not offered either
-    for (const char* name : {"dofile", "loadfile", "require"}) {
-        lua_pushnil(L);
-        lua_setglobal(L, name);
-    }
-    lua_getglobal(L, "load");
-    lua_pushcclosure(L, LoadTextOnly, 1);
-    lua_setglobal(L, "load");
-    lua_pushcfunction(L, Print);
-    lua_setglobal(L, "print");
-    detail::CreateThunkMetatable(L);
-    detail::CreateValueTypeMetatables(L);
-    return 0;
-}
 
 int Panic(lua_State* L) {
     const char* msg = lua_tostring(L, -1);
@@ -183,7 +101,8 @@ int InstanceNewIndex(lua_State* L) {
         lua_call(L, 2, 0);
         return 0;
     }
-    return luaL_error(L, "cannot set '%s' on %s", luaL_tolstring(L, 2, nullptr), lua_tostring(L, lua_upvalueindex(2)));
+    detail::PushSafeText(L, 2);
+    return luaL_error(L, "cannot set '%s' on %s", lua_tostring(L, -1), lua_tostring(L, lua_upvalueindex(2)));
 }
 
 int StaticIndex(lua_State* L) {
@@ -207,15 +126,10 @@ int StaticNewIndex(lua_State* L) {
     }
     lua_pushvalue(L, 2);
     if (lua_rawget(L, lua_upvalueindex(2)) != LUA_TNIL)
-        return luaL_error(L, "cannot set read-only '%s'", luaL_tolstring(L, 2, nullptr));
+        return luaL_error(L, "cannot set read-only '%s'", (detail::PushSafeText(L, 2), lua_tostring(L, -1)));
     lua_settop(L, 3);
     lua_rawset(L, 1);
     return 0;
-}
-
-int InstanceToString(lua_State* L) {
-    lua_pushfstring(L, "%s: %p", lua_tostring(L, lua_upvalueindex(1)), lua_touserdata(L, 1));
-    return 1;
 }
 
 void NewTableField(lua_State* L, int table, const char* field) {
@@ -254,10 +168,12 @@ Error PopError(lua_State* L, int status) {
         lua_rawgeti(L, -1, 2);
         if (const char* t = lua_tostring(L, -1)) e.stackTrace = t;
         lua_pop(L, 1);
+    } else if (status == LUA_ERRMEM) {
+        e.message = MemoryErrorText(*CoreOf(L));
     } else if (const char* m = lua_tostring(L, -1)) {
         e.message = m;
     } else {
-        e.message = status == LUA_ERRMEM ? "not enough memory" : "error in error handling";
+        e.message = "error in error handling";
     }
     lua_pop(L, 1);
     return e;
@@ -268,16 +184,19 @@ Error PopError(lua_State* L, int status) {
 Domain::Domain(DomainOptions opts) : options(opts), core(std::make_shared<Core>()) {
     core->self = core;
     core->domain = this;
-    lua_State* L = luaL_newstate();
+    core->memoryLimit = options.memoryLimitBytes;
+    core->callTimeLimit = options.callTimeLimit;
+    lua_State* L = lua_newstate(detail::Allocate, core.get());
     if (!L) return;
     *static_cast<Core**>(lua_getextraspace(L)) = core.get();
     lua_atpanic(L, Panic);
-    lua_pushcfunction(L, OpenLibraries);
+    lua_pushcfunction(L, detail::OpenSandboxLibraries);
     lua_pushboolean(L, options.testBuild);
     if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
         lua_close(L);
         return;
     }
+    detail::InstallDeadline(L);  // coroutines inherit it
     core->L = L;
 }
 
@@ -294,6 +213,10 @@ void Domain::Dispose() {
 }
 
 int Domain::PinnedCount() const { return core->L ? core->pinned : 0; }
+
+void Domain::CollectGarbage() {
+    if (core->L) lua_gc(core->L, LUA_GCCOLLECT);
+}
 
 Status Domain::LoadModule(std::span<const std::uint8_t> image, std::span<const std::uint8_t> symbols) {
     Entry e(core);
@@ -312,10 +235,23 @@ Status Domain::LoadModule(std::span<const std::uint8_t> image, std::span<const s
         debug = std::move(*s);
     }
     const auto& chunks = debug ? debug->chunks : parsed->chunks;
+    // Lua trusts what it loads: every chunk is checked here first. An image chunk carries no debug
+    // information; a symbol chunk without its debug information is the image's chunk, byte for byte.
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const auto& code = parsed->chunks[i].code;
+        auto stripped = detail::StrippedChunk(code);
+        if (!stripped) return Error{"module chunk " + parsed->chunks[i].name + ": " + stripped.error().message, {}};
+        if (*stripped != code) return Error{"module chunk " + parsed->chunks[i].name + " carries debug information", {}};
+        if (!debug) continue;
+        auto symbolCode = detail::StrippedChunk(chunks[i].code);
+        if (!symbolCode || *symbolCode != code)
+            return Error{"symbol file does not match module chunk " + chunks[i].name, {}};
+    }
 
     lua_State* L = e.Thread();
     const int base = lua_gettop(L);
     if (!lua_checkstack(L, static_cast<int>(chunks.size()) + LUA_MINSTACK)) return Error{"module too large", {}};
+    detail::ModuleCall call(*e);
     // Load every chunk before running any, so a refused image runs nothing.
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         const auto& c = chunks[i];
@@ -325,14 +261,6 @@ Status Domain::LoadModule(std::span<const std::uint8_t> image, std::span<const s
             Error err{"module chunk " + c.name + ": " + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?"), {}};
             lua_settop(L, base);
             return err;
-        }
-        if (debug) {
-            // The symbols must describe exactly the code of the image: stripped, they are the image.
-            auto stripped = detail::DumpFunction(L, -1, true);
-            if (!stripped || *stripped != parsed->chunks[i].code) {
-                lua_settop(L, base);
-                return Error{"symbol file does not match module chunk " + c.name, {}};
-            }
         }
     }
     const int handler = detail::PushMessageHandler(L);
@@ -407,7 +335,11 @@ Result<Value> Domain::Invoke(const Ref& function, const std::vector<Value>& args
         return Error{"function is not alive in this domain", {}};
     }
     for (const auto& a : args) detail::PushValue(AsVm(L), a);
-    const int status = lua_pcall(L, static_cast<int>(args.size()), 1, handler);
+    int status;
+    {
+        detail::ModuleCall call(*e);
+        status = lua_pcall(L, static_cast<int>(args.size()), 1, handler);
+    }
     if (status != LUA_OK) {
         Error err = detail::PopError(L, status);
         lua_settop(L, base);
@@ -437,11 +369,15 @@ std::string Domain::ToText(const Value& value) {
     if (!lua_checkstack(L, LUA_MINSTACK)) return {};
     const int handler = detail::PushMessageHandler(L);
     lua_pushcfunction(L, [](lua_State* S) -> int {
-        luaL_tolstring(S, 1, nullptr);
+        detail::PushSafeText(S, 1);
         return 1;
     });
     detail::PushValue(AsVm(L), value);
-    const int status = lua_pcall(L, 1, 1, handler);
+    int status;
+    {
+        detail::ModuleCall call(*e);  // a module __tostring may run
+        status = lua_pcall(L, 1, 1, handler);
+    }
     std::string out;
     if (status == LUA_OK) {
         std::size_t size = 0;
@@ -556,9 +492,9 @@ Status Domain::DefineType(std::string_view fullName, const void* tag, detail::Th
     lua_pushlstring(L, fullName.data(), fullName.size());
     lua_pushcclosure(L, InstanceNewIndex, 2);
     lua_setfield(L, mt, "__newindex");
-    lua_pushlstring(L, fullName.data(), fullName.size());
-    lua_pushcclosure(L, InstanceToString, 1);
-    lua_setfield(L, mt, "__tostring");
+    // No __tostring: the text form is the type's name and an id (PushSafeText).
+    lua_pushboolean(L, 0);
+    lua_setfield(L, mt, "__metatable");
     if (equals) {
         detail::PushThunk(AsVm(L), std::move(equals));
         lua_setfield(L, mt, "__eq");
@@ -576,11 +512,14 @@ Status Domain::DefineType(std::string_view fullName, const void* tag, detail::Th
     lua_getfield(L, smt, kGettersField);
     lua_pushcclosure(L, StaticNewIndex, 2);
     lua_setfield(L, smt, "__newindex");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, smt, "__metatable");
     lua_pushvalue(L, smt);
     lua_setfield(L, mt, kStaticField);
     lua_setmetatable(L, type);
 
     lua_pushvalue(L, mt);
+    detail::MarkNativeMetatable(L);
     lua_rawsetp(L, LUA_REGISTRYINDEX, tag);
     lua_settop(L, base);
     return {};
@@ -666,7 +605,11 @@ ResumeResult Coroutine::Resume(const std::vector<Value>& args) {
     }
     for (const auto& a : args) detail::PushValue(AsVm(co), a);
     int results = 0;
-    const int status = lua_resume(co, from, static_cast<int>(args.size()), &results);
+    int status;
+    {
+        detail::ModuleCall call(*e);
+        status = lua_resume(co, from, static_cast<int>(args.size()), &results);
+    }
     if (status == LUA_OK || status == LUA_YIELD) {
         out.status = status == LUA_OK ? ResumeResult::Status::Finished : ResumeResult::Status::Yielded;
         for (int i = results; i >= 1; --i) out.values.push_back(detail::ToValue(AsVm(co), -i));
@@ -675,7 +618,8 @@ ResumeResult Coroutine::Resume(const std::vector<Value>& args) {
     }
     out.status = ResumeResult::Status::Failed;
     const char* msg = lua_tostring(co, -1);
-    out.error.message = msg ? msg : std::string("(error object is a ") + luaL_typename(co, -1) + " value)";
+    if (status == LUA_ERRMEM) out.error.message = detail::MemoryErrorText(*e);
+    else out.error.message = msg ? msg : std::string("(error object is a ") + luaL_typename(co, -1) + " value)";
     luaL_traceback(from, co, nullptr, 0);
     out.error.stackTrace = lua_tostring(from, -1);
     lua_pop(from, 1);

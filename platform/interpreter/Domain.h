@@ -4,7 +4,9 @@
 #include "platform/interpreter/Result.h"
 #include "platform/interpreter/Value.h"
 
+#include <chrono>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,8 +21,14 @@ namespace platform::interp {
 struct DomainOptions {
     // The host's compilation flags. Lua has a single execution mode, so they are only kept (flags()).
     std::uint32_t compileFlags = 4;
-    // Test builds also open Lua's debug library to the module.
+    // Test builds also open the reading half of Lua's debug library to the module.
     bool testBuild = false;
+    // Memory the module's state may hold, in bytes (0: no limit). Past it an allocation made by module
+    // code fails as a Lua memory error.
+    std::size_t memoryLimitBytes = std::size_t{1} << 30;
+    // Wall time each call into the module may take, nested calls included (0: no limit). Past it the
+    // module's code raises an error at its next instructions, which the module cannot catch for good.
+    std::chrono::milliseconds callTimeLimit{5000};
 };
 
 // A static method of a module type: a function field of the type's table. Inert once the domain is
@@ -130,6 +138,8 @@ public:
 
     // Interpreter values currently held by native handles (Refs, callbacks, methods, coroutines).
     int PinnedCount() const;
+    // A full garbage collection of the interpreter (the low-memory notice); nothing when disposed.
+    void CollectGarbage();
 
     // Errors of converted callbacks, which have no caller to return them to; unset: they are dropped.
     std::function<void(const Error&)> onCallbackError;

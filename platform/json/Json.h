@@ -1,26 +1,43 @@
 #pragma once
 // JSON for the whole shell: members by name, keys kept in insertion order (several records are
-// specified with their keys in order). Parse errors are reported through TryParseJson, never thrown
-// across a component boundary.
+// specified with their keys in order). Parse errors are reported as values, never thrown across a
+// component boundary.
+//
+// Every parse is bounded: text length and nesting depth are checked while reading, so a hostile
+// document (a server answer, a bundle asset) is refused before it can grow deep enough to overflow
+// the stack of the recursive operations done on values later (copy, compare, dump).
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/Result.h"
 
 namespace platform {
 
 using Json = nlohmann::ordered_json;
 
-// Parses text; nullopt (and the reason in *error when given) for text that is not JSON.
-inline std::optional<Json> TryParseJson(std::string_view text, std::string* error = nullptr) {
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const std::exception& e) {
-        if (error) *error = e.what();
-        return std::nullopt;
-    }
-}
+struct JsonLimits {
+    std::size_t maxBytes = 16 * 1024 * 1024;
+    // Arrays and objects open at once; a scalar document has depth 0, "[[1]]" has depth 2.
+    int maxDepth = 64;
+    std::size_t maxObjectMembers = 10000;
+};
+
+// Parses text within `limits`; the error names the limit or the syntax fault.
+Result<Json> TryParseJson(std::string_view text, const JsonLimits& limits);
+
+// Parses text within the default limits; nullopt (and the reason in *error when given) otherwise.
+std::optional<Json> TryParseJson(std::string_view text, std::string* error = nullptr);
+
+// A deep copy made with an explicit stack, safe for values of any depth (the copy constructor of
+// Json recurses once per level).
+Json CopyJson(const Json& value);
+
+// Nesting depth of a value, measured without recursion (same scale as JsonLimits::maxDepth).
+int JsonDepth(const Json& value);
 
 // Compact serialisation (no spaces), with invalid UTF-8 replaced rather than thrown on.
 inline std::string ToJsonText(const Json& value) {

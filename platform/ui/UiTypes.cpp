@@ -16,7 +16,9 @@ namespace platform::ui {
 bool ReadSpriteField(const Json& v, std::optional<Sprite>& out) {
     if (!v.is_object()) return false;
     if (v.contains("sprite") && v["sprite"].is_string()) {
-        out = SpriteLibrary::FindSprite(v.value("atlas", std::string()), v["sprite"].get<std::string>());
+        std::string atlas;
+        if (v.contains("atlas") && !detail::ReadField(v["atlas"], atlas)) return false;
+        out = SpriteLibrary::FindSprite(atlas, v["sprite"].get<std::string>());
         return true;
     }
     if (v.contains("image") && v["image"].is_string()) {
@@ -27,6 +29,20 @@ bool ReadSpriteField(const Json& v, std::optional<Sprite>& out) {
 }
 
 namespace {
+
+// A sprite or image name of an image. The image is resolved as soon as its names are complete, while
+// the bundle it was instantiated from is still open: the image then holds its texture for good,
+// even once that bundle is released. A name that cannot be resolved yet is tried again at drawing.
+ComponentType::FieldSetter ImageNameField(std::string Image::*member) {
+    return [member](Component& c, const Json& v) {
+        if (!v.is_string()) return false;
+        auto& image = static_cast<Image&>(c);
+        image.*member = v.get<std::string>();
+        const bool complete = image.spriteName.empty() ? !image.imageName.empty() : !image.atlasName.empty();
+        if (complete) image.MainSprite();
+        return true;
+    };
+}
 
 template <class T>
 void SelectableFields(ComponentType& type) {
@@ -117,9 +133,9 @@ void RegisterUiTypes() {
 
     auto& image = ComponentRegistry::Register<Image>("UI.Image");
     GraphicFields<Image>(image);
-    image.Field("image", &Image::imageName)
-        .Field("atlas", &Image::atlasName)
-        .Field("sprite", &Image::spriteName)
+    image.Field("image", ImageNameField(&Image::imageName))
+        .Field("atlas", ImageNameField(&Image::atlasName))
+        .Field("sprite", ImageNameField(&Image::spriteName))
         .Field("type", EnumField(&Image::type, {"simple", "filled"}))
         .Field("fillMethod", EnumField(&Image::fillMethod, {"horizontal", "vertical"}))
         .Field("fillOrigin", &Image::fillOrigin)

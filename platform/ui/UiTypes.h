@@ -26,8 +26,8 @@ ComponentType::FieldSetter EnumField(E T::*member, std::initializer_list<const c
     std::vector<std::string> list(words.begin(), words.end());
     return [member, list](Component& c, const Json& v) {
         if (v.is_number_integer()) {
-            const int i = v.get<int>();
-            if (i < 0 || i >= static_cast<int>(list.size())) return false;
+            int i = 0;
+            if (!detail::ReadField(v, i) || i < 0 || i >= static_cast<int>(list.size())) return false;
             static_cast<T&>(c).*member = static_cast<E>(i);
             return true;
         }

@@ -21,6 +21,18 @@ bool IsLowerHex32(const std::string& text) {
     return true;
 }
 
+// A limit is a positive integer up to `max`; anything else keeps the default, with a warning.
+void ReadLimit(const platform::Json& json, const char* key, long long max, long long& value) {
+    auto it = json.find(key);
+    if (it == json.end()) return;
+    if (it->is_number_integer() && it->get<long long>() > 0 && it->get<long long>() <= max) {
+        value = it->get<long long>();
+    } else {
+        platform::Log::Warning(std::string("BuildSettings: ") + key + " is not an integer from 1 to " +
+                               std::to_string(max) + "; using " + std::to_string(value));
+    }
+}
+
 BuildSettings Read() {
     BuildSettings settings;
     const auto file = platform::Engine::Get().PackagePath() / "build-settings.json";
@@ -61,6 +73,15 @@ BuildSettings Read() {
         settings.ipEchoV4Url = it->value("ipv4", std::string());
         settings.ipEchoDualStackUrl = it->value("dualStack", std::string());
     }
+    if (auto it = json->find("releasePublicKey"); it != json->end() && it->is_string()) {
+        settings.releasePublicKey = it->get<std::string>();
+    }
+    for (auto [key, flag] : {std::pair{"unsignedDevelopmentRelease", &settings.unsignedDevelopmentRelease},
+                             std::pair{"releaseBuild", &settings.releaseBuild}}) {
+        if (auto it = json->find(key); it != json->end() && it->is_boolean()) *flag = it->get<bool>();
+    }
+    ReadLimit(*json, "moduleMemoryLimitMiB", 65536, settings.moduleMemoryLimitMiB);
+    ReadLimit(*json, "moduleCallTimeLimitMs", 3600000, settings.moduleCallTimeLimitMs);
     return settings;
 }
 

@@ -2,8 +2,12 @@
 // Values that are settings of a build, not code: the package's "build-settings.json", read on first
 // use. Keys used here: "defaultToken" (32 lower-case hex digits), "devServerHosts" (three texts),
 // "localResServerUrl", "supportEmails" (an object of texts: "SMS", "GP", "iOS", "default"),
-// "ipEcho" ({"ipv4", "dualStack"}: the public IP echo addresses). A missing or malformed file is logged
-// once and every value reads as empty.
+// "ipEcho" ({"ipv4", "dualStack"}: the public IP echo addresses), "releasePublicKey" (64 hex digits:
+// the Ed25519 key every resource list must be signed with), "unsignedDevelopmentRelease" (true: an
+// unsigned list is accepted with a warning), "releaseBuild" (true: plain http:// is refused for the game
+// server and the hot-update server), "moduleMemoryLimitMiB" and "moduleCallTimeLimitMs" (positive
+// integers: the hot-update module's limits). A missing or malformed file is logged once and every value
+// reads as empty or false (no key, so no list is accepted), the module limits as their defaults.
 #include <array>
 #include <map>
 #include <string>
@@ -18,6 +22,12 @@ struct BuildSettings {
     std::map<std::string, std::string> supportEmails;
     std::string ipEchoV4Url;
     std::string ipEchoDualStackUrl;
+    std::string releasePublicKey;
+    bool unsignedDevelopmentRelease = false;
+    bool releaseBuild = false;
+    // Memory the hot-update module may hold, and wall time each call into it may take.
+    long long moduleMemoryLimitMiB = 1024;
+    long long moduleCallTimeLimitMs = 5000;
 
     static const BuildSettings& Get();
     static void ResetForTests();

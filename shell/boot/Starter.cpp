@@ -1,9 +1,11 @@
 #include "shell/boot/Starter.h"
 
+#include <climits>
 #include <clocale>
+#include <cmath>
 #include <filesystem>
 #include <locale>
-#include <set>
+#include <map>
 
 #include "platform/archive/ZipReader.h"
 #include "platform/engine/Engine.h"
@@ -25,12 +27,16 @@
 #include "shell/boot/Utils.h"
 #include "shell/diagnostics/FPSTool.h"
 #include "shell/diagnostics/ReporterManager.h"
+#include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/sdk/SDKAppSettings.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
 #include "shell/net/ClientIPs.h"
 #include "shell/net/WebClient.h"
+#include "shell/update/BriefText.h"
 #include "shell/update/HttpRequest.h"
+#include "shell/update/UpgradeResponse.h"
+#include "shell/update/ReleaseTrust.h"
 #include "shell/update/VersionUpdater.h"
 
 namespace Redizad {
@@ -44,23 +50,28 @@ bool IsStartupEntry(const std::string& name) {
            name.find("vu_spriteatlasversionupdater") != std::string::npos;
 }
 
-// The unpacking worker (thread pool). Always ends with the count at 0 or less, whatever the archive.
-void UnzipWorker(std::shared_ptr<const std::string> buffer, bool forceUnzip, std::filesystem::path persistent) {
+// The unpacking worker (thread pool). Always ends with the count at 0 or less, whatever the archive;
+// when it ends early it leaves the reason in unZipProblem first.
+void UnzipWorker(std::shared_ptr<const std::string> buffer, bool forceUnzip, std::filesystem::path persistent,
+                 std::string archive) {
     auto& count = Starter::waitUnZipCount;
-    std::set<std::string> expected;
-    for (const auto& name : Starter::needDecompressObjects) expected.insert(LowerAscii(name) + ".ab");
+    std::map<std::string, std::string> missing;  // start-up bundle -> why it is not unpacked
+    for (const auto& name : Starter::needDecompressObjects) missing[LowerAscii(name) + ".ab"] = "not in the archive";
+    bool writeFailed = false;
     auto finish = [&](const std::string& problem) {
         if (count.load() > 0) {
-            std::string missing;
-            for (const auto& name : expected) missing += (missing.empty() ? "" : ", ") + name;
-            Log::Error("Starter: abs0.zip " + problem + "; start-up bundles not unpacked: " + missing +
-                       "; boot goes on with the bundles that exist");
+            std::string what;
+            for (const auto& [name, why] : missing) what += (what.empty() ? "" : ", ") + name + " (" + why + ")";
+            Starter::unZipProblem =
+                archive + " " + problem + (what.empty() ? "" : "; start-up bundles not unpacked: " + what);
+            Log::Error("Starter: " + Starter::unZipProblem + "; boot goes on with the bundles that exist");
             count.store(0);
         }
     };
     if (count.load() <= 0) return;
     auto reader = platform::ZipReader::TryOpenMemory(*buffer);
     if (!reader) {
+        missing.clear();  // all of them, for the one reason given
         finish("is not a readable archive (" + reader.error().message + ")");
         return;
     }
@@ -96,27 +107,30 @@ void UnzipWorker(std::shared_ptr<const std::string> buffer, bool forceUnzip, std
             }
             if (!written) {
                 Log::Error("Starter: cannot unpack " + entry.name + " from abs0.zip: " + reason);
+                if (auto it = missing.find(entry.name); it != missing.end()) it->second = reason;
+                writeFailed = true;
                 continue;  // not handled: the bundle is reported missing at the end
             }
         }
-        expected.erase(entry.name);
+        missing.erase(entry.name);
         if (count.fetch_sub(1) - 1 <= 0) return;
     }
-    finish("holds fewer than the three start-up bundles");
+    finish(writeFailed ? "could not be fully unpacked" : "holds fewer than the three start-up bundles");
 }
 
-// The answer as logged: service credentials under "data"."sdk_config" are masked.
-std::string MaskedAnswer(const std::string& body) {
-    auto json = platform::TryParseJson(body);
-    if (!json || !json->is_object()) return body;
-    auto data = json->find("data");
-    if (data == json->end() || !data->is_object()) return body;
-    auto config = data->find("sdk_config");
-    if (config == data->end() || !config->is_object()) return body;
-    for (auto& [key, value] : config->items()) {
-        if (SDKKeyValues::IsSecretKey(key)) value = std::string(SDKKeyValues::kMaskedValue);
+// Empty when files can be created in `folder` (made when missing); otherwise the path and the reason.
+std::string UnwritableFolderProblem(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return "the persistent data folder " + folder.string() + " cannot be made: " + ec.message();
+    if (!std::filesystem::is_directory(folder, ec)) {
+        return "the persistent data folder " + folder.string() + " is not a folder";
     }
-    return platform::ToJsonText(*json);
+    // Only creating a file tells for sure (permissions, a read-only mount, a full disk); the probe is
+    // never committed, so it leaves nothing behind.
+    auto probe = platform::AtomicFileWriter::TryOpen(folder / "write-check");
+    if (!probe) return "the persistent data folder cannot be written: " + probe.error().message;
+    return {};
 }
 
 }  // namespace
@@ -168,6 +182,7 @@ void Starter::ResetForTests() {
     waitUnZipCount = 3;
     IsPreGetUpgrade = false;
     PreGetUpgradeText.clear();
+    unZipProblem.clear();
     bootFailure.clear();
     atlasBundle.reset();
     NetWork::WebClient::Reset();
@@ -208,6 +223,11 @@ void Starter::Fail(const std::string& message) {
 }
 
 platform::FrameTask Starter::Init() {
+    if (const std::string problem = UnwritableFolderProblem(platform::Engine::Get().PersistentDataPath());
+        !problem.empty()) {
+        Fail(problem);
+        co_return;
+    }
     co_await LocalAppConfig::Init();
 
     if (!AppConfig::Init()) {
@@ -256,27 +276,34 @@ void Starter::PreGetUpgrade() {
     request.AddParam("udid", deviceUID);
     request.AddParam("version", static_cast<std::int32_t>(SDKInstance::GetAppBuildCode()));
     const std::string url = LocalAppConfig::GameSververUrl() + "/api/upgrade/check?" + request.GenGetParams();
+    if (const auto allowed = ReleaseTrust::TryCheckServerUrl(url); !allowed) {
+        Log::Error("Starter: the early upgrade check is not sent: " + allowed.error().message);
+        IsPreGetUpgrade = false;
+        return;
+    }
 
     platform::WebRequestOptions options;
     options.url = url;
     options.timeoutSeconds = NetWork::HttpRequest::defTimeOut;
+    options.maxBodyBytes = Redizad::VersionUpdater::kMaxUpgradeAnswerBytes;
     // Only statics are touched: the answer may arrive after this component is gone.
     options.onCompleted = [](platform::WebRequest& answer) {
-        if (answer.Succeeded()) {
-            PreGetUpgradeText = answer.Body();
-            try {
-                auto json = platform::Json::parse(PreGetUpgradeText);
-                const auto& data = json.at("data");
-                SDKKeyValues::Init(data.contains("sdk_config") ? data.at("sdk_config") : platform::Json());
-                SDKInstance::InitThinkingAnalytics(json.at("time").get<std::int64_t>() * 1000);
-            } catch (const std::exception&) {
-                // The upgrade check parses the same text again and reports what is wrong with it.
-            }
-            Log::Info(MaskedAnswer(PreGetUpgradeText));
-        }
+        if (answer.Succeeded()) ReadPreGetUpgradeAnswer(answer.Body());
         IsPreGetUpgrade = false;
     };
     NetWork::WebClient::Get().Send(std::move(options));
+}
+
+void Starter::ReadPreGetUpgradeAnswer(std::string body) {
+    PreGetUpgradeText = std::move(body);
+    // The upgrade check's own reader; what it refuses is reported by the upgrade check, which reads the
+    // same text again.
+    const auto response = NetWork::Response::ToObject<NetWork::UpgradeResponse>(PreGetUpgradeText);
+    if (response && response->data) {
+        SDKKeyValues::Init(response->data->sdk_config);
+        SDKInstance::InitThinkingAnalytics(static_cast<std::int64_t>(response->time) * 1000);
+    }
+    Log::Info(BriefText(NetWork::MaskSecrets(PreGetUpgradeText)));
 }
 
 platform::FrameTask Starter::EnterDecompressedObjects() {
@@ -293,6 +320,13 @@ platform::FrameTask Starter::EnterDecompressedObjects() {
             }
         }
     }
+    // Without the update screen's bundle nothing can follow: boot stops and says why.
+    const std::string screenBundle = GetFilePersistentDataPath(std::string(VersionUpdater) + ".ab");
+    if (std::error_code ec; !std::filesystem::is_regular_file(screenBundle, ec)) {
+        Fail("the update screen's bundle " + screenBundle + " is missing" +
+             (unZipProblem.empty() ? std::string() : ": " + unZipProblem));
+        co_return;
+    }
     AsyncLoadObject(ButtonSoundPlayer);
     AsyncLoadObject(VersionUpdater);
 }
@@ -303,8 +337,9 @@ platform::FrameTask Starter::UnZipAssetsBundles(bool forceUnzip) {
     auto request = SendLocalFileRequest(Utils::GetFileStreamingAssetsPath("abs0.zip"));
     co_await platform::WaitFor(request);
     if (!request->succeeded) {
-        Log::Error("Starter: cannot read abs0.zip (" + request->error +
-                   "); start-up bundles not unpacked; boot goes on with the bundles that exist");
+        unZipProblem = "cannot read abs0.zip (" + request->error + ")";
+        Log::Error("Starter: " + unZipProblem +
+                   "; start-up bundles not unpacked; boot goes on with the bundles that exist");
         waitUnZipCount.store(0);
         co_return;
     }
@@ -314,8 +349,9 @@ platform::FrameTask Starter::UnZipAssetsBundles(bool forceUnzip) {
 
 void Starter::AsyncUnZipAssetsBundles(std::shared_ptr<const std::string> buffer, bool forceUnzip) {
     auto& engine = platform::Engine::Get();
-    engine.Pool().Submit([buffer, forceUnzip, persistent = engine.PersistentDataPath()] {
-        UnzipWorker(buffer, forceUnzip, persistent);
+    engine.Pool().Submit([buffer, forceUnzip, persistent = engine.PersistentDataPath(),
+                          archive = Utils::GetFileStreamingAssetsPath("abs0.zip")] {
+        UnzipWorker(buffer, forceUnzip, persistent, archive);
     });
 }
 
@@ -325,17 +361,26 @@ platform::SceneObject* Starter::InstantiateFrom(platform::ResourceBundle& bundle
     std::string error;
     auto asset = bundle.LoadAsset(name, &error);
     if (!asset || asset->kind != platform::AssetKind::Template) {
-        Log::Error("Starter: bundle " + bundle.Name() + " has no template " + name +
-                   (error.empty() ? std::string() : " (" + error + ")"));
+        LoadFailed(name, "bundle " + bundle.Name() + " has no template " + name +
+                             (error.empty() ? std::string() : " (" + error + ")"));
         return nullptr;
     }
     auto* instance = platform::Engine::Get().Instantiate(asset->tree);
     if (!instance) {
-        Log::Error("Starter: template " + name + " cannot be instantiated");
+        LoadFailed(name, "template " + name + " cannot be instantiated");
         return nullptr;
     }
     instance->SetName(name);
     return instance;
+}
+
+void Starter::LoadFailed(const std::string& filename, const std::string& message) {
+    // The update screen is the only way on; the other start-up objects are missed but not needed.
+    if (filename == VersionUpdater) {
+        Fail(message);
+    } else {
+        Log::Error("Starter: " + message);
+    }
 }
 
 void Starter::AsyncLoadObject(const std::string& filename) {
@@ -349,7 +394,8 @@ platform::FrameTask Starter::AsyncLoadAB(std::string filename) {
                                                              OffsetEncyptLength(lower));
     co_await platform::WaitFor(open);
     if (!open->bundle) {
-        Log::Error("Starter: cannot open the start-up bundle " + lower + ".ab: " + open->error);
+        LoadFailed(filename, "cannot open the start-up bundle " + GetFilePersistentDataPath(lower + ".ab") + ": " +
+                                 open->error);
         co_return;
     }
     // Decoding one template is small; the asset load completes in the frame after the open.
@@ -371,7 +417,8 @@ void Starter::LoadAB(const std::string& filename) {
     auto bundle = platform::ResourceBundle::LoadFromFile(GetFilePersistentDataPath(lower + ".ab"),
                                                          OffsetEncyptLength(lower), &error);
     if (!bundle) {
-        Log::Error("Starter: cannot open the start-up bundle " + lower + ".ab: " + error);
+        LoadFailed(filename,
+                   "cannot open the start-up bundle " + GetFilePersistentDataPath(lower + ".ab") + ": " + error);
         return;
     }
     platform::ui::SpriteLibrary::AddBundle(bundle);
@@ -401,8 +448,8 @@ platform::FrameTask Starter::StartDecompressObject(std::string filename) {
 
 void Starter::RequestAtlas(const std::string& _tag,
                            const std::function<void(std::shared_ptr<const platform::SpriteAtlas>)>& callback) {
-    // Atlas names are looked up in lower case (the asset's name), tags as authored.
-    if (LowerAscii(_tag) != LowerAscii(vu_SpriteAtlasVersionUpdater)) return;
+    // Only the update screen's tag, exactly as authored; the asset inside is named in lower case.
+    if (_tag != vu_SpriteAtlasVersionUpdater) return;
     const std::string lower = LowerAscii(_tag);
     if (!atlasBundle || atlasBundle->IsReleased()) {
         std::string error;
@@ -430,8 +477,11 @@ void Starter::AtlasRegistered(const platform::SpriteAtlas& spriteAtlas) {
 }
 
 void Starter::OnLowMemory() {
-    // Bundles release their tables 5 s after use already; what remains referenced stays.
-    Log::Warning("Starter: low memory notice");
+    // What nothing references goes (it is decoded again when next needed), then the module's garbage.
+    std::size_t dropped = platform::ui::SpriteLibrary::ReleaseUnused();
+    if (atlasBundle) dropped += atlasBundle->DropUnreferencedAssets();
+    if (std::shared_ptr<ModuleRuntime> rt = HotfixEnterpoint::appdomain; rt && rt->IsAlive()) rt->Domain().CollectGarbage();
+    Log::Warning("Starter: low memory: " + std::to_string(dropped) + " unused assets released, module memory collected");
 }
 
 }  // namespace Redizad

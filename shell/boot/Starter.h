@@ -3,9 +3,10 @@
 // English culture, HTTP client settings, screen never sleeps) and runs the start-up chain: "config.txt"
 // -> the "cfg" record and the game-server entry -> camera fix, device identifier, crash reporting ->
 // early upgrade check, and meanwhile the start-up bundles from "abs0.zip" -> the update screen
-// "VersionUpdater". A missing "cfg" or no matching game-server entry stops boot with BootFailure()
-// set (the desktop host exits non-zero on it); a damaged or short "abs0.zip" is logged and boot goes on
-// with the bundles that exist.
+// "VersionUpdater". A persistent data folder that cannot be written, a missing "cfg", no matching
+// game-server entry, or no usable update screen bundle (a damaged or short "abs0.zip") stops boot with
+// BootFailure() set, naming the path and the reason (the desktop host exits non-zero on it); other
+// start-up bundles missing from "abs0.zip" are logged and boot goes on with those that exist.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -40,6 +41,9 @@ public:
     static inline std::atomic<std::int32_t> waitUnZipCount{3};
     static inline bool IsPreGetUpgrade = false;
     static inline std::string PreGetUpgradeText;
+    // Why unpacking "abs0.zip" ended early, or empty. The worker writes it before it sets
+    // waitUnZipCount to 0; the frame loop reads it only after seeing that.
+    static inline std::string unZipProblem;
 
     static std::string CurrentRegionName();
     // Why boot stopped, or empty while it runs normally.
@@ -58,6 +62,9 @@ public:
 
     platform::FrameTask Init();
     void PreGetUpgrade();
+    // Takes in the early upgrade-check answer: keeps its text for the update screen (which parses it
+    // again and reports what is wrong with it) and applies its service settings and server time.
+    static void ReadPreGetUpgradeAnswer(std::string body);
     platform::FrameTask EnterDecompressedObjects();
     platform::FrameTask UnZipAssetsBundles(bool forceUnzip);
     void AsyncUnZipAssetsBundles(std::shared_ptr<const std::string> buffer, bool forceUnzip);
@@ -73,6 +80,8 @@ public:
 
 private:
     void Fail(const std::string& message);
+    // A start-up object that cannot be loaded: a boot failure for the update screen, a log line otherwise.
+    void LoadFailed(const std::string& filename, const std::string& message);
     platform::SceneObject* InstantiateFrom(platform::ResourceBundle& bundle, const std::string& name);
 
     static inline std::string bootFailure;

@@ -13,7 +13,14 @@
 //   Redizad.RediZadEventDispatcher    Instance(), AddEventListener, RemoveEventListener, DispatchEvent,
 //                                     DispatchEventImmediately, clearEvent
 //   Redizad.RediZadBaseEvent          New(type[, datas]); fields type, datas, adDataStr
+//   Redizad.Utils, Redizad.CultureConverter, Redizad.ConfigReader, LocalConfig, LocalResServerConfig
+//                                     (BootBindings.cpp)
+//   Redizad.NetWork.HttpRequest, Redizad.NetWork.HTTPHelper, Redizad.QuitBoxUI, Redizad.VersionUpdater,
+//   Redizad.VersionMsgBox             (UpdateBindings.cpp)
 // Members that later parts of the shell add are bound by those parts in their own tables.
+#include <string>
+
+#include "platform/engine/Log.h"
 #include "shell/hotfix_host/ModuleRuntime.h"
 
 namespace Redizad {
@@ -21,6 +28,16 @@ namespace Redizad {
 bool BindSDKInstance(ModuleRuntime& runtime);
 // The UI components' tables (UiComponentBindings.cpp).
 bool BindUiComponents(ModuleRuntime& runtime);
+bool BindBootTypes(ModuleRuntime& runtime);
+bool BindUpdateTypes(ModuleRuntime& runtime);
+
+// True when `binder` bound every member; otherwise logs its first failure under `type`.
+template <class Binder>
+bool CheckBinding(const Binder& binder, const char* type) {
+    if (binder.status()) return true;
+    platform::Log::Error(std::string("GeneratedBindings: ") + type + ": " + binder.status().error().message);
+    return false;
+}
 
 class GeneratedBindings final {
 public:

@@ -9,9 +9,11 @@
 #include "platform/engine/Log.h"
 #include "platform/threads/ThreadPool.h"
 #include "shell/boot/AppConfig.h"
+#include "shell/boot/BuildSettings.h"
 #include "shell/boot/LocalAppConfig.h"
 #include "shell/boot/LocalFileRequest.h"
 #include "shell/boot/Utils.h"
+#include "shell/hotfix_host/AsyncStateMachineAdaptor.h"
 #include "shell/hotfix_host/EventDispatcherOnEnable.h"
 #include "shell/hotfix_host/GeneratedBindings.h"
 #include "shell/hotfix_host/InstalledModuleCheck.h"
@@ -88,7 +90,12 @@ platform::FrameTask HotfixEnterpoint::ReadModuleFile(std::string fileName, std::
 platform::FrameTask HotfixEnterpoint::LoadHotFixAssembly() {
     OnSetHotfixStatus(HotfixStatusType::DllLoading);
     const bool testBuild = TestBuild();
-    appdomain = ModuleRuntime::Create(interp::DomainOptions{.compileFlags = 4, .testBuild = testBuild});
+    const BuildSettings& settings = BuildSettings::Get();
+    appdomain = ModuleRuntime::Create(interp::DomainOptions{
+        .compileFlags = 4,
+        .testBuild = testBuild,
+        .memoryLimitBytes = static_cast<std::size_t>(settings.moduleMemoryLimitMiB) << 20,
+        .callTimeLimit = std::chrono::milliseconds(settings.moduleCallTimeLimitMs)});
     AttachQueue(appdomain);
 
     co_await ReadModuleFile("hotfix.dll", "hotfixptah = ", &msHotfixDll);
@@ -140,7 +147,7 @@ platform::FrameTask HotfixEnterpoint::InitializeModuleRuntime() {
     step(2);
     co_await platform::EndOfFrame();
     // Component adaptor and asynchronous methods: module awaits are coroutine yields (Async.Await).
-    if (appdomain) (void)appdomain->Domain().SetValue("Async", appdomain->HelperValue("Async"));
+    if (appdomain) AsyncStateMachineAdaptor::Register(*appdomain);
     step(3);
     co_await platform::EndOfFrame();
     if (appdomain) {

@@ -39,7 +39,17 @@ function H.attach(obj, component, sceneObject)
     rawset(obj, "sceneObject", sceneObject)
 end
 
-function H.identity(f) return format("%p", f) end
+-- A stable id of a value while it lives (hexadecimal text); addresses are not offered to Lua.
+local ids, lastId = setmetatable({}, {__mode = "k"}), 0
+function H.identity(f)
+    local id = ids[f]
+    if id == nil then
+        lastId = lastId + 1
+        id = lastId
+        ids[f] = id
+    end
+    return format("%x", id)
+end
 
 -- The dotted name under which a module class is reachable from the globals ("Hotfix.GameDirector").
 local function find(t, target, prefix, depth, seen)

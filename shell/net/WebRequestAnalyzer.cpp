@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Utf8.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "shell/net/ClientLog.h"
@@ -47,6 +48,8 @@ void WebRequestAnalyzer::Remove(const std::string& _type, const std::string& _in
     analyzerList.erase(it);
     platform::Log::Info("<color=green>WebRequestAnalyzer: succ type:" + _type + "; info:" + _info + "</color>");
 }
+
+std::string WebRequestAnalyzer::Analyzer::safeInfo() const { return std::string(platform::Utf8PrefixChars(info, 1024)); }
 
 void WebRequestAnalyzer::Step() {
     const float now = Now();

@@ -27,7 +27,8 @@ public:
         std::string info;
 
         float UsedTime() const;
-        std::string safeInfo() const { return info.substr(0, 1024); }
+        // `info` cut to its first 1024 characters, never inside one.
+        std::string safeInfo() const;
     };
 
     // Starts watching `_type`; a type already watched keeps its first record. A space_time of 0 means

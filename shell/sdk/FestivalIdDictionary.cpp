@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 
+#include "platform/core/Utf8.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PreferenceStore.h"
@@ -32,17 +33,28 @@ void FestivalIdDictionary::Init(const platform::Json& ls) {
         platform::Log::Warning("未配置节日元素 [ui_tags]，全部采用默认Id=0");
         return;
     }
+    // The list is the server's: only the first few skipped entries are shown, each cut short.
+    constexpr int kShownSkips = 10;
+    constexpr std::size_t kShownEntryBytes = 256;
+    int skipped = 0;
     for (const auto& entry : ls) {
         const auto name = entry.is_object() ? entry.find("name") : entry.end();
         const auto ui = entry.is_object() ? entry.find("ui") : entry.end();
         std::optional<int> number;
         if (entry.is_object() && ui != entry.end()) number = ReadThemeNumber(*ui);
         if (!entry.is_object() || name == entry.end() || !(name->is_string() || name->is_number()) || !number) {
-            platform::Log::Warning("FestivalIdDictionary: skipped ui_tags entry " + platform::ToJsonText(entry));
+            if (++skipped <= kShownSkips) {
+                const std::string text = platform::ToJsonText(entry);
+                platform::Log::Warning("FestivalIdDictionary: skipped ui_tags entry " +
+                                       std::string(platform::Utf8PrefixBytes(text, kShownEntryBytes)));
+            }
             continue;
         }
         const std::string key = name->is_string() ? name->get<std::string>() : name->dump();
         AddFestival(key, *number);
+    }
+    if (skipped > kShownSkips) {
+        platform::Log::Warning(platform::Log::Format("FestivalIdDictionary: {0} ui_tags entries skipped in all", skipped));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "shell/update/HotfixFile.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "platform/engine/Engine.h"
 #include "shell/boot/CultureConverter.h"
@@ -16,7 +18,8 @@ HotfixFile HotfixFile::FromLine(std::string_view line) {
     if (static_cast<int>(fields.size()) != VersionList_Line_Length) return file;
     file.name = std::string(fields[0]);
     file.value = std::string(fields[1]);
-    file.sizeMb = CultureConverter::TryToSingle(fields[2]).value_or(0.0f);
+    // A size that is not a number is kept as NaN, so the plan refuses the line (HasValidSize).
+    file.sizeMb = CultureConverter::TryToSingle(fields[2]).value_or(std::numeric_limits<float>::quiet_NaN());
     file.ext = std::string(fields[3]);
     return file;
 }
@@ -47,6 +50,13 @@ std::string HotfixFile::ToPackageFullFileName() const {
 }
 
 bool HotfixFile::HasSafeFileName() const { return !name.empty() && !ext.empty() && IsSafeFileName(ToFileName()); }
+
+bool HotfixFile::HasValidSize() const { return std::isfinite(sizeMb) && sizeMb >= 0 && sizeMb <= kMaxSizeMb; }
+
+std::uint64_t HotfixFile::MaxDownloadBytes() const {
+    const double listed = HasValidSize() ? static_cast<double>(sizeMb) * 1024 * 1024 : 0;
+    return static_cast<std::uint64_t>(std::ceil(listed * (1 + kSizeMarginShare))) + kSizeMarginBytes;
+}
 
 std::vector<std::string> SplitListLines(std::string_view text) {
     std::vector<std::string> out;

@@ -1,6 +1,7 @@
 #pragma once
 // One entry of the resource list "ablist.txt": name|digest|size in MB|extension. A line with a field
 // count other than four (empty fields dropped) yields an empty entry.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,12 @@ namespace Redizad {
 
 struct HotfixFile {
     static constexpr int VersionList_Line_Length = 4;
+    // The largest size a line may list; a larger, negative or non-finite size refuses the line.
+    static constexpr float kMaxSizeMb = 4096;
+    // A download may pass its listed size by this share of it plus this many bytes (sizes are rounded
+    // by whoever writes the list) before it is cut and failed.
+    static constexpr double kSizeMarginShare = 0.01;
+    static constexpr std::uint64_t kSizeMarginBytes = 64 * 1024;
 
     std::string name;
     std::string value;  // SHA-1 of the content, 40 upper-case hex digits
@@ -28,6 +35,10 @@ struct HotfixFile {
 
     // True when ToFileName() is a plain file name that may be written in the persistent data folder.
     bool HasSafeFileName() const;
+    // True for a finite size from 0 to kMaxSizeMb.
+    bool HasValidSize() const;
+    // The most bytes a download of this entry may bring: the listed size plus the margin.
+    std::uint64_t MaxDownloadBytes() const;
 };
 
 // The lines of a list text: split at CR and LF, empty pieces dropped.

@@ -52,7 +52,9 @@ bool InstalledFiles::Record(const std::filesystem::path& persistentFolder, const
     files[name] = digest;
     platform::Json json = {{"files", platform::Json::object()}};
     for (const auto& [n, d] : files) json["files"][n] = d;
-    const auto written = platform::TryWriteFileAtomically(persistentFolder / kFileName, platform::ToJsonText(json));
+    const bool fault = recordFaultForTests && recordFaultForTests(name);
+    const auto written = fault ? platform::Status<>(platform::Error{"injected write failure"})
+                               : platform::TryWriteFileAtomically(persistentFolder / kFileName, platform::ToJsonText(json));
     if (!written) {
         platform::Log::Error("InstalledFiles: cannot record " + name + ": " + written.error().message);
         return false;

@@ -3,8 +3,11 @@
 // the shipped archive or downloaded and verified), with its SHA-1: "installed.json" in that folder,
 // {"files": {"hotfix.dll": "<40 upper-case hex>", ...}}. It is replaced atomically (temporary file,
 // flush, rename), so a reader sees either the old or the new record, never a torn one. The module host
-// refuses a "hotfix.dll" whose digest differs from its record here.
+// refuses a "hotfix.dll" whose digest differs from its record here, so the pipeline treats a file
+// without a matching record as not installed (see LocalDigests) and installs it again: a start cut
+// short between a file and its record, or a lost or torn record, heals at the next start.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +25,9 @@ public:
     // Records (or replaces) a file's digest. Safe to call from the extraction worker and the main
     // thread at once. False when the record could not be written (the reason is logged).
     static bool Record(const std::filesystem::path& persistentFolder, const std::string& name, const std::string& digest);
+
+    // Tests only: returning true for a file name makes recording it fail, as a full disk would.
+    static inline std::function<bool(const std::string& name)> recordFaultForTests;
 };
 
 }  // namespace Redizad

@@ -50,8 +50,9 @@ std::optional<UpgradeResponse> UpgradeResponse::FromJsonText(std::string_view te
             Read(*d, "spare_url", data.spare_url);
             Read(*d, "version", data.version);
             Read(*d, "support_email", data.support_email);
-            if (const auto t = d->find("ui_tags"); t != d->end()) data.ui_tags = *t;
-            if (const auto s = d->find("sdk_config"); s != d->end()) data.sdk_config = *s;
+            // Moved out of the parsed text, not copied: a move never walks the value.
+            if (const auto t = d->find("ui_tags"); t != d->end()) data.ui_tags = std::move(*t);
+            if (const auto s = d->find("sdk_config"); s != d->end()) data.sdk_config = std::move(*s);
             r.data = std::move(data);
         }
         if (const auto p = json->find("popup_notice"); p != json->end() && !p->is_null()) {

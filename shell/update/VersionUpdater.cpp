@@ -20,8 +20,10 @@
 #include "shell/sdk/FestivalIdDictionary.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
+#include "shell/update/BriefText.h"
 #include "shell/update/HTTPHelper.h"
 #include "shell/update/HttpRequest.h"
+#include "shell/update/ReleaseTrust.h"
 
 namespace Redizad {
 
@@ -39,7 +41,7 @@ std::string RequestErrorText(const platform::WebRequest& request) {
                                        ? std::string(NetWork::HTTPHelper::ReasonPhrase(request.StatusCode()))
                                        : request.StatusMessage();
         return NetWork::HTTPHelper::ToHTTPResponseErrorString(request.StatusCode(), reason,
-                                                              NetWork::MaskSecrets(request.Body()));
+                                                              BriefText(NetWork::MaskSecrets(request.Body())));
     }
     return NetWork::HTTPHelper::ToRequestErrorString(platform::ToString(request.State()), request.ErrorMessage());
 }
@@ -165,15 +167,25 @@ platform::FrameTask VersionUpdater::RequestUpgradeCheck() {
         SetDescTextNew(20001, true);
         ++RequestUpgradeCount;
         const std::string url = UpgradeCheckUrl();
-        auto request = NetWork::WebClient::Request(url, NetWork::HttpRequest::defTimeOut);
+        if (const auto allowed = ReleaseTrust::TryCheckServerUrl(url); !allowed) {
+            OnRequestUpgradeCheckFail(
+                Log::Format("[请求版本失败:{0} 次数:{1}, {2}]", url, RequestUpgradeCount, allowed.error().message));
+            // The address is the build's own; asking again at once would only spin the frame loop.
+            co_await platform::WaitSeconds(1);
+            continue;
+        }
+        platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url, NetWork::HttpRequest::defTimeOut);
+        options.maxBodyBytes = kMaxUpgradeAnswerBytes;
+        auto request = NetWork::WebClient::Get().Send(std::move(options));
         co_await platform::WaitFor(request);
         if (request->Succeeded()) {
             SetDescTextNew(20005, false);
-            Log::Info("版本信息：" + NetWork::MaskSecrets(request->Body()));
+            const std::string logged = BriefText(NetWork::MaskSecrets(request->Body()));
+            Log::Info("版本信息：" + logged);
             if (UpgradeChecked(request->Body())) co_return;
             WebRequestAnalyzer::AddInfo("upgrade_check",
-                                        Log::Format("[解析版本失败:{0} 请求次数:{1} text={2}]", url, RequestUpgradeCount,
-                                                    NetWork::MaskSecrets(request->Body())));
+                                        Log::Format("[解析版本失败:{0} 请求次数:{1} text={2}]", url,
+                                                    RequestUpgradeCount, logged));
             continue;
         }
         OnRequestUpgradeCheckFail(
@@ -188,9 +200,9 @@ void VersionUpdater::OnRequestUpgradeCheckFail(const std::string& msg) {
 }
 
 bool VersionUpdater::UpgradeChecked(const std::string& _text) {
-    Log::Info("<color=yellow>[upgrade/check]:" + NetWork::MaskSecrets(_text) + "</color>");
+    Log::Info("<color=yellow>[upgrade/check]:" + BriefText(NetWork::MaskSecrets(_text)) + "</color>");
     std::string error;
-    const auto response = NetWork::Response::ToObject<NetWork::UpgradeResponse>(_text, &error);
+    auto response = NetWork::Response::ToObject<NetWork::UpgradeResponse>(_text, &error);
     if (!response) {
         if (!error.empty()) Log::Error("UpgradeChecked: error=" + error);
         return false;
@@ -215,8 +227,9 @@ bool VersionUpdater::UpgradeChecked(const std::string& _text) {
     if (!response->popup_notice) {
         GotoUpgrade(*response);
     } else {
-        const NetWork::UpgradeResponse accepted = *response;
-        messageBox.ShowOK(response->popup_notice->describe, [this, accepted](std::any) { GotoUpgrade(accepted); });
+        const std::string notice = response->popup_notice->describe;
+        auto accepted = std::make_shared<const NetWork::UpgradeResponse>(std::move(*response));
+        messageBox.ShowOK(notice, [this, accepted](std::any) { GotoUpgrade(*accepted); });
     }
     return true;
 }

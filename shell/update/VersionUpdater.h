@@ -68,6 +68,11 @@ public:
     static constexpr int kMismatchesBeforeBackoff = 3;
     static constexpr float kMismatchBackoffSeconds = 5;
     static constexpr float kMismatchBackoffMaxSeconds = 60;
+    // Bodies held in memory: the upgrade answer and the server's resource list. A longer body, or a
+    // list of more lines, fails its request, which is retried like any failure.
+    static constexpr std::uint64_t kMaxUpgradeAnswerBytes = 2 * 1024 * 1024;
+    static constexpr std::uint64_t kMaxListBytes = 4 * 1024 * 1024;
+    static constexpr std::size_t kMaxListLines = 65536;
 
     // ---- Process-wide --------------------------------------------------------------------------
     static inline VersionUpdater* Inst = nullptr;
@@ -101,6 +106,8 @@ public:
     // Reading it consumes today's optional-upgrade question for this build.
     static bool NeedVerUpdateAsdk();
     static VersionMsgBox* VersionMsgBoxInst() { return versionMsgBox; }
+    // Installs the downloaded package at `url` (a file path or URL) through the plug-in's installer.
+    static void GoInstall(const std::string& url);
     // Where a module file is loaded from: on a device the persistent copy when it exists, otherwise the
     // package's; on the desktop always the persistent data folder.
     static std::string ToPlatformDLLPath(const std::string& filename);
@@ -176,6 +183,8 @@ public:
     std::vector<std::string> leftDownloadFiles;
     std::vector<std::string> verlistFilenames;
     std::set<std::string> needCopyItemsEx;
+    // Shipped-list names lying in the data folder exactly as recorded; the others are unpacked again.
+    std::set<std::string> intactFiles;
     int unZipedCountSeen = 0;  // files the last extraction wrote
     bool extractionDone = false;
 
@@ -223,7 +232,7 @@ private:
     std::uint64_t tipTask = 0;
     int logoListener = 0;
     double stopwatchHotfix = 0;  // start of the download step, on the unscaled clock
-    std::map<std::string, int> mismatchCounts;  // consecutive digest mismatches per file name
+    std::map<std::string, int> mismatchCounts;  // consecutive digest or size failures per file name
 };
 
 }  // namespace Redizad

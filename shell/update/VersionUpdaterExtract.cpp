@@ -18,6 +18,7 @@
 #include "shell/boot/Utils.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/update/InstalledFiles.h"
+#include "shell/update/LocalDigests.h"
 #include "shell/update/VersionUpdater.h"
 
 namespace Redizad {
@@ -73,8 +74,11 @@ void ExtractOne(ExtractJob& job, const platform::ZipReader& zip, const platform:
         Log::Error("解压失败 ： " + target->string() + " " + committed.error().message);
         return;
     }
-    if (const auto digest = platform::TrySha1File(*target)) {
-        InstalledFiles::Record(job.folder, name, platform::ToHex(*digest));
+    // Unrecorded, the file would never be loaded; the next start finds it unrecorded and unpacks it again.
+    const auto digest = platform::TrySha1File(*target);
+    if (!digest || !InstalledFiles::Record(job.folder, name, platform::ToHex(*digest))) {
+        Log::Error("解压失败 ： " + target->string() + " (the installed-file record could not be written)");
+        return;
     }
     Log::Info("解压 ： " + target->string());
     job.unZipedCount.fetch_add(1, std::memory_order_release);
@@ -142,13 +146,12 @@ platform::FrameTask VersionUpdater::LoadABListFile() {
 void VersionUpdater::GenNeedCopyItemsEx(bool force) {
     const auto folder = platform::Engine::Get().PersistentDataPath();
     for (const auto& name : verlistFilenames) {
-        const auto path = SafePathInFolder(folder, name);
-        if (!path) {
+        if (!SafePathInFolder(folder, name)) {
             Log::Error("解压失败: unsafe file name refused: " + name);
             continue;
         }
-        std::error_code ec;
-        if (force || !std::filesystem::exists(*path, ec)) needCopyItemsEx.insert(name);
+        // A file that is missing, unrecorded or changed since it was recorded counts as missing.
+        if (force || intactFiles.count(name) == 0) needCopyItemsEx.insert(name);
     }
 }
 
@@ -161,7 +164,18 @@ platform::FrameTask VersionUpdater::StartExtractFiles() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     SweepPartialFiles(folder);
-    GenNeedCopyItemsEx(IsForceCopy());
+    const bool force = IsForceCopy();
+    intactFiles.clear();
+    if (!force) {
+        std::vector<std::string> names;
+        for (const auto& name : verlistFilenames) names.push_back(IsSafeFileName(name) ? name : std::string());
+        auto local = LocalDigests::Start(folder, std::move(names));
+        co_await platform::WaitFor(local);
+        for (std::size_t i = 0; i < local->names.size(); ++i) {
+            if (local->Intact(i)) intactFiles.insert(local->names[i]);
+        }
+    }
+    GenNeedCopyItemsEx(force);
 
     auto archive = SendLocalFileRequest(Utils::GetFileStreamingAssetsPath("abs1.zip"));
     co_await platform::WaitFor(archive);

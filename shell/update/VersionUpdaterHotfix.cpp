@@ -2,18 +2,24 @@
 // their per-frame driver.
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <span>
 
 #include "platform/crypto/Sha1.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/http/WebRequest.h"
-#include "platform/threads/ThreadPool.h"
 #include "shell/boot/Utils.h"
 #include "shell/net/WebClient.h"
 #include "shell/sdk/SDKInstance.h"
+#include "shell/sdk/android/AppCallJava.h"
 #include "shell/net/WebRequestAnalyzer.h"
+#include "shell/update/BriefText.h"
 #include "shell/update/HTTPHelper.h"
 #include "shell/update/InstalledFiles.h"
+#include "shell/update/ListSignature.h"
+#include "shell/update/LocalDigests.h"
+#include "shell/update/ReleaseTrust.h"
 #include "shell/update/VersionUpdater.h"
 
 namespace Redizad {
@@ -32,7 +38,7 @@ std::string FailureText(const platform::WebRequest& request) {
         const std::string reason = request.StatusMessage().empty()
                                        ? std::string(NetWork::HTTPHelper::ReasonPhrase(request.StatusCode()))
                                        : request.StatusMessage();
-        return NetWork::HTTPHelper::ToHTTPResponseErrorString(request.StatusCode(), reason, request.Body());
+        return NetWork::HTTPHelper::ToHTTPResponseErrorString(request.StatusCode(), reason, BriefText(request.Body()));
     }
     return NetWork::HTTPHelper::ToRequestErrorString(platform::ToString(request.State()), request.ErrorMessage());
 }
@@ -43,13 +49,24 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// The local digests of the planned entries, computed off the main thread.
-struct DigestJob {
-    std::vector<std::string> paths;
-    std::vector<std::string> digests;  // "" for a missing or unreadable file
-    std::atomic<bool> done{false};
-    bool IsDone() const { return done.load(std::memory_order_acquire); }
+// The signature file, cut off (as a failed request) once it grows past what a signature can be.
+struct SignatureFetch {
+    std::shared_ptr<platform::WebRequest> request;
+    std::shared_ptr<std::string> body = std::make_shared<std::string>();
+    bool IsDone() const { return request->IsDone(); }
 };
+
+std::shared_ptr<SignatureFetch> RequestListSignature(const std::string& url) {
+    auto fetch = std::make_shared<SignatureFetch>();
+    platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url, 30);
+    options.onFragment = [body = fetch->body](std::span<const std::byte> fragment) {
+        if (body->size() + fragment.size() > kMaxListSignatureBytes) return false;
+        body->append(reinterpret_cast<const char*>(fragment.data()), fragment.size());
+        return true;
+    };
+    fetch->request = NetWork::WebClient::Get().Send(std::move(options));
+    return fetch;
+}
 
 }  // namespace
 
@@ -64,23 +81,55 @@ void VersionUpdater::StartRequestABList(const std::string& _url) {
 platform::FrameTask VersionUpdater::RequestABList() {
     Log::Info("=========================下载热更信息文件=========================");
     const std::string url = UpgradeUrlHotfix + "/ablist.txt";
+    const std::string failed = "[下载热更信息文件【失败】 :" + url + " , ";
     for (;;) {
         if (NoNetwork()) {
             SetDescTextNew(20000, false);
             co_await platform::WaitSeconds(1);
             continue;
         }
-        auto request = NetWork::WebClient::Request(url, 30);
-        co_await platform::WaitFor(request);
-        if (request->Succeeded()) {
-            WebRequestAnalyzer::Remove("download_ablist", "[下载热更信息文件【成功】 :" + url + "]");
-            Log::Info(request->Body());
-            ABListLines = SplitListLines(request->Body());
-            abListArrived = true;
-            OnRequestedABList();
-            co_return;
+        if (const auto allowed = ReleaseTrust::TryCheckServerUrl(url); !allowed) {
+            OnRequestABListFail(failed + allowed.error().message + "]");
+            // The address only changes with a new start; asking again at once would spin the frame loop.
+            co_await platform::WaitSeconds(1);
+            continue;
         }
-        OnRequestABListFail("[下载热更信息文件【失败】 :" + url + " , " + FailureText(*request) + "]");
+        platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url, 30);
+        options.maxBodyBytes = kMaxListBytes;
+        auto request = NetWork::WebClient::Get().Send(std::move(options));
+        co_await platform::WaitFor(request);
+        if (!request->Succeeded()) {
+            OnRequestABListFail(failed + FailureText(*request) + "]");
+            continue;
+        }
+        auto lines = SplitListLines(request->Body());
+        if (lines.size() > kMaxListLines) {
+            OnRequestABListFail(failed +
+                                Log::Format("{0} lines, more than the limit of {1}", lines.size(), kMaxListLines) + "]");
+            continue;
+        }
+        // The list is used only when it traces to the package's key; a list that does not is a failed
+        // list, retried like one, and nothing it names is installed.
+        if (ReleaseTrust::RequiresListSignature()) {
+            auto signature = RequestListSignature(UpgradeUrlHotfix + "/" + kListSignatureFileName);
+            co_await platform::WaitFor(signature);
+            if (!signature->request->Succeeded()) {
+                OnRequestABListFail(failed + kListSignatureFileName + ": " + FailureText(*signature->request) + "]");
+                continue;
+            }
+            if (const auto trusted = ReleaseTrust::TryCheckList(request->Body(), *signature->body); !trusted) {
+                OnRequestABListFail(failed + "签名校验失败 (signature refused): " + trusted.error().message + "]");
+                continue;
+            }
+        } else {
+            Log::Warning("VersionUpdater: unsigned development release: ablist.txt is used without a signature check");
+        }
+        WebRequestAnalyzer::Remove("download_ablist", "[下载热更信息文件【成功】 :" + url + "]");
+        Log::Info(BriefJoin(lines, "\n"));
+        ABListLines = std::move(lines);
+        abListArrived = true;
+        OnRequestedABList();
+        co_return;
     }
 }
 
@@ -100,31 +149,26 @@ platform::FrameTask VersionUpdater::BuildPlan(std::vector<std::string> files) {
         for (std::size_t pos; (pos = line.find("\r\n")) != std::string::npos;) line.erase(pos, 2);
         hotfixFileList.push_back(HotfixFile::FromLine(line));
     }
-    auto job = std::make_shared<DigestJob>();
-    for (const auto& file : hotfixFileList) {
-        job->paths.push_back(file.HasSafeFileName() ? file.ToLocalFullFileName() : std::string());
-    }
-    platform::Engine::Get().Pool().Submit([job] {
-        for (const auto& path : job->paths) {
-            std::string digest;
-            std::error_code ec;
-            if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
-                if (const auto d = platform::TrySha1File(path)) digest = platform::ToHex(*d);
-            }
-            job->digests.push_back(std::move(digest));
-        }
-        job->done.store(true, std::memory_order_release);
-    });
+    std::vector<std::string> names;
+    for (const auto& file : hotfixFileList) names.push_back(file.HasSafeFileName() ? file.ToFileName() : std::string());
+    auto local = LocalDigests::Start(platform::Engine::Get().PersistentDataPath(), std::move(names));
     // NOTE: through WaitFor, not a lambda temporary in the co_await expression, which g++ 12 may
     // destroy twice.
-    co_await platform::WaitFor(job);
+    co_await platform::WaitFor(local);
     for (std::size_t i = 0; i < hotfixFileList.size(); ++i) {
         const HotfixFile& file = hotfixFileList[i];
         if (!file.HasSafeFileName()) {
             Log::Error("VersionUpdater: unsafe file name in ablist.txt refused: " + file.ToFileName());
             continue;
         }
-        if (job->digests[i] != file.value) {
+        if (!file.HasValidSize()) {
+            Log::Error(Log::Format("VersionUpdater: size {0} MB in ablist.txt refused, not from 0 to {1}: {2}", file.sizeMb,
+                                   HotfixFile::kMaxSizeMb, file.ToFileName()));
+            continue;
+        }
+        // A file that matches the list but not its record (installed by a start that was cut short,
+        // or a lost record) is fetched again: only a recorded file is ever loaded.
+        if (local->digests[i] != file.value || !local->Intact(i)) {
             real_hotfixs.push_back(file);
             leftDownloadFiles.push_back(file.name);
             allSizeMb += file.sizeMb;
@@ -141,6 +185,8 @@ std::string VersionUpdater::ToPlatformDLLPath(const std::string& filename) {
     if (std::filesystem::exists(persistent, ec)) return persistent;
     return engine.StreamingAssetsPath().string() + "/" + filename + ".dll";
 }
+
+void VersionUpdater::GoInstall(const std::string& url) { AppCallJava::DoInstallApp(url); }
 
 std::int64_t VersionUpdater::GetFileSize(const std::string& filefulloath) { return Utils::GetFileSize(filefulloath); }
 
@@ -159,7 +205,7 @@ std::string VersionUpdater::GetleftDownloadFiles() const {
 
 std::string VersionUpdater::DownloadStatusText() const {
     return Log::Format("[当前下载状态： 已下载:【{0}/{1}个】【{2}/{3}mb】未下载:【{4}】]", SrcHotfixFileCount - HotfixFileCount,
-                       SrcHotfixFileCount, realSizeMb, allSizeMb, GetleftDownloadFiles());
+                       SrcHotfixFileCount, realSizeMb, allSizeMb, BriefJoin(leftDownloadFiles, "|"));
 }
 
 void VersionUpdater::StartPlan() {
@@ -228,8 +274,10 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
         const std::string url = UpgradeUrlHotfix + "/" + _hotfix.ToFileName();
         Log::Info("====> 【开始】下载更新文件:" + url);
         platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url);
-        // The body goes to a temporary file beside the target; only a verified file replaces it.
+        // The body goes to a temporary file beside the target; only a verified file replaces it. A body
+        // longer than listed is cut, so a careless server cannot fill the disk.
         options.downloadPath = _hotfix.ToLocalFullFileName();
+        options.maxBodyBytes = _hotfix.MaxDownloadBytes();
         auto request = NetWork::WebClient::Get().Send(std::move(options));
         co_await platform::WaitFor(request);
 
@@ -243,8 +291,11 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
             if (!got.empty() && EqualsIgnoringCase(got, _hotfix.value)) {
                 if (const auto committed = request->TryCommitDownload(); !committed) {
                     error = "commit failed: " + committed.error().message;
+                } else if (!InstalledFiles::Record(platform::Engine::Get().PersistentDataPath(), _hotfix.ToFileName(),
+                                                   got)) {
+                    // Unrecorded, the file would never be loaded: the download has failed and is retried.
+                    error = "the installed-file record could not be written";
                 } else {
-                    InstalledFiles::Record(platform::Engine::Get().PersistentDataPath(), _hotfix.ToFileName(), got);
                     mismatchCounts.erase(_hotfix.name);
                     --HotfixFileCount;
                     --DownloadHotfixFileCount;
@@ -255,7 +306,7 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
                     }
                     Log::Info(Log::Format("【完成】下载:{0} 【{1}Mb】  已下载:【{2}/{3}个】【{4}/{5}mb】未下载:【{6}】", _hotfix.name,
                                           _hotfix.sizeMb, SrcHotfixFileCount - HotfixFileCount, SrcHotfixFileCount,
-                                          realSizeMb, allSizeMb, GetleftDownloadFiles()));
+                                          realSizeMb, allSizeMb, BriefJoin(leftDownloadFiles, "|")));
                     co_return;
                 }
             } else {
@@ -264,14 +315,17 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
             }
         } else {
             error = FailureText(*request);
+            // Refused by our side (longer than listed, not writable): as lasting as a wrong digest.
+            mismatch = request->State() == platform::WebRequestResult::DataProcessingError;
         }
         const std::string failure =
             Log::Format("[【失败】下载: file={0}, 已下载:【{1}/{2}个】,【{3}/{4}mb】未下载:【{5}】]", _hotfix.ToFileName(),
                         SrcHotfixFileCount - HotfixFileCount, SrcHotfixFileCount, realSizeMb, allSizeMb,
-                        GetleftDownloadFiles());
+                        BriefJoin(leftDownloadFiles, "|"));
         OnDownloadHotfixFileFail(_hotfix, "[" + failure + ", " + error + "]");
-        // A file whose served bytes keep failing their digest is not asked for in a tight loop: after a
-        // few mismatches in a row the retries are spaced out, and the status line says why.
+        // A file whose served bytes keep failing their digest (or their listed size) is not asked for in
+        // a tight loop: after a few such failures in a row the retries are spaced out, and the status
+        // line says why.
         const int mismatches = mismatch ? ++mismatchCounts[_hotfix.name] : (mismatchCounts.erase(_hotfix.name), 0);
         if (mismatches >= kMismatchesBeforeBackoff) {
             const float wait = std::min(kMismatchBackoffSeconds * static_cast<float>(1 << std::min(mismatches - kMismatchesBeforeBackoff, 4)),

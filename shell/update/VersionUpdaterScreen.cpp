@@ -143,14 +143,16 @@ void VersionUpdater::ShowProgressBox(bool show) {
 }
 
 void VersionUpdater::UpdateProgressBox(float per) {
-    progressValue = std::clamp(per, 0.0f, 1.0f);
+    progressValue = per >= 0 ? std::min(per, 1.0f) : 0.0f;  // NaN shows as 0
     // Halves go to the even neighbour, as the number formatting of the screen does.
     progressText = PercentText(static_cast<int>(std::nearbyint(progressValue * 100.0)));
     ShowProgressObjects();
 }
 
 void VersionUpdater::UpdateProgressBoxMuch() {
-    const float x = std::min(currSizeMb / allSizeMb, 1.0f) * UpdatePer + CopyPer;
+    // Sizes come from the server's list: whatever they add up to, the bar stays within its share.
+    const float share = allSizeMb > 0 ? currSizeMb / allSizeMb : 1.0f;
+    const float x = (share >= 0 ? std::min(share, 1.0f) : 0.0f) * UpdatePer + CopyPer;
     progressValue = x;
     progressText = PercentText(static_cast<int>(x * 100));
     ShowProgressObjects();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -49,12 +51,14 @@ protected:
         boottest::BootTest::SetUp();
         vendors.emplace(platform::Vendors::UseRecording());
         server->Get("/api/upgrade/check", [this](const httplib::Request& req, httplib::Response& res) {
+            std::string answer;
             {
                 std::lock_guard lock(mutex);
                 queries.push_back(req.params);
+                answer = upgradeAnswer;
             }
             ++hits;
-            res.set_content(upgradeAnswer, "application/json");
+            res.set_content(answer, "application/json");
         });
         server.Start();
         WritePackage();
@@ -237,6 +241,54 @@ TEST_F(StarterTest, EarlyUpgradeCheckIsSignedAndItsAnswerKept) {
     EXPECT_NE(value("timestamp"), "<absent>");
 }
 
+TEST_F(StarterTest, EarlyAnswersThatDoNotFitAreKeptForTheCheckButNotApplied) {
+    const std::string head = R"({"code":0,"data":{"upgrade":0,"sdk_config":{"think_data_appid":"ta-1"}},"time":)";
+    const std::string cases[] = {
+        head + "9223372036854775807}",
+        head + "1e300}",
+        R"({"code":0,"time":1,"data":{"sdk_config":{"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}}}",
+    };
+    for (const auto& answer : cases) {
+        SCOPED_TRACE(answer.substr(0, 120));
+        boottest::ResetBootStatics();
+        Starter::ResetForTests();
+        StartEngine(device);
+        {
+            std::lock_guard lock(mutex);
+            upgradeAnswer = answer;
+        }
+        ASSERT_TRUE(BootToUpdateScreen());
+        ASSERT_TRUE(StepUntil([&] { return !Starter::IsPreGetUpgrade; }));
+        EXPECT_EQ(Starter::PreGetUpgradeText, answer);
+        EXPECT_FALSE(Redizad::SDKKeyValues::Inited());
+        EXPECT_TRUE(vendors->analytics.CallsTo("CalibrateTime").empty());
+    }
+}
+
+TEST_F(StarterTest, EarlyAnswerTimeOutsideWholeSecondsIsNotCalibrated) {
+    struct Case { const char* time; const char* calibrated; };
+    const Case kCases[] = {
+        {"1700000000", "1700000000000"},
+        {"1700000000.7", "1700000000000"},
+        {"-5", "-5000"},
+        {"1.4e48", nullptr},                 // no integer holds it
+        {"9223372036854775807", nullptr},    // its milliseconds overflow
+        {"\"1700000000\"", nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.time);
+        vendors.emplace(platform::Vendors::UseRecording());
+        Starter::ReadPreGetUpgradeAnswer(std::string(R"({"code":0,"data":{"sdk_config":{}},"time":)") + c.time + "}");
+        const auto calls = vendors->analytics.CallsTo("CalibrateTime");
+        if (c.calibrated) {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].args[0], c.calibrated);
+        } else {
+            EXPECT_TRUE(calls.empty());
+        }
+    }
+}
+
 TEST_F(StarterTest, FailedEarlyRequestOnlyClearsTheFlag) {
     server.Stop();  // nothing answers on the server's port any more
     ASSERT_TRUE(BootToUpdateScreen());
@@ -260,23 +312,32 @@ TEST_F(StarterTest, NoNetworkSendsNoEarlyRequest) {
     EXPECT_TRUE(capture->Contains("预加载版本信息"));
 }
 
-TEST_F(StarterTest, DamagedOrShortStartupPackageNeverHangsBoot) {
+TEST_F(StarterTest, StartupPackageWithoutAUsableUpdateScreenStopsBootNamingTheCause) {
     struct Case { const char* name; std::function<void()> damage; const char* reason; };
     const Case cases[] = {
-        {"garbage", [this] { WriteAbs0(std::string(4096, 'x')); }, "is not a readable archive"},
+        {"garbage", [this] { WriteAbs0(std::string(4096, 'x')); }, "abs0.zip is not a readable archive ("},
         {"cut short", [this] {
              auto bytes = rztest::ReadFile(Package() / "StreamingAssets" / "abs0.zip");
              WriteAbs0(bytes.substr(0, bytes.size() / 2));
-         }, "abs0.zip"},
+         }, "abs0.zip is not a readable archive ("},
         {"missing", [this] { std::filesystem::remove(Package() / "StreamingAssets" / "abs0.zip"); },
-         "cannot read abs0.zip"},
+         "cannot read abs0.zip ("},
         {"two of three bundles", [this] {
              platform::ZipWriter zip;
              ASSERT_TRUE(zip.TryAdd("buttonsoundplayer.ab", BundleFile("ButtonSoundPlayer")));
              ASSERT_TRUE(zip.TryAdd("vu_spriteatlasversionupdater.ab", BundleFile("vu_SpriteAtlasVersionUpdater")));
              ASSERT_TRUE(zip.TryAdd("readme.txt", "other entries are skipped"));
              WriteAbs0(zip.Finish());
-         }, "holds fewer than the three start-up bundles"},
+         }, "holds fewer than the three start-up bundles; start-up bundles not unpacked: versionupdater.ab (not in the archive)"},
+        {"the bundle's place is taken by a folder", [this] {
+             std::filesystem::create_directories(Persistent() / "versionupdater.ab" / "inside");
+         }, "abs0.zip could not be fully unpacked; start-up bundles not unpacked: versionupdater.ab ("},
+        {"the installed bundle is damaged", [this] {
+             MarkExtracted(100);
+             InstallBundle("ButtonSoundPlayer", "installed");
+             InstallBundle("vu_SpriteAtlasVersionUpdater", "installed");
+             rztest::WriteFile(Persistent() / "versionupdater.ab", "not a bundle");
+         }, "cannot open the start-up bundle "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,16 +345,60 @@ TEST_F(StarterTest, DamagedOrShortStartupPackageNeverHangsBoot) {
         Starter::ResetForTests();
         std::filesystem::remove_all(Persistent());
         WritePackage();
+        StartEngine(device);
+        c.damage();
+        capture->Clear();
+        Boot();
+        ASSERT_TRUE(StepUntil([&] { return Starter::HasBootFailed(); }, 10));
+        EXPECT_NE(Starter::BootFailure().find(c.reason), std::string::npos) << Starter::BootFailure();
+        EXPECT_NE(Starter::BootFailure().find((Persistent() / "versionupdater.ab").string()), std::string::npos)
+            << Starter::BootFailure();
+        EXPECT_TRUE(capture->Contains("Starter: boot stopped: "));
+        Frames(10);
+        EXPECT_EQ(engine->Find("VersionUpdater"), nullptr);
+    }
+}
+
+TEST_F(StarterTest, AHomeThatCannotBeWrittenStopsBootAtOnce) {
+    struct Case { const char* name; std::function<void()> damage; const char* reason; bool needsNonRoot; };
+    const Case cases[] = {
+        {"the home is a file", [this] {
+             std::filesystem::remove_all(Home());
+             rztest::WriteFile(Home(), "a file");
+         }, "cannot be made: Not a directory", false},
+        {"the persistent data folder is a file", [this] {
+             std::filesystem::remove_all(Persistent());
+             rztest::WriteFile(Persistent(), "a file");
+         }, "cannot be made: ", false},
+        {"no permission", [this] {
+             std::filesystem::create_directories(Persistent());
+             std::filesystem::permissions(Persistent(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+         }, "Permission denied", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && ::geteuid() == 0) continue;  // root writes regardless of permissions
+        boottest::ResetBootStatics();
+        Starter::ResetForTests();
+        engine.reset();
+        std::filesystem::remove_all(Home());
         c.damage();
         StartEngine(device);
         capture->Clear();
         Boot();
-        ASSERT_TRUE(StepUntil([&] { return capture->Contains("Starter.AsyncLoadObject: VersionUpdater"); }, 10));
-        EXPECT_TRUE(capture->Contains(c.reason));
-        // The update screen's bundle is reported by name when it is missing.
-        ASSERT_TRUE(StepUntil([&] { return capture->Contains("cannot open the start-up bundle versionupdater.ab"); }, 10));
-        EXPECT_EQ(engine->Find("VersionUpdater"), nullptr);
-        EXPECT_FALSE(Starter::HasBootFailed());
+        Frames(1);
+        ASSERT_TRUE(Starter::HasBootFailed());
+        EXPECT_NE(Starter::BootFailure().find(Persistent().string()), std::string::npos) << Starter::BootFailure();
+        EXPECT_NE(Starter::BootFailure().find(c.reason), std::string::npos) << Starter::BootFailure();
+        Frames(10);
+        EXPECT_FALSE(capture->Contains("预加载版本信息"));
+        EXPECT_EQ(hits.load(), 0);
+        engine.reset();
+        std::error_code ec;
+        std::filesystem::permissions(Persistent(), std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(Home());
+        std::filesystem::create_directories(Home());
+        StartEngine(device);
     }
 }
 
@@ -365,8 +470,31 @@ TEST_F(StarterTest, AtlasRequestsServeOnlyTheUpdateScreenAtlas) {
     engine->RequestAtlas("vu_SpriteAtlasVersionUpdater",
                          [&](std::shared_ptr<const platform::SpriteAtlas> atlas) { served.push_back(atlas->name); });
     engine->RequestAtlas("common_ui", [&](std::shared_ptr<const platform::SpriteAtlas>) { served.push_back("other"); });
+    // The tag exactly as authored: the atlas's own lower-case name is another tag.
+    engine->RequestAtlas("vu_spriteatlasversionupdater", [&](std::shared_ptr<const platform::SpriteAtlas>) { served.push_back("lower"); });
     EXPECT_EQ(served, std::vector<std::string>{"vu_spriteatlasversionupdater"});
     EXPECT_TRUE(capture->Contains("Starter.SpriteAtlasManager: RequestAtlas 【vu_SpriteAtlasVersionUpdater】"));
+}
+
+TEST_F(StarterTest, LowMemoryReleasesWhatNothingHoldsAndTheAtlasComesBack) {
+    ASSERT_TRUE(BootToUpdateScreen());
+    std::shared_ptr<const platform::SpriteAtlas> held;
+    engine->RequestAtlas("vu_SpriteAtlasVersionUpdater", [&](std::shared_ptr<const platform::SpriteAtlas> a) { held = a; });
+    ASSERT_TRUE(held);
+    engine->NotifyLowMemory();
+    EXPECT_TRUE(capture->Contains("Starter: low memory: "));
+    // The atlas someone holds stays the same object; once let go it is released and decoded anew.
+    std::shared_ptr<const platform::SpriteAtlas> again;
+    engine->RequestAtlas("vu_SpriteAtlasVersionUpdater", [&](std::shared_ptr<const platform::SpriteAtlas> a) { again = a; });
+    EXPECT_EQ(again, held);
+    held.reset();
+    again.reset();
+    capture->Clear();
+    engine->NotifyLowMemory();
+    EXPECT_FALSE(capture->Contains("Starter: low memory: 0 unused")) << capture->Texts().back();
+    engine->RequestAtlas("vu_SpriteAtlasVersionUpdater", [&](std::shared_ptr<const platform::SpriteAtlas> a) { again = a; });
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->name, "vu_spriteatlasversionupdater");
 }
 
 TEST_F(StarterTest, CameraIsLetterboxedOnceOnWideScreens) {

@@ -203,6 +203,28 @@ TEST_F(ShellScreenshot, ColdStartShowsTheDownloadUnderWay) {
     EXPECT_FALSE(AnyPixel(frame, Find("MessageBoxUI/Pop_Main/OnOK"), IsGreenButton));
 }
 
+TEST_F(ShellScreenshot, BootThatCannotGoOnEndsTheHostWithExitTwoAndTheCause) {
+    // A home that is a file.
+    rztest::WriteFile(dir / "home-file", "not a folder");
+    auto run = Shell("file", 30, {});
+    EXPECT_EQ(run.code, 2) << run.Text();
+    EXPECT_NE(run.err.find("redizad-shell: boot failed: the persistent data folder " + (dir / "home-file" / "persistent").string() +
+                           " cannot be made: Not a directory"),
+              std::string::npos)
+        << run.Text();
+    // A start-up package cut in half.
+    const fs::path abs0 = release / "package" / "StreamingAssets" / "abs0.zip";
+    const std::string bytes = rztest::ReadFile(abs0);
+    rztest::WriteFile(abs0, bytes.substr(0, bytes.size() / 2));
+    run = Shell("cut", 30, {});
+    EXPECT_EQ(run.code, 2) << run.Text();
+    EXPECT_NE(run.err.find("redizad-shell: boot failed: the update screen's bundle " +
+                           (dir / "home-cut" / "persistent" / "versionupdater.ab").string() + " is missing: " + abs0.string() +
+                           " is not a readable archive"),
+              std::string::npos)
+        << run.Text();
+}
+
 TEST_F(ShellScreenshot, OptionalUpgradeAsksWithBothButtons) {
     ASSERT_TRUE(Control("/_control/upgrade?upgrade=3"));
     const fs::path shot = dir / "upgrade.png";
@@ -222,6 +244,30 @@ TEST_F(ShellScreenshot, OptionalUpgradeAsksWithBothButtons) {
     EXPECT_TRUE(AnyPixel(frame, Find("MessageBoxUI/Pop_Main/OnCancel"), IsGreyButton));
     // The question's dark text on the light panel.
     EXPECT_TRUE(AnyPixel(frame, Find("MessageBoxUI/Pop_Main/Desc"), [](Rgba p) { return p.r < 110 && p.b > p.g; }));
+}
+
+}  // namespace
+
+namespace {
+
+using ShellRun = ShellScreenshot;
+
+// The plug-in addresses the billing bridge by its object's name; the first scene of the host places it,
+// and the purchase waits in the call queue until the module reports GameInited.
+TEST_F(ShellRun, APayMessageOfThePlugInReachesTheModule) {
+    const auto run = Shell("pay", 60, {"--exit-on", "userready", "--plugin-message",
+                                       "GooglePlayUtil/OnReceivePayMessage=paid:gold", "--plugin-message-at", "start"});
+    ASSERT_EQ(run.code, 0) << run.Text();
+    const std::string log = rztest::ReadFile(dir / "pay.log");
+    const auto received = log.find("GooglePlayUtil.OnReceivePayMessage=>paid:gold");
+    const auto delivered = log.find("[Hotfix] SDKCalls.OnPayMsg paid:gold");
+    ASSERT_NE(received, std::string::npos) << run.Text();
+    ASSERT_NE(delivered, std::string::npos) << run.Text();
+    EXPECT_LT(received, log.find("[Hotfix] AppEnterPoint.Run")) << "sent at the first frame, queued until GameInited";
+    EXPECT_EQ(log.find("not found!"), std::string::npos) << "every message reached its object";
+    // The stand-in plug-in reports the package's own build code, and the upgrade check sends it.
+    EXPECT_NE(log.find("Build=100"), std::string::npos) << run.Text();
+    EXPECT_NE(server->LogText().find("version=100"), std::string::npos) << server->LogText();
 }
 
 }  // namespace

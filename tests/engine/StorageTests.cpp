@@ -157,7 +157,7 @@ using Http = rztest::EngineTest;
 // step, on this (the main) thread.
 TEST_F(Http, RequestsCompleteDuringFramesOnTheMainThread) {
     rztest::WriteFile(engine->StreamingAssetsPath() / "config.txt", "fixedurl=http://127.0.0.1:1\n");
-    auto request = engine->Http().Get(platform::ToFileUrl(engine->StreamingAssetsPath() / "config.txt"));
+    auto request = engine->Http().GetLocalFile(platform::ToFileUrl(engine->StreamingAssetsPath() / "config.txt"));
     EXPECT_FALSE(request->IsDone());
     ASSERT_TRUE(StepUntil([&] { return request->IsDone(); }));
     EXPECT_EQ(request->State(), platform::WebRequestResult::Success);

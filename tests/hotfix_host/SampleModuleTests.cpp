@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "shell/sdk/SDKInstance.h"
+#include "shell/update/QuitBoxUI.h"
+#include "shell/update/VersionUpdater.h"
 #include "tests/hotfix_host/HostFixture.h"
 
 namespace {
@@ -80,6 +82,12 @@ TEST_F(SampleModuleTest, ReportsItsStatesOverAFewSecondsAndAnswersEveryServiceCa
     EXPECT_TRUE(capture->Contains("AppEnterPoint.OnReceiveDispatchEvent StampActive Stamp"));
     Redizad::HotfixEnterpoint::SetLocalizationLanguage(*host, 20015);
     EXPECT_TRUE(capture->Contains("Main.SetLocalizationLanguage MainHostObject 20015"));
+    EXPECT_TRUE(capture->Contains("[Hotfix] signed lobby request signature="));
+    // The lobby's quit button opens the shell's quit box.
+    Redizad::VersionUpdater::quitMsgBox = engine->CreateObject("QuitBoxUI")->AddComponent<Redizad::QuitBoxUI>();
+    ASSERT_TRUE(Redizad::HotfixEnterpoint::appdomain->InvokeStatic("Hotfix.Main", "AskToQuit", {}));
+    EXPECT_TRUE(Redizad::VersionUpdater::quitMsgBox->IsShown());
+    Redizad::VersionUpdater::quitMsgBox = nullptr;
     engine->NotifyQuit();
     EXPECT_TRUE(capture->Contains("GameDirector.OnApplicationQuit at stage ready"));
     Redizad::SDKInstance::ResetForTests();

@@ -81,6 +81,14 @@ protected:
             res.status = std::stoi(req.matches[1]);
             res.set_content("boom " + std::string(req.matches[1]), "text/plain");
         });
+        // Announces 8 MiB and would send it; a limited request must refuse it before reading any.
+        s.Get("/announced", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(8 * 1024 * 1024, "application/octet-stream",
+                                     [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                         const std::string chunk(std::min<std::size_t>(length, 64 * 1024), 'a');
+                                         return sink.write(chunk.data(), chunk.size());
+                                     });
+        });
         s.Get("/to-hello", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
         server.Start();
@@ -97,6 +105,13 @@ protected:
     }
 
     std::string Url(const std::string& path) { return server.Url("http", path); }
+    // The streamed payload, downloaded into `target`.
+    WebRequestOptions StreamInto(const fs::path& target) {
+        WebRequestOptions o;
+        o.url = Url("/stream");
+        o.downloadPath = target;
+        return o;
+    }
 
     rztest::Loopback<httplib::Server> server{std::make_unique<httplib::Server>()};
     HttpClient client;
@@ -243,9 +258,7 @@ TEST_F(HttpClientTest, DownloadToFileReplacesTheTargetOnlyWhenCommitted) {
     const fs::path target = dir / "bundle.ab";
     std::ofstream(target) << "old";
 
-    WebRequestOptions o;
-    o.url = Url("/stream");
-    o.downloadPath = target;
+    WebRequestOptions o = StreamInto(target);
     auto r = client.Send(o);
     ASSERT_TRUE(Drain(client, *r));
     ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
@@ -277,6 +290,67 @@ TEST_F(HttpClientTest, DownloadToFileReplacesTheTargetOnlyWhenCommitted) {
     dropped.reset();
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     EXPECT_EQ(ReadFile(target), "old");
+}
+
+TEST_F(HttpClientTest, BodiesPastTheirLimitAreRefusedWhereverTheyGo) {
+    const std::size_t payload = StreamPayload().size();  // 256 KiB, chunked: no length announced
+    struct Case {
+        const char* name;
+        const char* path;
+        std::uint64_t limit;
+        bool toFile;
+        WebRequestResult state;
+    };
+    const Case cases[] = {
+        {"in memory, just fits", "/stream", payload, false, WebRequestResult::Success},
+        {"in memory, one byte short", "/stream", payload - 1, false, WebRequestResult::DataProcessingError},
+        {"to a file, cut", "/stream", 64 * 1024, true, WebRequestResult::DataProcessingError},
+        {"announced length beyond the limit", "/announced", 1024 * 1024, true, WebRequestResult::DataProcessingError},
+        {"no limit", "/stream", 0, false, WebRequestResult::Success},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebRequestOptions o;
+        o.url = Url(c.path);
+        o.maxBodyBytes = c.limit;
+        if (c.toFile) o.downloadPath = dir / "cut.bin";
+        auto r = client.Send(o);
+        ASSERT_TRUE(Drain(client, *r));
+        EXPECT_EQ(r->State(), c.state) << r->ErrorMessage();
+        if (c.state == WebRequestResult::Success) {
+            EXPECT_EQ(r->Body(), StreamPayload());
+            continue;
+        }
+        EXPECT_NE(r->ErrorMessage().find(std::to_string(c.limit)), std::string::npos) << r->ErrorMessage();
+        EXPECT_LE(r->Body().size(), c.limit);
+        EXPECT_LE(r->ReceivedBytes(), std::string(c.path) == "/announced" ? 0 : c.limit);
+        EXPECT_TRUE(r->TemporaryFile().empty());
+        EXPECT_TRUE(fs::is_empty(dir));
+    }
+}
+
+TEST_F(HttpClientTest, DownloadTemporaryFilesAreFreshNamesNeverLinksWrittenThrough) {
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep") << "precious";
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    // The download target itself is a planted link out of the data folder.
+    const fs::path target = data / "hotfix.dll";
+    fs::create_symlink(outside / "keep", target);
+
+    auto r = client.Send(StreamInto(target));
+    ASSERT_TRUE(Drain(client, *r));
+    ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+    const std::string name = r->TemporaryFile().filename().string();
+    EXPECT_EQ(name.rfind("hotfix.dll.part-", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("hotfix.dll.part-").size() + 16) << "64 random bits, not a guessable name";
+    EXPECT_FALSE(fs::is_symlink(r->TemporaryFile()));
+    ASSERT_TRUE(r->TryCommitDownload().has_value());
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(ReadFile(target), StreamPayload());
+    EXPECT_EQ(ReadFile(outside / "keep"), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
 }
 
 TEST_F(HttpClientTest, ErrorStatusesAreProtocolErrorsThatKeepStatusAndBody) {
@@ -365,7 +439,7 @@ TEST_F(HttpClientTest, FileUrlsReadLocalFilesAndAMissingFileIsAnError) {
     std::ofstream(file, std::ios::binary) << "fixedurl=http://a\r\n";
     EXPECT_NE(platform::ToFileUrl(file).find("%20"), std::string::npos);
 
-    auto r = client.Get(platform::ToFileUrl(file));
+    auto r = client.GetLocalFile(platform::ToFileUrl(file));
     ASSERT_TRUE(Drain(client, *r));
     ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
     EXPECT_EQ(r->StatusCode(), 200);
@@ -373,18 +447,28 @@ TEST_F(HttpClientTest, FileUrlsReadLocalFilesAndAMissingFileIsAnError) {
 
     auto empty = dir / "empty.zip";
     std::ofstream{empty};
-    auto e = client.Get(platform::ToFileUrl(empty));
+    auto e = client.GetLocalFile(platform::ToFileUrl(empty));
     ASSERT_TRUE(Drain(client, *e));
     EXPECT_EQ(e->State(), WebRequestResult::Success);
     EXPECT_TRUE(e->Body().empty());
 
     for (const fs::path& missing : {dir / "missing.txt", dir / "no-folder" / "x.txt", file.parent_path()}) {
         SCOPED_TRACE(missing.string());
-        auto m = client.Get(platform::ToFileUrl(missing));
+        auto m = client.GetLocalFile(platform::ToFileUrl(missing));
         ASSERT_TRUE(Drain(client, *m));
         EXPECT_EQ(m->State(), WebRequestResult::ConnectionError);
         EXPECT_FALSE(m->ErrorMessage().empty());
     }
+
+    // Only a request marked as a local read reads files: an address that came from elsewhere cannot,
+    // and a local read cannot be pointed at the network.
+    auto unmarked = client.Get(platform::ToFileUrl(file));
+    ASSERT_TRUE(Drain(client, *unmarked));
+    EXPECT_EQ(unmarked->State(), WebRequestResult::ConnectionError);
+    EXPECT_TRUE(unmarked->Body().empty());
+    auto notLocal = client.GetLocalFile(Url("/to-file"));
+    ASSERT_TRUE(Drain(client, *notLocal));
+    EXPECT_EQ(notLocal->State(), WebRequestResult::ConnectionError);
 
     // A server cannot send the client to local files.
     auto redirected = client.Get(Url("/to-file"));

@@ -6,6 +6,7 @@
 #include <openssl/x509v3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "LoopbackServer.h"
@@ -65,12 +66,43 @@ class HttpsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server->Get("/secure", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+        server->Get("/to-plain", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(plain.Url("http", "/plain"));
+        });
+        server->Get("/to-secure", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(server.Url("https", "/secure"));
+        });
+        plain->Get("/plain", [this](const httplib::Request&, httplib::Response& res) {
+            ++plainHits;
+            res.set_content("plain", "text/plain");
+        });
         server.Start();
+        plain.Start();
     }
     TestCertificate certificate;
     rztest::Loopback<httplib::SSLServer> server{std::make_unique<httplib::SSLServer>(certificate.cert, certificate.key)};
+    rztest::Loopback<httplib::Server> plain{std::make_unique<httplib::Server>()};
+    std::atomic<int> plainHits{0};
     platform::HttpClient client;
 };
+
+// A server reached over https cannot send the client down to plain http; https to https is followed.
+TEST_F(HttpsTest, RedirectsFromHttpsNeverLeadToPlainHttp) {
+    WebRequestOptions o;
+    o.caFile = certificate.pemPath.string();
+    o.url = server.Url("https", "/to-plain");
+    auto down = client.Send(o);
+    ASSERT_TRUE(rztest::Drain(client, *down));
+    EXPECT_NE(down->State(), WebRequestResult::Success);
+    EXPECT_NE(down->Body(), "plain");
+    EXPECT_EQ(plainHits.load(), 0);
+
+    o.url = server.Url("https", "/to-secure");
+    auto across = client.Send(o);
+    ASSERT_TRUE(rztest::Drain(client, *across));
+    EXPECT_EQ(across->State(), WebRequestResult::Success) << across->ErrorMessage();
+    EXPECT_EQ(across->Body(), "secret");
+}
 
 TEST_F(HttpsTest, AnUntrustedCertificateIsRefused) {
     auto r = client.Get(server.Url("https", "/secure"), 5);

@@ -129,6 +129,22 @@ TEST_F(AnalyzerTest, LongInfoIsCutInTheRecordButLoggedWhole) {
     EXPECT_TRUE(capture->Contains(longInfo));
 }
 
+TEST_F(AnalyzerTest, ChineseInfoIsCutAtCharactersAndTheRecordStaysValidText) {
+    AddWatchdogs();
+    WebRequestAnalyzer::Add("download_ab", 1, 0, nullptr);
+    // 1000 ASCII bytes, then three-byte characters: a byte cut at 1024 would split the ninth one.
+    std::string chinese;
+    for (int i = 0; i < 40; ++i) chinese += "下载超时";
+    WebRequestAnalyzer::AddInfo("download_ab", std::string(1000, 'a') + chinese);
+    Frames(5, 0.5f);  // the frame step sends the record without throwing
+    ASSERT_EQ(events.size(), 1u);
+    const std::string info = events[0].properties["info"].get<std::string>();
+    std::string expected = std::string(1000, 'a');
+    for (int i = 0; i < 6; ++i) expected += "下载超时";
+    EXPECT_EQ(info, expected);  // 1024 characters, 1072 bytes
+    EXPECT_NO_THROW((void)events[0].properties.dump());
+}
+
 TEST_F(AnalyzerTest, StepsAreReportedOnceAtTheirDeadlineOrOnceWhenRemoved) {
     AddWatchdogs();
     ActionStepAnalyzer::New("login", 5);

@@ -1,5 +1,10 @@
 // Pictures of the sample update screen drawn by the renderer: the downloading state (logo, notice,
 // status line, progress bar with its percentage) and the message box in both of its forms.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "ScreenFixture.h"
@@ -89,6 +94,61 @@ TEST_F(ScreenRender, OptionalUpgradeBoxAndTheOkOnlyForm) {
     EXPECT_FALSE(IsGreyButton(where));
     EXPECT_GT(where.r, 230);
     EXPECT_TRUE(IsGreenButton(told.AtScreen(kWidth / 2.0f, CentreOf(ok).y)));
+}
+
+// The upgrade check never answers: a socket that listens on loopback and never accepts.
+class SilentServer {
+public:
+    SilentServer() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 8) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no loopback socket";
+        }
+        port = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(fd); }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+private:
+    int fd = -1;
+    int port = 0;
+};
+
+TEST_F(ScreenRender, BackgroundIsStillDrawnAfterTheStartupBundlesAreReleased) {
+    // The real boot: the start-up bundles are unpacked, the screen instantiated from its bundle, and
+    // the bundles released five seconds later, long before the slow check answers.
+    SilentServer gameServer;
+    Redizad::Pack::PackRelease({fs::path(RZ_SOURCE_DIR) / "samples" / "release", dir.Path(), gameServer.Url()});
+    Redizad::Starter::ResetForTests();
+    engine->Preferences().SetString("_CSIdentifierKey_", "com.redizad.brivo");
+    engine->CreateObject("MainHostObject");
+    engine->CreateObject("Boot")->AddComponent<Redizad::Starter>();
+    ASSERT_TRUE(StepUntil([&] { return Redizad::VersionUpdater::Inst != nullptr || Redizad::Starter::HasBootFailed(); }))
+        << Redizad::Starter::BootFailure();
+    ASSERT_FALSE(Redizad::Starter::HasBootFailed()) << Redizad::Starter::BootFailure();
+    screen = &Redizad::VersionUpdater::Inst->Owner();
+    const int openAtStart = platform::ResourceBundle::OpenBundleCount();
+    while (engine->Time() < 8) Frames(1);
+    EXPECT_LT(platform::ResourceBundle::OpenBundleCount(), openAtStart) << "the start-up bundles were released";
+    EXPECT_TRUE(Redizad::Starter::IsPreGetUpgrade) << "the check is still waiting";
+
+    platform::render::Renderer renderer;
+    const auto& frame = renderer.Render();
+    Save(frame, "slow-check-8s.png");
+    // The background's dark purple gradient fills the screen's corners and edges, not white.
+    for (const platform::Vec2 at : {platform::Vec2{4, 4}, {kWidth - 4.0f, 4}, {4, kHeight - 4.0f}, {kWidth - 4.0f, kHeight / 2.0f}}) {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        const Rgba p = frame.AtScreen(at.x, at.y);
+        EXPECT_LT(p.r, 120);
+        EXPECT_LT(p.g, 90);
+        EXPECT_GT(p.b, p.r);
+    }
+    Redizad::Starter::ResetForTests();
 }
 
 }  // namespace

@@ -48,6 +48,17 @@ TEST_F(FestivalTest, FirstNumberWinsButTheLastLoginNumberIsStored) {
     EXPECT_EQ(FestivalIdDictionary::GetFestival("game01"), 0);
 }
 
+TEST_F(FestivalTest, ManyBadEntriesAreLoggedByTheFirstFewEachCutShort) {
+    Json tags = Json::array();
+    for (int i = 0; i < 1000; ++i) tags.push_back(Json{{"name", "slot" + std::to_string(i)}, {"ui", std::string(10000, 'x')}});
+    tags.push_back(Json{{"name", "game01"}, {"ui", 7}});
+    FestivalIdDictionary::Init(tags);
+    EXPECT_EQ(FestivalIdDictionary::GetFestival("game01"), 7);
+    EXPECT_EQ(capture->Count("skipped ui_tags entry"), 10);
+    EXPECT_TRUE(capture->Contains("FestivalIdDictionary: 1000 ui_tags entries skipped in all"));
+    for (const auto& line : capture->Texts()) EXPECT_LE(line.size(), 512u);
+}
+
 TEST_F(FestivalTest, DecoratedObjectsFollowTheirSlot) {
     FestivalIdDictionary::Init(Json::parse(R"([{"name":"game01","ui":2}])"));
     struct Case { const char* name; const char* key; int id; bool hide; bool active; bool kept; };

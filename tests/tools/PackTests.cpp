@@ -4,8 +4,10 @@
 #include "FileUtil.h"
 #include "ModuleBuild.h"
 #include "Release.h"
+#include "Signing.h"
 
 #include "shell/boot/BundleOffset.h"
+#include "shell/update/ListSignature.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@ namespace {
 
 const fs::path kSource = fs::path(RZ_SOURCE_DIR) / "samples" / "release";
 const fs::path kUpdate = fs::path(RZ_SOURCE_DIR) / "samples" / "update";
+const fs::path kSampleKey = fs::path(RZ_SOURCE_DIR) / "samples" / "keys" / "sample-release-key.json";
 
 fs::path TempDir(const std::string& name) {
     static const rztest::TempDir root;  // one folder per test process, removed at exit
@@ -236,8 +239,87 @@ TEST(Pack, RejectsBundleNamesTheShellWouldMisread) {
         fs::copy(kSource, src, fs::copy_options::recursive);
         WriteFile(src / "release.json",
                   R"({"packageId": "p", "versionName": "1", "buildCode": 1, "module": ")" +
-                      (fs::path(RZ_SOURCE_DIR) / "module").string() + R"("})");
+                      (fs::path(RZ_SOURCE_DIR) / "module").string() + R"(", "signingKey": ")" + kSampleKey.string() +
+                      R"("})");
         WriteFile(src / "bundles" / name / "t.txt", "x");
         EXPECT_THROW(PackRelease({src, TempDir("badbundle-out"), std::nullopt}), std::runtime_error);
     }
+}
+
+namespace {
+
+// The public key a packed package trusts.
+platform::Ed25519PublicKey PackageKey(const fs::path& out) {
+    const auto settings = nlohmann::json::parse(ReadFile(out / "package" / "build-settings.json"));
+    return platform::FromHex<32>(settings.value("releasePublicKey", std::string())).value_or(platform::Ed25519PublicKey{});
+}
+
+bool ListVerifies(const fs::path& out) {
+    const fs::path hot = out / "hotupdate";
+    return static_cast<bool>(Redizad::TryVerifyListSignature(ReadFile(hot / "ablist.txt"),
+                                                             ReadFile(hot / Redizad::kListSignatureFileName),
+                                                             PackageKey(out)));
+}
+
+// A release on top of the sample: its own release.json members and, if given, its build settings.
+fs::path Overlay(const std::string& name, const std::string& members, const std::string& buildSettings = "") {
+    const fs::path src = TempDir(name);
+    WriteFile(src / "release.json", R"({"base": ")" + kSource.string() + "\"" + members + "}");
+    if (!buildSettings.empty()) WriteFile(src / "build-settings.json", buildSettings);
+    return src;
+}
+
+}  // namespace
+
+TEST(Pack, TheServersListIsSignedWithTheKeyThePackageCarries) {
+    const fs::path out = TempDir("signed");
+    PackRelease({kSource, out, std::nullopt});
+    EXPECT_TRUE(ListVerifies(out));
+    EXPECT_EQ(PackageKey(out), LoadSigningKey(kSampleKey).publicKey);
+    // The shipped list is part of the package and has no signature of its own; no secret is shipped.
+    EXPECT_FALSE(fs::exists(out / "package" / "StreamingAssets" / Redizad::kListSignatureFileName));
+    for (auto& [rel, path] : ListFiles(out)) {
+        EXPECT_EQ(ReadFile(path).find(nlohmann::json::parse(ReadFile(kSampleKey)).at("privateKey").get<std::string>()),
+                  std::string::npos)
+            << rel;
+    }
+    // An in-place update signs its new list.
+    WriteHotUpdate(kUpdate, out / "hotupdate");
+    EXPECT_TRUE(ListVerifies(out));
+}
+
+TEST(Pack, KeysAreMadeOnceKeptPrivateAndCheckedAgainstThePackage) {
+    const fs::path dir = TempDir("keys");
+    const SigningKey made = WriteNewSigningKey(dir / "k.json");
+    EXPECT_EQ((fs::status(dir / "k.json").permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_THROW(WriteNewSigningKey(dir / "k.json"), std::runtime_error);  // never overwritten
+    EXPECT_EQ(LoadSigningKey(dir / "k.json").publicKey, made.publicKey);
+    auto tampered = nlohmann::json::parse(ReadFile(dir / "k.json"));
+    tampered["publicKey"] = LoadSigningKey(kSampleKey).PublicKeyHex();
+    WriteFile(dir / "tampered.json", tampered.dump());
+    EXPECT_THROW(LoadSigningKey(dir / "tampered.json"), std::runtime_error);
+
+    // Another key than the one the package's build settings name.
+    EXPECT_THROW(PackRelease({kSource, TempDir("other-key"), std::nullopt, dir / "k.json"}), std::runtime_error);
+    // No key at all.
+    const std::string settings = ReadFile(kSource / "build-settings.json");
+    EXPECT_THROW(PackRelease({Overlay("nokey", R"(, "signingKey": null)"), TempDir("nokey-out"), std::nullopt}),
+                 std::runtime_error);
+    // Build settings without a key take the signing key's.
+    auto bare = nlohmann::json::parse(settings);
+    bare.erase("releasePublicKey");
+    const fs::path out = TempDir("fresh-key-out");
+    PackRelease({Overlay("fresh-key", "", bare.dump()), out, std::nullopt, dir / "k.json"});
+    EXPECT_EQ(PackageKey(out), made.publicKey);
+    EXPECT_TRUE(ListVerifies(out));
+}
+
+TEST(Pack, AnUnsignedDevelopmentReleaseHasNoSignature) {
+    auto settings = nlohmann::json::parse(ReadFile(kSource / "build-settings.json"));
+    settings.erase("releasePublicKey");
+    settings["unsignedDevelopmentRelease"] = true;
+    const fs::path out = TempDir("unsigned-out");
+    PackRelease({Overlay("unsigned", R"(, "signingKey": null)", settings.dump()), out, std::nullopt});
+    EXPECT_TRUE(fs::exists(out / "hotupdate" / "ablist.txt"));
+    EXPECT_FALSE(fs::exists(out / "hotupdate" / Redizad::kListSignatureFileName));
 }

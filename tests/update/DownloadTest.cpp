@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shell/net/ClientLog.h"
 #include "shell/update/InstalledFiles.h"
 #include "tests/update/PipelineSupport.h"
@@ -163,7 +165,10 @@ TEST_F(Downloads, OverdueDownloadsAreReportedWithTheirStatusEveryTenSeconds) {
         EXPECT_EQ(reports[i]["succ"], false);
         const std::string info = reports[i]["info"];
         EXPECT_NE(info.find("[[【失败】下载: file=ui.ab"), std::string::npos);
-        EXPECT_LE(info.size(), 1024u);
+        // At most 1024 characters (not bytes: the text is mostly Chinese), none of them cut.
+        const auto characters = std::count_if(info.begin(), info.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(characters, 1024);
+        EXPECT_NO_THROW((void)reports[i].dump());  // throws on a split character
     }
     // The status comes last in the gathered text: whole in the warning line, cut in the record.
     EXPECT_GE(capture->Count("[当前下载状态： 已下载:【0/1个】【0/0.5mb】未下载:【ui】]"), 2);

@@ -12,9 +12,15 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "Release.h"
 #include "shell/boot/BootTypes.h"
+#include "shell/boot/FirstScene.h"
+#include "shell/net/NetTypes.h"
+#include "shell/sdk/SDKInstance.h"
+#include "shell/sdk/android/GooglePlayUtil.h"
 #include "platform/media/MediaTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/UiTypes.h"
@@ -176,6 +182,92 @@ TEST_F(EndToEnd, ClosedNoticeAndForcedBuildFromTheServer) {
     EXPECT_EQ(engine->OpenedUrls()[0], "https://store.example/brivo");
 }
 
+// Puts the packed release's files back as they were when the guard was made.
+class KeepFiles {
+public:
+    explicit KeepFiles(std::vector<fs::path> files) {
+        for (auto& file : files) saved[file] = fs::exists(file) ? rztest::ReadFile(file) : std::optional<std::string>();
+    }
+    ~KeepFiles() { Restore(); }
+    void Restore() {
+        for (const auto& [file, bytes] : saved) {
+            if (bytes) {
+                rztest::WriteFile(file, *bytes);
+            } else {
+                fs::remove(file);
+            }
+        }
+    }
+
+private:
+    std::map<fs::path, std::optional<std::string>> saved;
+};
+
+TEST_F(EndToEnd, AListThatDoesNotTraceToThePackagesKeyIsRefusedAndRetriedAndNothingIsInstalled) {
+    const fs::path hot = Out() / "hotupdate";
+    KeepFiles keep({hot / "ablist.txt", hot / "ablist.txt.sig", hot / "hotfix.dll"});
+    const std::string list = rztest::ReadFile(hot / "ablist.txt");
+    const std::string module = rztest::ReadFile(hot / "hotfix.dll");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"unsigned", [&] { fs::remove(hot / "ablist.txt.sig"); }, "ablist.txt.sig: "},
+        {"bad signature",
+         [&] {
+             std::string signature = rztest::ReadFile(hot / "ablist.txt.sig");
+             signature[signature.size() - 2] = signature[signature.size() - 2] == '0' ? '1' : '0';
+             rztest::WriteFile(hot / "ablist.txt.sig", signature);
+         },
+         "the signature does not match the list"},
+        // What a hostile server would serve: another module, and the list naming its digest.
+        {"module changed with its digest",
+         [&] {
+             const std::string evil = module + "\n-- changed";
+             std::string changed = list;
+             const std::string digest = ServerList().at("hotfix.dll");
+             changed.replace(changed.find(digest), digest.size(), Digest(evil));
+             rztest::WriteFile(hot / "hotfix.dll", evil);
+             rztest::WriteFile(hot / "ablist.txt", changed);
+         },
+         "the signature does not match the list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        keep.Restore();
+        c.change();
+        Launch();
+        capture->Clear();
+        StartScreen();
+        ASSERT_TRUE(StepUntil([&] { return capture->Count("[下载热更信息文件【失败】 :") >= 3 || HandOverProbe::added > 0; }, 60));
+        EXPECT_EQ(HandOverProbe::added, 0);
+        EXPECT_TRUE(capture->Contains(c.logged));
+        EXPECT_FALSE(fs::exists(Data("hotfix.dll")));
+        EXPECT_EQ(devserver->LogText().find("GET /hotupdate/hotfix.dll"), std::string::npos);
+    }
+    keep.Restore();
+    Launch();
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver(60));
+    ExpectInstalledAsListed();
+}
+
+TEST_F(EndToEnd, AReleaseBuildNeverSpeaksPlainHttp) {
+    const fs::path settingsFile = Out() / "package" / "build-settings.json";
+    KeepFiles keep({settingsFile});
+    auto settings = platform::Json::parse(rztest::ReadFile(settingsFile));
+    settings["releaseBuild"] = true;
+    rztest::WriteFile(settingsFile, settings.dump());
+    Launch();
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] { return capture->Count("[请求版本失败:") >= 2; }, 30));
+    EXPECT_TRUE(capture->Contains("plain http:// is refused in a release build"));
+    EXPECT_EQ(devserver->LogText().find("GET /api/upgrade/check"), std::string::npos);
+    EXPECT_EQ(HandOverProbe::added, 0);
+}
+
 // nginx as the hot-update server (the local hot update points at it); the devserver answers the check.
 class Nginx {
 public:
@@ -284,6 +376,26 @@ TEST_F(EndToEnd, BootToHandOverUsesTheEarlyAnswerWithOneRequest) {
     for (std::size_t at = 0; (at = log.find("GET /api/upgrade/check", at)) != std::string::npos; ++at) ++checks;
     EXPECT_EQ(checks, 1u);
     ExpectInstalledAsListed();
+}
+
+TEST_F(EndToEnd, TheFirstSceneReportsAnUpgradeCheckThatIsOverdue) {
+    Redizad::Starter::ResetForTests();  // a fresh process's boot
+    Redizad::RegisterBootTypes();
+    Redizad::RegisterUpdateTypes();
+    Redizad::RegisterSDKTypes();
+    Redizad::RegisterNetTypes();
+    platform::ui::RegisterUiTypes();
+    platform::media::RegisterMediaTypes();
+    Control("/_control/fault?path=/api/upgrade/check&mode=delay&ms=35000");
+    ASSERT_TRUE(Redizad::BuildFirstScene(*engine));
+    ASSERT_NE(engine->Find(Redizad::GooglePlayUtil::kObjectName), nullptr) << "the plug-in's billing target is placed";
+    // Half-second frames: 31 s of game time pass while the server still sits on the answer.
+    ASSERT_TRUE(StepUntil([&] { return capture->Contains("WebRequestAnalyzer: type=upgrade_check; id="); }, 30, 0.5f));
+    std::string warning;
+    for (const auto& line : capture->Texts()) {
+        if (line.find("WebRequestAnalyzer: type=upgrade_check") != std::string::npos) warning = line;
+    }
+    EXPECT_NE(warning.find("usedTime=31"), std::string::npos) << warning;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "platform/archive/ZipWriter.h"
+#include "platform/crypto/Ed25519.h"
 #include "platform/crypto/Sha1.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/PreferenceStore.h"
 #include "shell/boot/AppConfig.h"
+#include "shell/boot/BuildSettings.h"
 #include "shell/boot/LocalAppConfig.h"
 #include "shell/boot/Starter.h"
 #include "shell/boot/Utils.h"
@@ -26,12 +29,24 @@
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
 #include "shell/update/HttpRequest.h"
+#include "shell/update/InstalledFiles.h"
+#include "shell/update/ListSignature.h"
 #include "shell/update/VersionUpdater.h"
 #include "tests/support/EngineFixture.h"
 
 namespace pipelinetest {
 
 inline std::string Digest(const std::string& bytes) { return platform::ToHex(platform::Sha1(std::string_view(bytes))); }
+
+// The publisher's key of the test releases (a fixed test value) and the build settings that trust it.
+inline platform::Ed25519PrivateKey TestSigningKey() { return *platform::FromHex<32>(std::string(64, '7')); }
+inline std::string TestPublicKeyHex() {
+    return platform::ToHex(*platform::TryEd25519PublicKeyOf(TestSigningKey()), platform::HexCase::Lower);
+}
+inline std::string SignedBy(const platform::Ed25519PrivateKey& key, const std::string& list) {
+    return Redizad::FormatListSignature(*platform::TryEd25519PublicKeyOf(key),
+                                        *platform::TryEd25519Sign(key, Redizad::kListSignatureContext, list));
+}
 
 // Stands in for the selector the hand-over adds to MainHostObject.
 class HandOverProbe : public platform::Component {
@@ -75,12 +90,24 @@ public:
             int seen = maxInFlight.load();
             while (now > seen && !maxInFlight.compare_exchange_weak(seen, now)) {}
             {
+                // The list's signature is counted apart, so the files read in the order they are planned.
                 std::lock_guard lock(mutex);
-                fileRequests.push_back(name);
+                if (name == Redizad::kListSignatureFileName) {
+                    ++signatureRequests;
+                } else {
+                    fileRequests.push_back(name);
+                }
             }
             if (!Fault("/hot/" + name, res)) {
                 std::lock_guard lock(mutex);
-                const auto it = files.find(name);
+                auto it = files.find(name);
+                // The list's signature, unless a test serves its own (or none): made over the list
+                // as it is served now.
+                if (it == files.end() && name == Redizad::kListSignatureFileName && signList &&
+                    files.count("ablist.txt")) {
+                    it = files.emplace(name, SignedBy(TestSigningKey(), files["ablist.txt"])).first;
+                    signedCopy = true;
+                }
                 if (it == files.end()) {
                     res.status = 404;
                 } else {
@@ -91,6 +118,8 @@ public:
                     }
                     res.set_content(body, "application/octet-stream");
                 }
+                if (signedCopy) files.erase(Redizad::kListSignatureFileName);
+                signedCopy = false;
             }
             // Stay "in flight" a moment so overlapping downloads would be seen.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -111,9 +140,24 @@ public:
         std::lock_guard lock(mutex);
         failures[path] = count;
     }
+    // Answers `path` ("/api/upgrade/check", "/hot/<name>") with `respond` instead, until cleared with
+    // an empty function.
+    void Respond(const std::string& path, std::function<void(httplib::Response&)> respond) {
+        std::lock_guard lock(mutex);
+        responders[path] = std::move(respond);
+    }
     void SetFile(const std::string& name, std::string bytes) {
         std::lock_guard lock(mutex);
         files[name] = std::move(bytes);
+    }
+    void RemoveFile(const std::string& name) {
+        std::lock_guard lock(mutex);
+        files.erase(name);
+    }
+    // False: no signature is made for the list (a test's own "ablist.txt.sig", if set, is still served).
+    void SignList(bool on) {
+        std::lock_guard lock(mutex);
+        signList = on;
     }
     void Corrupt(const std::string& name, int count) {
         std::lock_guard lock(mutex);
@@ -131,6 +175,10 @@ public:
         std::lock_guard lock(mutex);
         return queries;
     }
+    int SignatureRequests() {
+        std::lock_guard lock(mutex);
+        return signatureRequests;
+    }
     int Count(const std::string& name) {
         const auto r = FileRequests();
         return static_cast<int>(std::count(r.begin(), r.end(), name));
@@ -140,6 +188,10 @@ public:
 private:
     bool Fault(const std::string& path, httplib::Response& res) {
         std::lock_guard lock(mutex);
+        if (const auto r = responders.find(path); r != responders.end() && r->second) {
+            r->second(res);
+            return true;
+        }
         auto it = failures.find(path);
         if (it == failures.end() || it->second == 0) return false;
         if (it->second > 0) --it->second;
@@ -156,6 +208,10 @@ private:
     std::map<std::string, std::string> files;
     std::map<std::string, int> failures;
     std::map<std::string, int> corrupt;
+    std::map<std::string, std::function<void(httplib::Response&)>> responders;
+    bool signList = true;
+    bool signedCopy = false;
+    int signatureRequests = 0;
     std::vector<std::string> fileRequests;
     std::vector<std::string> queries;
     std::atomic<int> inFlight{0};
@@ -172,6 +228,8 @@ inline void ResetStatics() {
     Redizad::NetWork::WebRequestAnalyzer::ResetForTests();
     Redizad::VersionUpdater::ResetForTests();
     Redizad::ClientIPs::ResetForTests();
+    Redizad::BuildSettings::ResetForTests();
+    Redizad::InstalledFiles::recordFaultForTests = nullptr;
     Redizad::Starter::deviceUID = "device-1";
     Redizad::Starter::IsPreGetUpgrade = false;
     Redizad::Starter::PreGetUpgradeText.clear();
@@ -193,6 +251,7 @@ protected:
         ResetStatics();
         rztest::EngineTest::SetUp();
         platform::ComponentRegistry::Register<HandOverProbe>("EnterpointSelecter");
+        SetBuildSettings({{"releasePublicKey", TestPublicKeyHex()}});
         SetBuild(100);
         Redizad::LocalAppConfig::FixedUrl = server.Base();
         Redizad::LocalAppConfig::ExtractFileVersion = 1;
@@ -204,6 +263,11 @@ protected:
         Redizad::NetWork::WebClient::Reset();
         rztest::EngineTest::TearDown();
         ResetStatics();
+    }
+    // The package's build settings (read afresh from the next start on).
+    void SetBuildSettings(const platform::Json& settings) {
+        rztest::WriteFile(Package() / "build-settings.json", settings.dump());
+        Redizad::BuildSettings::ResetForTests();
     }
     void SetBuild(int buildCode) {
         rztest::WriteFile(Package() / "app.json",
@@ -219,6 +283,7 @@ protected:
         Redizad::NetWork::WebRequestAnalyzer::ResetForTests();
         Redizad::SDKKeyValues::ResetForTests();
         Redizad::FestivalIdDictionary::ResetForTests();
+        Redizad::BuildSettings::ResetForTests();
         HandOverProbe::added = 0;
         StartEngine();
     }

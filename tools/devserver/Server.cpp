@@ -213,8 +213,11 @@ Reply Server::HotUpdateFile(const std::string& name) const {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return JsonReply(404, {{"error", "not found"}});
     Reply r;
-    r.contentType = name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 ? "text/plain; charset=utf-8"
-                                                                                    : "application/octet-stream";
+    // The resource list and its signature file are texts; everything else is served as bytes.
+    const auto endsWith = [&](std::string_view suffix) {
+        return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    r.contentType = endsWith(".txt") || endsWith(".sig") ? "text/plain; charset=utf-8" : "application/octet-stream";
     r.file = file;
     return r;
 }

@@ -39,7 +39,10 @@ void PutU32(std::string& out, std::uint32_t v) {
 
 std::vector<Asset> CollectAssets(const std::map<std::string, std::filesystem::path>& files) {
     std::vector<Asset> assets;
-    for (const auto& [name, path] : files) {
+    for (const auto& file : files) {
+        // Not a structured binding: clang 14 cannot capture one in the lambda below.
+        const std::string& name = file.first;
+        const std::filesystem::path& path = file.second;
         const std::string where = path.string();
         auto stem = [&](const std::string& suffix) { return name.substr(0, name.size() - suffix.size()); };
         try {

@@ -4,15 +4,18 @@
 #include "Digest.h"
 #include "FileUtil.h"
 #include "ModuleBuild.h"
+#include "Signing.h"
 #include "ZipOut.h"
 
 #include "shell/boot/BundleOffset.h"
+#include "shell/update/ListSignature.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -31,6 +34,7 @@ constexpr std::array<const char*, 3> kStartupBundles = {"ButtonSoundPlayer", "vu
 // the module's files by path relative to the module root.
 struct Source {
     Json release = Json::object();
+    std::optional<fs::path> signingKey;  // release.json "signingKey", resolved against its own folder
     std::map<std::string, fs::path> tree;
     std::map<std::string, fs::path> module;
 };
@@ -52,6 +56,16 @@ Source LoadSource(const fs::path& dir, int depth = 0) {
     if (release.contains("base")) source = LoadSource(fs::weakly_canonical(dir / release["base"].get<std::string>()), depth + 1);
     for (auto it = release.begin(); it != release.end(); ++it) {
         if (it.key() != "base") source.release[it.key()] = it.value();
+    }
+    // A path, or null for none (an overlay that drops its base's key).
+    if (const auto key = release.find("signingKey"); key != release.end()) {
+        if (key->is_null()) {
+            source.signingKey.reset();
+        } else if (key->is_string() && !key->get<std::string>().empty()) {
+            source.signingKey = fs::weakly_canonical(dir / key->get<std::string>());
+        } else {
+            throw std::runtime_error(releaseFile.string() + ": signingKey must be a path or null");
+        }
     }
     for (auto& [rel, path] : ListFiles(dir)) {
         if (rel != "release.json") source.tree[rel] = path;
@@ -240,6 +254,45 @@ Json DevServerSettings(const Source& source) {
     return settings;
 }
 
+// How the server's list of this release is signed: with the key named on the command line or in
+// release.json, or not at all for an unsigned development release. The package's build settings must
+// name the same public key (it is filled in when they name none).
+std::optional<SigningKey> ReleaseSigningKey(const Source& source, const std::optional<fs::path>& keyFile,
+                                            Json* buildSettings) {
+    const bool unsignedRelease = buildSettings && buildSettings->value("unsignedDevelopmentRelease", false);
+    const std::optional<fs::path> file = keyFile ? keyFile : source.signingKey;
+    if (!file) {
+        if (unsignedRelease) return std::nullopt;
+        throw std::runtime_error(
+            "no signing key: name one with --signing-key or release.json \"signingKey\" (redizad-pack keygen "
+            "makes one), or mark build-settings.json as \"unsignedDevelopmentRelease\": true");
+    }
+    SigningKey key = LoadSigningKey(*file);
+    if (buildSettings) {
+        const std::string named = buildSettings->value("releasePublicKey", std::string());
+        if (named.empty()) {
+            (*buildSettings)["releasePublicKey"] = key.PublicKeyHex();
+        } else if (platform::FromHex<32>(named) != std::optional(key.publicKey)) {
+            throw std::runtime_error("build-settings.json releasePublicKey " + named + " is not the public key of " +
+                                     file->string() + " (" + key.PublicKeyHex() + ")");
+        }
+    }
+    return key;
+}
+
+// The server's list and, for a signed release, its signature file beside it; the signature last, so
+// a client that reads the list in between fails its check and asks again.
+void WriteServerList(const fs::path& dir, const std::string& list, const std::optional<SigningKey>& key) {
+    WriteFileAtomic(dir / "ablist.txt", list);
+    const fs::path signature = dir / kListSignatureFileName;
+    if (key) {
+        WriteFileAtomic(signature, SignList(*key, list));
+    } else {
+        std::error_code ec;
+        fs::remove(signature, ec);
+    }
+}
+
 }  // namespace
 
 std::string ListedFile::DownloadName() const {
@@ -276,6 +329,7 @@ void PackRelease(const ReleaseOptions& options) {
     WriteFile(package / "app.json", Pretty(app));
     Json settings = source.tree.count("build-settings.json") ? ParseJsonFile(TreeFile(source, "build-settings.json"))
                                                              : Json::object();
+    const std::optional<SigningKey> key = ReleaseSigningKey(source, options.signingKey, &settings);
     Substitute(settings, serverUrl);
     WriteFile(package / "build-settings.json", Pretty(settings));
 
@@ -307,16 +361,20 @@ void PackRelease(const ReleaseOptions& options) {
 
     fs::create_directories(hotupdate);
     for (const ListedFile& f : built.files) WriteFile(hotupdate / f.DownloadName(), f.data);
-    WriteFile(hotupdate / "ablist.txt", ListText(built, false));
+    WriteServerList(hotupdate, ListText(built, false), key);
 
     WriteFile(options.out / "devserver.json", Pretty(DevServerSettings(source)));
 }
 
-void WriteHotUpdate(const fs::path& sourceDir, const fs::path& dir) {
-    const BuiltRelease built = BuildRelease(sourceDir);
+void WriteHotUpdate(const fs::path& sourceDir, const fs::path& dir, const std::optional<fs::path>& signingKey) {
+    const Source source = LoadSource(fs::weakly_canonical(sourceDir));
+    const BuiltRelease built = Build(source);
+    Json settings = source.tree.count("build-settings.json") ? ParseJsonFile(TreeFile(source, "build-settings.json"))
+                                                             : Json::object();
+    const std::optional<SigningKey> key = ReleaseSigningKey(source, signingKey, &settings);
     fs::create_directories(dir);
     for (const ListedFile& f : built.files) WriteFileAtomic(dir / f.DownloadName(), f.data);
-    WriteFileAtomic(dir / "ablist.txt", ListText(built, false));
+    WriteServerList(dir, ListText(built, false), key);
 }
 
 }  // namespace Redizad::Pack

@@ -36,15 +36,19 @@ struct ReleaseOptions {
     std::filesystem::path source;
     std::filesystem::path out;
     std::optional<std::string> serverUrl;  // becomes the "fixedurl" line of "config.txt"
+    // Signs the server's list; unset: release.json "signingKey" (none: only an unsigned development
+    // release may be packed).
+    std::optional<std::filesystem::path> signingKey = std::nullopt;
 };
 
 // Writes OUT/package/, OUT/hotupdate/ and OUT/devserver.json, replacing what an earlier run left.
 void PackRelease(const ReleaseOptions& options);
 
 // Writes the release at `source` into an existing hot-update folder: the files first, the resource
-// list last, each file replaced atomically. A client that read the old list and then fetches a file
+// list and its signature last, each file replaced atomically. A client that read the old list and then fetches a file
 // that changed gets the new bytes, fails its digest check and retries; files that only the older
 // release listed stay in the folder, unlisted.
-void WriteHotUpdate(const std::filesystem::path& source, const std::filesystem::path& dir);
+void WriteHotUpdate(const std::filesystem::path& source, const std::filesystem::path& dir,
+                    const std::optional<std::filesystem::path>& signingKey = std::nullopt);
 
 }  // namespace Redizad::Pack

@@ -1,20 +1,28 @@
 // redizad-pack: the release tooling. Packs a release source folder into the app package, the
 // hot-update server folder and the development server's settings.
 #include "Release.h"
+#include "Signing.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
+
+namespace {
+constexpr int kExitUsage = 64;  // a command line that does not fit (sysexits' EX_USAGE)
+}
 
 int main(int argc, char** argv) {
     CLI::App app{"redizad-pack: writes the app package and the hot-update folder of a release"};
     app.require_subcommand(1);
+    app.option_defaults()->always_capture_default();
 
     std::string source;
     std::string out;
     std::string serverUrl;
+    std::string signingKey;
     CLI::App* release = app.add_subcommand(
         "release",
         "Pack SRC into OUT/package (the app package), OUT/hotupdate (the hot-update server folder) and "
@@ -23,6 +31,8 @@ int main(int argc, char** argv) {
     release->add_option("--out", out, "output folder")->required();
     release->add_option("--server-url", serverUrl,
                         "game-server base URL, written as the \"fixedurl\" line of config.txt");
+    release->add_option("--signing-key", signingKey,
+                        "signing key file for the server's resource list (default: release.json \"signingKey\")");
 
     std::string hotSource;
     std::string into;
@@ -30,19 +40,42 @@ int main(int argc, char** argv) {
         "hotupdate", "Write the release at SRC into an existing hot-update folder (an in-place update)");
     hotupdate->add_option("SRC", hotSource, "release source folder (with release.json)")->required();
     hotupdate->add_option("--into", into, "hot-update folder to update")->required();
+    hotupdate->add_option("--signing-key", signingKey,
+                          "signing key file for the resource list (default: release.json \"signingKey\")");
 
-    CLI11_PARSE(app, argc, argv);
+    std::string keyFile;
+    CLI::App* keygen = app.add_subcommand(
+        "keygen", "Make a new release signing key pair in FILE (never overwritten); prints its public key for "
+                  "build-settings.json \"releasePublicKey\"");
+    keygen->add_option("FILE", keyFile, "key file to create")->required();
+
+    // CLI11 reads an unknown word as a missing subcommand; name it instead.
+    if (argc > 1 && argv[1][0] != '-' && std::strcmp(argv[1], "release") != 0 && std::strcmp(argv[1], "hotupdate") != 0) {
+        std::fprintf(stderr, "redizad-pack: unknown subcommand \"%s\" (release, hotupdate; see --help)\n", argv[1]);
+        return kExitUsage;
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : kExitUsage;
+    }
     try {
         if (*release) {
             Redizad::Pack::ReleaseOptions options;
             options.source = source;
             options.out = out;
             if (!serverUrl.empty()) options.serverUrl = serverUrl;
+            if (!signingKey.empty()) options.signingKey = signingKey;
             Redizad::Pack::PackRelease(options);
             std::printf("packed %s into %s\n", source.c_str(), out.c_str());
         } else if (*hotupdate) {
-            Redizad::Pack::WriteHotUpdate(hotSource, into);
+            Redizad::Pack::WriteHotUpdate(hotSource, into,
+                                          signingKey.empty() ? std::nullopt : std::optional<std::filesystem::path>(signingKey));
             std::printf("wrote %s into %s\n", hotSource.c_str(), into.c_str());
+        } else if (*keygen) {
+            const auto key = Redizad::Pack::WriteNewSigningKey(keyFile);
+            std::printf("wrote %s\n\"releasePublicKey\": \"%s\"\n", keyFile.c_str(), key.PublicKeyHex().c_str());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "redizad-pack: %s\n", e.what());

@@ -7,6 +7,8 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,6 +30,16 @@ struct Core {
     std::mutex deferredMutex;
     std::vector<int> deferredReleases;  // registry refs released on other threads
 
+    // Limits of the module (DomainOptions). The memory budget binds only while module code runs
+    // (`limitArmed`): a failed allocation in the host's own API calls would abort the process.
+    std::size_t memoryLimit = 0;  // bytes; 0: none
+    std::size_t memoryUsed = 0;
+    bool limitArmed = false;
+    std::chrono::milliseconds callTimeLimit{0};  // 0: none
+    int moduleCalls = 0;                          // module calls in progress (nested ones share a deadline)
+    std::chrono::steady_clock::time_point deadline;
+    std::int64_t nextObjectId = 0;  // ids of values' text forms
+
     ~Core() { Close(); }
     bool Usable() const { return L && !disposing.load(); }
     void Close();
@@ -39,6 +51,34 @@ struct Core {
 inline lua_State* AsLua(Vm* vm) { return reinterpret_cast<lua_State*>(vm); }
 inline Vm* AsVm(lua_State* L) { return reinterpret_cast<Vm*>(L); }
 Core* CoreOf(lua_State* L);
+
+// One call into module code (a protected call or a resume made by the host): starts the deadline
+// when it is the outermost one and arms the memory budget for its duration.
+class ModuleCall {
+public:
+    explicit ModuleCall(Core& core);
+    ~ModuleCall();
+    ModuleCall(const ModuleCall&) = delete;
+    ModuleCall& operator=(const ModuleCall&) = delete;
+
+private:
+    Core& core;
+    bool wasArmed;
+};
+
+// While a native function body runs the budget is off: a memory error there would longjmp over C++
+// frames. The body's own calls back into the module arm it again.
+class NativeBody {
+public:
+    explicit NativeBody(Core& core) : core(core), wasArmed(core.limitArmed) { core.limitArmed = false; }
+    ~NativeBody() { core.limitArmed = wasArmed; }
+    NativeBody(const NativeBody&) = delete;
+    NativeBody& operator=(const NativeBody&) = delete;
+
+private:
+    Core& core;
+    bool wasArmed;
+};
 
 // Marks a call into the domain; the last one out finishes a deferred dispose.
 class Entry {
@@ -76,6 +116,22 @@ Error PopError(lua_State* L, int status);
 int NativeGc(lua_State* L);
 void* AllocNative(lua_State* L, std::size_t size, std::size_t align);
 void CreateThunkMetatable(lua_State* L);
+// Registers a metatable (at the top of the stack) as one of native objects; only their userdata are
+// native objects to the finalizer and the trampoline.
+void MarkNativeMetatable(lua_State* L);
+
+// The module's view of values (Sandbox.cpp): text forms without addresses and the libraries offered.
+// Pushes the text form of the value at `index`: Lua's own for plain values and for values with a
+// __tostring, otherwise the type's name and a small id of the value, never an address.
+void PushSafeText(lua_State* L, int index);
+// Opens the libraries the module may use (a lua_CFunction: argument 1 is the test-build flag).
+int OpenSandboxLibraries(lua_State* L);
+// The allocator of every domain's state (ud: its Core), which keeps the memory budget.
+void* Allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize);
+// Sets the count hook that ends a module call past its deadline (when the domain has a time limit).
+void InstallDeadline(lua_State* L);
+// Memory error text, naming the budget when there is one.
+std::string MemoryErrorText(const Core& core);
 
 // Value types (LuaValueTypes.cpp): metatables created with the state, exposed by RegisterValueTypes.
 void CreateValueTypeMetatables(lua_State* L);

@@ -130,7 +130,7 @@ template <class T>
 int NewIndex(lua_State* L) {
     T& v = Check<T>(L, 1);
     const int i = FieldIndex<T>(L, 2);
-    if (i < 0) return luaL_error(L, "%s has no field '%s'", Traits<T>::kName, luaL_tolstring(L, 2, nullptr));
+    if (i < 0) return luaL_error(L, "%s has no field '%s'", Traits<T>::kName, (PushSafeText(L, 2), lua_tostring(L, -1)));
     Fields(v)[i] = CheckFloat(L, 3);
     return 0;
 }
@@ -279,6 +279,8 @@ void CreateType(lua_State* L, const luaL_Reg* statics) {
     SetFunction(L, "__index", ConstantIndex<T>);
     lua_pushstring(L, Traits<T>::kName);
     lua_setfield(L, -2, "__name");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
     lua_setmetatable(L, -2);
     lua_rawsetp(L, LUA_REGISTRYINDEX, StaticsKey<T>());
 
@@ -290,6 +292,8 @@ void CreateType(lua_State* L, const luaL_Reg* statics) {
     SetFunction(L, "__newindex", NewIndex<T>);
     SetFunction(L, "__eq", Eq<T>);
     SetFunction(L, "__tostring", ToString<T>);
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
     if constexpr (std::is_same_v<T, Quaternion>) {
         SetFunction(L, "__mul", QuaternionMul);
     } else {

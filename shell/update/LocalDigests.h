@@ -1,0 +1,29 @@
+#pragma once
+// The state of files in the persistent data folder, taken off the main thread: each file's SHA-1 and
+// the installed-file record, read together on the thread pool. The frame loop waits on IsDone().
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Redizad {
+
+struct LocalDigests {
+    std::filesystem::path folder;
+    std::vector<std::string> names;    // file names in the folder; "" is skipped
+    std::vector<std::string> digests;  // per name: 40 upper-case hex digits, "" for a missing or unreadable file
+    std::map<std::string, std::string> record;  // InstalledFiles::Read of the folder
+    std::atomic<bool> done{false};
+
+    bool IsDone() const { return done.load(std::memory_order_acquire); }
+    // True when name i lies in the folder exactly as its record says. A file without a record entry,
+    // or whose bytes differ from it, was not (or not completely) installed and must be installed again.
+    bool Intact(std::size_t i) const;
+
+    // Queues the work on the engine's thread pool.
+    static std::shared_ptr<LocalDigests> Start(std::filesystem::path folder, std::vector<std::string> names);
+};
+
+}  // namespace Redizad

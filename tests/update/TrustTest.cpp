@@ -1,0 +1,232 @@
+// What the pipeline installs must trace to the publisher: the server's list only with a valid
+// signature by the package's key, server addresses only over the allowed schemes, and a record of
+// installed files that heals whatever a cut-short start or a lost record left behind.
+#include <gtest/gtest.h>
+
+#include "shell/hotfix_host/InstalledModuleCheck.h"
+#include "shell/update/InstalledFiles.h"
+#include "shell/update/ReleaseTrust.h"
+#include "tests/update/PipelineSupport.h"
+
+using namespace pipelinetest;
+
+namespace {
+
+const std::string kModuleV1 = "module image v1";
+const std::string kModuleV2 = "module image v2";
+
+class ListTrust : public PipelineTest {
+protected:
+    // Starts a process and steps it until the list has failed `failures` times (true) or it hands over.
+    bool RefusedRepeatedly(int failures) {
+        Restart();
+        capture->Clear();
+        StartScreen();
+        return StepUntil([&] { return capture->Count("[下载热更信息文件【失败】 :") >= failures || HandOverProbe::added > 0; }) &&
+               HandOverProbe::added == 0;
+    }
+};
+
+TEST_F(ListTrust, OnlyAListSignedWithThePackagesKeyIsUsed) {
+    Ship({{"hotfix.dll", kModuleV1}});
+    Serve({{"hotfix.dll", kModuleV2}});
+    Answer(1);
+    const auto other = *platform::FromHex<32>(std::string(64, '3'));
+    struct Case {
+        const char* what;
+        std::function<void()> serve;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no signature", [&] { server.SignList(false); }, "ablist.txt.sig: "},
+        {"not a signature", [&] { server.SetFile("ablist.txt.sig", "ed25519 0011\n"); }, "not an ed25519 signature file"},
+        {"another key", [&] { server.SetFile("ablist.txt.sig", SignedBy(other, ListLine("hotfix.dll", kModuleV2) + "\n")); },
+         "signed by another key"},
+        // The module and its digest in the list changed together; the signature is of the list before.
+        {"list changed after signing",
+         [&] {
+             server.SetFile("ablist.txt.sig", SignedBy(TestSigningKey(), ListLine("hotfix.dll", kModuleV2) + "\n"));
+             Serve({{"hotfix.dll", "evil module"}});
+         },
+         "the signature does not match the list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.serve();
+        EXPECT_TRUE(RefusedRepeatedly(3));
+        EXPECT_TRUE(capture->Contains(c.logged));
+        // Nothing was installed: the list comes before extraction and the downloads.
+        EXPECT_FALSE(std::filesystem::exists(Data("hotfix.dll")));
+        EXPECT_EQ(server.Count("hotfix.dll"), 0);
+        server.RemoveFile("ablist.txt.sig");
+        server.SignList(true);
+        Serve({{"hotfix.dll", kModuleV2}});
+    }
+
+    Restart();
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_EQ(rztest::ReadFile(Data("hotfix.dll")), kModuleV2);
+}
+
+TEST_F(ListTrust, AnUnsignedDevelopmentReleaseTakesAnUnsignedListWithAWarning) {
+    SetBuildSettings({{"unsignedDevelopmentRelease", true}});
+    Ship({{"hotfix.dll", kModuleV1}});
+    Serve({{"hotfix.dll", kModuleV2}});
+    server.SignList(false);
+    Answer(1);
+    Restart();
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_TRUE(capture->Contains("unsigned development release"));
+    EXPECT_EQ(server.SignatureRequests(), 0);
+    EXPECT_EQ(rztest::ReadFile(Data("hotfix.dll")), kModuleV2);
+}
+
+TEST_F(ListTrust, APackageWithoutAKeyTakesNoList) {
+    SetBuildSettings(platform::Json::object());
+    Ship({{"hotfix.dll", kModuleV1}});
+    Serve({{"hotfix.dll", kModuleV2}});
+    Answer(1);
+    EXPECT_TRUE(RefusedRepeatedly(2));
+    EXPECT_TRUE(capture->Contains("no usable releasePublicKey"));
+}
+
+TEST(ServerUrls, SchemesAllowedByBuildType) {
+    struct Case {
+        const char* url;
+        bool development;
+        bool release;
+    };
+    const Case cases[] = {
+        {"https://h/x", true, true},          {"HTTPS://h/x", true, true},   {"http://h/x", true, false},
+        {"file:///etc/passwd", false, false}, {"ftp://h/x", false, false},  {"", false, false},
+        {"//h/x", false, false},              {" http://h", false, false},
+    };
+    for (bool releaseBuild : {false, true}) {
+        rztest::TempDir dir;
+        platform::EngineOptions options;
+        options.packageDir = dir.Path() / "package";
+        options.homeDir = dir.Path() / "home";
+        rztest::WriteFile(options.packageDir / "build-settings.json",
+                          platform::Json{{"releaseBuild", releaseBuild}}.dump());
+        platform::Engine engine(options);
+        Redizad::BuildSettings::ResetForTests();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.url) + (releaseBuild ? " release" : " development"));
+            EXPECT_EQ(static_cast<bool>(Redizad::ReleaseTrust::TryCheckServerUrl(c.url)),
+                      releaseBuild ? c.release : c.development);
+        }
+        Redizad::BuildSettings::ResetForTests();
+    }
+}
+
+class ServerUrl : public PipelineTest {};
+
+TEST_F(ServerUrl, AReleaseBuildNeverAsksAPlainHttpGameServer) {
+    SetBuildSettings({{"releasePublicKey", TestPublicKeyHex()}, {"releaseBuild", true}});
+    Answer(1);
+    Restart();
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] { return capture->Count("[请求版本失败:") >= 2; }));
+    EXPECT_TRUE(capture->Contains("plain http:// is refused in a release build"));
+    EXPECT_TRUE(server.Queries().empty());
+    EXPECT_EQ(HandOverProbe::added, 0);
+}
+
+TEST_F(ServerUrl, AListAddressFromTheServerNeverReadsLocalFiles) {
+    rztest::WriteFile(dir.Path() / "secret" / "ablist.txt", "hotfix|" + Digest("x") + "|1|dll\n");
+    server.SetAnswer(R"({"code":0,"time":1700000000,"data":{"upgrade":1,"url":"file://)" +
+                     (dir.Path() / "secret").string() + R"(/"}})");
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] { return capture->Count("[下载热更信息文件【失败】 :") >= 2; }));
+    EXPECT_TRUE(capture->Contains("only http:// and https:// server addresses are allowed"));
+    EXPECT_FALSE(capture->Contains("hotfix|"));  // the local file was neither read nor logged
+    EXPECT_TRUE(updater->ABListLines.empty());
+}
+
+// A damaged record after a complete hot update (shipped v1, served v2): the next start installs
+// again what the record no longer vouches for, and the module host accepts the module it finds.
+class RecordHealing : public PipelineTest {
+protected:
+    void InstallHotUpdate() {
+        Ship({{"ui.ab", "bundle"}, {"hotfix.dll", kModuleV1}});
+        Serve({{"ui.ab", "bundle"}, {"hotfix.dll", kModuleV2}});
+        Answer(1);
+        StartScreen();
+        ASSERT_TRUE(RunUntilHandOver());
+        ASSERT_EQ(rztest::ReadFile(Data("hotfix.dll")), kModuleV2);
+    }
+    bool ModuleLoads() {
+        return Redizad::MatchesInstalledDigest(Home() / "persistent", "hotfix.dll", rztest::ReadFile(Data("hotfix.dll")));
+    }
+    std::filesystem::path Record() const { return Home() / "persistent" / Redizad::InstalledFiles::kFileName; }
+};
+
+TEST_F(RecordHealing, EachDamageIsRepairedByTheNextStart) {
+    struct Case {
+        const char* what;
+        int upgrade;
+        std::function<void()> damage;
+        const std::string* module;  // what the next start leaves installed
+    };
+    const Case cases[] = {
+        // The state a kill between the module's rename and its record leaves: new bytes, old record.
+        {"killed between rename and record", 1,
+         [&] { ASSERT_TRUE(Redizad::InstalledFiles::Record(Home() / "persistent", "hotfix.dll", Digest(kModuleV1))); },
+         &kModuleV2},
+        {"record deleted", 1, [&] { std::filesystem::remove(Record()); }, &kModuleV2},
+        {"record corrupt", 1, [&] { rztest::WriteFile(Record(), "{\"files\": {\"hotfix.dll\": "); }, &kModuleV2},
+        // Without a hot update the shipped module is unpacked again.
+        {"record deleted, no hot update", 0, [&] { std::filesystem::remove(Record()); }, &kModuleV1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallHotUpdate();
+        c.damage();
+        EXPECT_FALSE(ModuleLoads());
+        Answer(c.upgrade);
+        Restart();
+        StartScreen();
+        ASSERT_TRUE(RunUntilHandOver());
+        EXPECT_EQ(rztest::ReadFile(Data("hotfix.dll")), *c.module);
+        EXPECT_TRUE(ModuleLoads());
+        EXPECT_EQ(Redizad::InstalledFiles::DigestOf(Home() / "persistent", "ui.ab"), Digest("bundle"));
+        Restart();
+    }
+}
+
+TEST_F(RecordHealing, AFailedRecordWriteFailsTheDownloadWhichIsRetried) {
+    int faults = 2;
+    Redizad::InstalledFiles::recordFaultForTests = [&](const std::string& name) {
+        return name == "hotfix.dll" && faults-- > 0;
+    };
+    Ship({{"hotfix.dll", kModuleV1}});
+    Serve({{"hotfix.dll", kModuleV2}});
+    Answer(1);
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    // One failure while unpacking, one while downloading (retried in the same start).
+    EXPECT_TRUE(capture->Contains("the installed-file record could not be written"));
+    EXPECT_EQ(server.Count("hotfix.dll"), 2);
+    EXPECT_TRUE(ModuleLoads());
+}
+
+TEST_F(RecordHealing, AFailedRecordWriteWhileUnpackingIsRepairedByTheNextStart) {
+    Redizad::InstalledFiles::recordFaultForTests = [](const std::string& name) { return name == "hotfix.dll"; };
+    Ship({{"hotfix.dll", kModuleV1}});
+    Answer(0);
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_FALSE(ModuleLoads());
+
+    Redizad::InstalledFiles::recordFaultForTests = nullptr;
+    Restart();
+    capture->Clear();
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_EQ(capture->Count("解压 ： "), 1);  // only the unrecorded file
+    EXPECT_TRUE(ModuleLoads());
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "platform/android/FakeAppPlugin.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/media/Audio.h"
 #include "platform/media/MediaTypes.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
@@ -140,6 +141,8 @@ int RunFrames(const HostOptions& options) {
         std::string why;
         window = platform::render::Window::TryOpen("Redizad", engine.Screen().width, engine.Screen().height, 0.4f, &why);
         if (!window) Say("no window (" + why + "); running headless");
+        // Sound only with a window; without a device the plays are only recorded.
+        if (window && !platform::media::Audio::OpenOutput()) Say("no audio device; sounds are not heard");
     }
     std::unique_ptr<platform::render::Renderer> renderer;
     if (window || options.screenshot) renderer = std::make_unique<platform::render::Renderer>();

@@ -1,6 +1,7 @@
 #include "platform/media/MediaTypes.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/media/Audio.h"
 #include "platform/media/Effects.h"
 #include "platform/media/ScratchCard.h"
 #include "platform/media/Skeleton.h"
@@ -52,6 +53,7 @@ void RegisterScratchCardTypes() {
 
 void RegisterMediaTypes() {
     RegisterScratchCardTypes();
+    ComponentRegistry::Register<AudioSource>("Media.AudioSource").Field("volume", &AudioSource::volume).Field("mute", &AudioSource::mute);
     ComponentRegistry::Register<Spin>("Media.Spin").Field("degreesPerSecond", &Spin::degreesPerSecond).Field("realTime", &Spin::realTime);
     ComponentRegistry::Register<ParticleSystem>("Media.ParticleSystem")
         .Field("rate", &ParticleSystem::rate)
@@ -86,7 +88,9 @@ void RegisterMediaTypes() {
             std::vector<SkeletonAnimation> list;
             for (const auto& a : v) {
                 if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) return false;
-                list.push_back({a["name"].get<std::string>(), a.value("duration", 1.0f)});
+                float duration = 1.0f;
+                if (a.contains("duration") && !detail::ReadField(a["duration"], duration)) return false;
+                list.push_back({a["name"].get<std::string>(), duration});
             }
             static_cast<SkeletonGraphic&>(c).state.animations = std::move(list);
             return true;

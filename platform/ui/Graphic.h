@@ -107,12 +107,17 @@ public:
     static void AddImage(std::shared_ptr<const Texture> texture);
     static void AddBundle(std::shared_ptr<ResourceBundle> bundle);
     static void Clear();
+    // Drops atlases, images and decoded bundle assets that nothing outside the library holds; they are
+    // found again on the next look-up. Returns how many were dropped.
+    static std::size_t ReleaseUnused();
     // The sprite `spriteName` of atlas `atlasName`; nullopt when unknown.
     static std::optional<Sprite> FindSprite(const std::string& atlasName, const std::string& spriteName);
     // A whole image as a sprite; nullopt when unknown.
     static std::optional<Sprite> FindImage(const std::string& imageName);
     // A text asset of a registered bundle (template fields that name a text); nullopt when unknown.
     static std::optional<std::string> FindText(const std::string& textName);
+    // An asset of `kind` of a registered bundle (sound clips named by templates); null when unknown.
+    static std::shared_ptr<const Asset> FindAsset(const std::string& assetName, AssetKind kind);
 };
 
 enum class ImageType { Simple = 0, Filled = 1 };

@@ -5,6 +5,7 @@
 #include "shell/ui/datepicker/DatePikcerMain.h"
 #include "shell/ui/lists/LoopScrollRect.h"
 #include "shell/ui/scratchcard/ScratchCardController.h"
+#include "shell/ui/sound/ButtonSounds.h"
 
 namespace Redizad {
 
@@ -14,6 +15,7 @@ void RegisterUiComponentTypes() {
     LoopDatePikcer::RegisterDatePickerTypes();
     RegisterCalendarTypes();
     RegisterCropperTypes();
+    RegisterButtonSoundTypes();
 }
 
 }  // namespace Redizad

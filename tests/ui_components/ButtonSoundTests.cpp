@@ -2,13 +2,19 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/engine/ResourceBundle.h"
 #include "platform/media/Audio.h"
+#include "platform/media/MediaTypes.h"
 #include "platform/media/Tween.h"
 #include "shell/ui/sound/ButtonSounds.h"
+#include "platform/ui/UiTypes.h"
 #include "tests/ui/UiTestScene.h"
 
 using namespace platform;
@@ -175,6 +181,36 @@ TEST_F(ButtonSoundTest, PressPopsFromTheButtonsOwnScale) {
     Release({120, 120});
     Frames(6);
     EXPECT_NEAR(b->localScale.x, 2.0f, 1e-4);
+}
+
+// The sample release's player, from its template and a bundle with its two clips, and a template
+// button of the update screen: a click is heard (recorded) with the first row's clip.
+TEST_F(ButtonSoundTest, TheSamplePlayerPlaysItsClipOnATemplateButtonsClick) {
+    ui::RegisterUiTypes();
+    media::RegisterMediaTypes();
+    Redizad::RegisterButtonSoundTypes();
+    const auto path = std::filesystem::path(RZ_SOURCE_DIR) / "samples/release/bundles/ButtonSoundPlayer/ButtonSoundPlayer.template.json";
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    auto bundle = ResourceBundle::FromBytes(
+        "buttonsoundplayer", WriteBundle({{"bsp_click", AssetKind::Audio, Wav(1000)}, {"bsp_chime", AssetKind::Audio, Wav(3000)}}, 0));
+    ASSERT_NE(bundle, nullptr);
+    SpriteLibrary::AddBundle(bundle);
+    ASSERT_NE(engine->Instantiate(Json::parse(text)), nullptr);
+    const Json button = Json::parse(R"({"name": "OnOK", "components": [
+        {"type": "UI.Rect", "fields": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "size": [80, 40]}},
+        {"type": "UI.Image"}, {"type": "UI.Button"}, {"type": "Redizad.FeedbackButton", "fields": {"soundIdx": 0}}]})");
+    ASSERT_NE(engine->Instantiate(button, root), nullptr);
+    Frames(1);
+    EXPECT_FALSE(capture->Contains("Template:"));  // no unknown type or field
+    EXPECT_FALSE(capture->Contains("load clip fail"));
+    Click({40, 20});
+    const auto played = Audio::Played();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].clip, "bsp_click");
+    EXPECT_FLOAT_EQ(played[0].volume, 1);
+    SpriteLibrary::Clear();
 }
 
 TEST(AudioMixer, ClipsDecodeToTheMixRateAndMixOverEachOther) {

@@ -1,5 +1,6 @@
 #include "shell/ui/registry/UiComponentTypes.h"
 
+#include "shell/ui/buttons/PressButtons.h"
 #include "shell/ui/calendar/DatePicker.h"
 #include "shell/ui/cropper/AvatarImageDrager.h"
 #include "shell/ui/datepicker/DatePikcerMain.h"
@@ -16,6 +17,7 @@ void RegisterUiComponentTypes() {
     RegisterCalendarTypes();
     RegisterCropperTypes();
     RegisterButtonSoundTypes();
+    RegisterPressButtonTypes();
 }
 
 }  // namespace Redizad

@@ -1,0 +1,87 @@
+#pragma once
+// Pointer buttons and listeners for the module's screens:
+//   CustomPointerButton, PointerButton  a button that also reports pointer down and up while
+//                                       interactable (CustomPointerButton turns its transition off)
+//   LongClickButton                     a plain button that carries long and short click events
+//   CustomPointerClick                  forwards every pointer event to listeners (object, event)
+//   PointerChecker                      reports the pointer entering and leaving
+// Listeners that are not set are skipped.
+#include <functional>
+
+#include "platform/engine/Component.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/PointerEvents.h"
+
+namespace Redizad {
+
+class PointerButton : public platform::ui::Button {
+public:
+    platform::ui::Event<> onPointerDown;
+    platform::ui::Event<> onPointerUp;
+    void OnPointerDown(platform::ui::PointerData& e) override;
+    void OnPointerUp(platform::ui::PointerData& e) override;
+};
+
+class CustomPointerButton final : public PointerButton {
+public:
+    void OnWake() override { transition = platform::ui::Transition::None; }
+};
+
+class LongClickButton final : public platform::ui::Button {
+public:
+    platform::ui::Event<> onLongClick;
+    platform::ui::Event<> onShortClick;
+    float longClickTime = 0.5f;
+};
+
+class CustomPointerClick final : public platform::Component,
+                                 public platform::ui::PointerDownHandler,
+                                 public platform::ui::PointerUpHandler,
+                                 public platform::ui::PointerClickHandler,
+                                 public platform::ui::PointerEnterHandler,
+                                 public platform::ui::PointerExitHandler,
+                                 public platform::ui::BeginDragHandler,
+                                 public platform::ui::DragHandler,
+                                 public platform::ui::EndDragHandler {
+public:
+    using PointerDelegate = std::function<void(platform::SceneObject& go, platform::ui::PointerData& eventData)>;
+    PointerDelegate onDown, onUp, onClick, onEnter, onExit, onDrag, onBeginDrag, onEndDrag;
+
+    // The component on `go`, added first when it has none.
+    static CustomPointerClick* Get(platform::SceneObject& go);
+    // Clears the down, up, click, enter and exit listeners; the drag listeners stay.
+    void ClearAllLister();
+
+    void OnPointerDown(platform::ui::PointerData& e) override { Raise(onDown, e); }
+    void OnPointerUp(platform::ui::PointerData& e) override { Raise(onUp, e); }
+    void OnPointerClick(platform::ui::PointerData& e) override { Raise(onClick, e); }
+    void OnPointerEnter(platform::ui::PointerData& e) override { Raise(onEnter, e); }
+    void OnPointerExit(platform::ui::PointerData& e) override { Raise(onExit, e); }
+    void OnBeginDrag(platform::ui::PointerData& e) override { Raise(onBeginDrag, e); }
+    void OnDrag(platform::ui::PointerData& e) override { Raise(onDrag, e); }
+    void OnEndDrag(platform::ui::PointerData& e) override { Raise(onEndDrag, e); }
+
+private:
+    void Raise(const PointerDelegate& listener, platform::ui::PointerData& e) {
+        if (listener) listener(Owner(), e);
+    }
+};
+
+class PointerChecker final : public platform::Component,
+                             public platform::ui::PointerEnterHandler,
+                             public platform::ui::PointerExitHandler {
+public:
+    std::function<void()> OnPointerEnterCall;
+    std::function<void()> OnPointerExitCall;
+    void OnPointerEnter(platform::ui::PointerData&) override {
+        if (OnPointerEnterCall) OnPointerEnterCall();
+    }
+    void OnPointerExit(platform::ui::PointerData&) override {
+        if (OnPointerExitCall) OnPointerExitCall();
+    }
+};
+
+void RegisterPressButtonTypes();
+
+}  // namespace Redizad

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/ui/buttons/PressButtons.h"
+#include "tests/ui/UiTestScene.h"
+
+using namespace platform;
+using namespace platform::ui;
+using Redizad::CustomPointerButton;
+using Redizad::CustomPointerClick;
+using Redizad::PointerChecker;
+
+namespace {
+
+using PressButtonTest = rztest::UiTest;
+
+TEST_F(PressButtonTest, PointerButtonsReportDownAndUpOnlyWhileInteractable) {
+    auto* o = ImageBox("B", root, 10, 10, 80, 40);
+    auto* b = o->AddComponent<Redizad::PointerButton>();
+    auto* custom = ImageBox("C", root, 200, 10, 80, 40)->AddComponent<CustomPointerButton>();
+    std::vector<std::string> seen;
+    b->onPointerDown.AddListener([&] { seen.push_back("down"); });
+    b->onPointerUp.AddListener([&] { seen.push_back("up"); });
+    b->onClick.AddListener([&] { seen.push_back("click"); });
+    Frames(1);
+    EXPECT_EQ(custom->transition, Transition::None);
+    Click({50, 30});
+    EXPECT_EQ(seen, (std::vector<std::string>{"down", "up", "click"}));
+    seen.clear();
+    b->SetInteractable(false);
+    Click({50, 30});
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(PressButtonTest, CustomPointerClickForwardsAndClearKeepsTheDragListeners) {
+    auto* o = ImageBox("Cell", root, 10, 10, 80, 40);
+    auto* c = CustomPointerClick::Get(*o);
+    EXPECT_EQ(CustomPointerClick::Get(*o), c);
+    std::vector<std::string> seen;
+    auto note = [&](const char* what) {
+        return [&seen, what, o](SceneObject& go, PointerData&) {
+            EXPECT_EQ(&go, o);
+            seen.push_back(what);
+        };
+    };
+    c->onDown = note("down");
+    c->onUp = note("up");
+    c->onClick = note("click");
+    c->onEnter = note("enter");
+    c->onBeginDrag = note("begin");
+    c->onDrag = note("drag");
+    c->onEndDrag = note("end");
+    Frames(1);
+    MoveTo({50, 30});
+    Click({50, 30});
+    EXPECT_EQ(seen, (std::vector<std::string>{"enter", "down", "up", "click"}));
+    c->ClearAllLister();
+    EXPECT_FALSE(c->onDown || c->onUp || c->onClick || c->onEnter || c->onExit);
+    EXPECT_TRUE(c->onDrag && c->onBeginDrag && c->onEndDrag);
+}
+
+TEST_F(PressButtonTest, PointerCheckerReportsEnterAndExit) {
+    auto* checker = ImageBox("Zone", root, 10, 10, 80, 40)->AddComponent<PointerChecker>();
+    int entered = 0, left = 0;
+    checker->OnPointerEnterCall = [&] { ++entered; };
+    checker->OnPointerExitCall = [&] { ++left; };
+    Frames(1);
+    MoveTo({50, 30});
+    MoveTo({300, 200});
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(left, 1);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 using namespace platform;
 using namespace platform::ui;
+using Redizad::ColorTintButton;
 using Redizad::CustomPointerButton;
 using Redizad::CustomPointerClick;
 using Redizad::PointerChecker;
@@ -15,6 +16,33 @@ using Redizad::PointerChecker;
 namespace {
 
 using PressButtonTest = rztest::UiTest;
+
+TEST_F(PressButtonTest, ColorTintClicksPopFromTheOwnScaleAtMostOncePerInterval) {
+    auto* o = ImageBox("B", root, 10, 10, 80, 40);
+    o->localScale = {2, 2, 1};
+    auto* b = o->AddComponent<ColorTintButton>();
+    int clicks = 0;
+    b->onClick.AddListener([&] { ++clicks; });
+    Frames(1);
+    Click({50, 30});  // two frames: the pop is under way from 2.2
+    EXPECT_GT(o->localScale.x, 2.05f);
+    EXPECT_LE(o->localScale.x, 2.2f + 1e-4f);
+    Frames(4);
+    const float before = o->localScale.x;
+    Click({50, 30});  // within 0.15 s: no new pop
+    EXPECT_LT(o->localScale.x, before);
+    Frames(20);
+    EXPECT_NEAR(o->localScale.x, 2.0f, 1e-4);
+    Click({50, 30});  // a later click pops again, from the resting 2
+    EXPECT_GT(o->localScale.x, 2.05f);
+    EXPECT_LE(o->localScale.x, 2.2f + 1e-4f);
+    EXPECT_EQ(clicks, 3);
+    b->SetInteractableColor(false);
+    EXPECT_EQ(b->colors.normal.r, 0.5f);
+    EXPECT_EQ(b->colors.normal.a, 0.5f);
+    Click({50, 30});
+    EXPECT_EQ(clicks, 4);
+}
 
 TEST_F(PressButtonTest, PointerButtonsReportDownAndUpOnlyWhileInteractable) {
     auto* o = ImageBox("B", root, 10, 10, 80, 40);

@@ -1,9 +1,37 @@
 #include "shell/ui/buttons/PressButtons.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Engine.h"
+#include "platform/media/Tween.h"
+#include "platform/ui/UiTypes.h"
 #include "platform/engine/SceneObject.h"
 
 namespace Redizad {
+
+void EffectButton::PlayPressedEffect() {
+    const float now = platform::Engine::Get().Time();
+    if (auto* effect = pressedEffect.Get(Owner()); effect && now > nextPlayPressedEffectTime) {
+        effect->Owner().SetActive(true);
+        effect->Stop(true);
+        effect->Play();
+        nextPlayPressedEffectTime = now + nextIntervalTime;
+    }
+    if (useScaleAnim && now > nextScaleAnimTime) {
+        using platform::media::Tweens;
+        // A pop still running ends at its resting scale first, so the new pop starts from the
+        // button's own scale, not from a half-popped one.
+        Tweens::Complete(&Owner());
+        const platform::Vec3 rest = Owner().localScale;
+        Owner().localScale = {rest.x * scaleAnim, rest.y * scaleAnim, rest.z};
+        Tweens::ScaleTo(&Owner(), rest, 0.2f).SetEase(platform::media::Ease::InOutQuad);
+        nextScaleAnimTime = now + nextIntervalTime;
+    }
+}
+
+void ColorTintButton::OnPointerClick(platform::ui::PointerData& e) {
+    Button::OnPointerClick(e);
+    if (playDefaultPressedEffect) PlayPressedEffect();
+}
 
 void PointerButton::OnPointerDown(platform::ui::PointerData& e) {
     Button::OnPointerDown(e);
@@ -26,6 +54,13 @@ void CustomPointerClick::ClearAllLister() {
 
 void RegisterPressButtonTypes() {
     using platform::ComponentRegistry;
+    ComponentRegistry::Register<ColorTintButton>("Redizad.ColorTintButton")
+        .Field("useScaleAnim", &ColorTintButton::useScaleAnim)
+        .Field("pressedEffect", platform::ui::PathField(&ColorTintButton::pressedEffect))
+        .Field("nextIntervalTime", &ColorTintButton::nextIntervalTime)
+        .Field("playDefaultPressedEffect", &ColorTintButton::playDefaultPressedEffect)
+        .Field("srcColor", &ColorTintButton::srcColor)
+        .Field("disabledColor", &ColorTintButton::disabledColor);
     ComponentRegistry::Register<PointerButton>("Redizad.PointerButton");
     ComponentRegistry::Register<CustomPointerButton>("Redizad.CustomPointerButton");
     ComponentRegistry::Register<LongClickButton>("Redizad.LongClickButton").Field("longClickTime", &LongClickButton::longClickTime);

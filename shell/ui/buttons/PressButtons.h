@@ -1,5 +1,9 @@
 #pragma once
 // Pointer buttons and listeners for the module's screens:
+//   EffectButton, ColorTintButton       a button whose click plays a particle effect and pops its
+//                                       scale (from 1.1 times its own scale back), each at most once
+//                                       per nextIntervalTime of game time; the colour-tint button can
+//                                       look disabled while it stays clickable
 //   CustomPointerButton, PointerButton  a button that also reports pointer down and up while
 //                                       interactable (CustomPointerButton turns its transition off)
 //   LongClickButton                     a plain button that carries long and short click events
@@ -9,11 +13,36 @@
 #include <functional>
 
 #include "platform/engine/Component.h"
+#include "platform/media/Effects.h"
+#include "platform/ui/ObjectRef.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/PointerEvents.h"
 
 namespace Redizad {
+
+class EffectButton : public platform::ui::Button {
+public:
+    static constexpr float scaleAnim = 1.1f;
+    bool useScaleAnim = true;
+    platform::ui::ObjectRef<platform::media::ParticleSystem> pressedEffect;
+    float nextIntervalTime = 0.15f;
+    float nextPlayPressedEffectTime = -1;
+    float nextScaleAnimTime = -1;
+
+protected:
+    void PlayPressedEffect();
+};
+
+class ColorTintButton : public EffectButton {
+public:
+    bool playDefaultPressedEffect = true;
+    platform::Color srcColor{1, 1, 1, 1};
+    platform::Color disabledColor{0.5f, 0.5f, 0.5f, 0.5f};
+    // The normal look (true) or the disabled look (false); clicks arrive either way.
+    void SetInteractableColor(bool value) { colors.normal = value ? srcColor : disabledColor; }
+    void OnPointerClick(platform::ui::PointerData& e) override;
+};
 
 class PointerButton : public platform::ui::Button {
 public:

@@ -4,6 +4,7 @@
 #include "shell/ui/calendar/DatePicker.h"
 #include "shell/ui/cropper/AvatarImageDrager.h"
 #include "shell/ui/datepicker/DatePikcerMain.h"
+#include "shell/ui/fitting/ScreenFitting.h"
 #include "shell/ui/lists/LoopScrollRect.h"
 #include "shell/ui/scratchcard/ScratchCardController.h"
 #include "shell/ui/sound/ButtonSounds.h"
@@ -18,6 +19,7 @@ void RegisterUiComponentTypes() {
     RegisterCropperTypes();
     RegisterButtonSoundTypes();
     RegisterPressButtonTypes();
+    RegisterScreenFittingTypes();
 }
 
 }  // namespace Redizad

@@ -5,6 +5,7 @@
 #include "shell/ui/cropper/AvatarImageDrager.h"
 #include "shell/ui/datepicker/DatePikcerMain.h"
 #include "shell/ui/fitting/ScreenFitting.h"
+#include "shell/ui/input/InputFieldScrollRectPass.h"
 #include "shell/ui/lists/LoopScrollRect.h"
 #include "shell/ui/scratchcard/ScratchCardController.h"
 #include "shell/ui/sound/ButtonSounds.h"
@@ -20,6 +21,7 @@ void RegisterUiComponentTypes() {
     RegisterButtonSoundTypes();
     RegisterPressButtonTypes();
     RegisterScreenFittingTypes();
+    RegisterInputPassTypes();
 }
 
 }  // namespace Redizad

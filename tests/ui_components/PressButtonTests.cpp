@@ -12,6 +12,7 @@ using Redizad::ColorTintButton;
 using Redizad::CustomPointerButton;
 using Redizad::CustomPointerClick;
 using Redizad::PointerChecker;
+using Redizad::PointerRegionChecker;
 
 namespace {
 
@@ -99,6 +100,20 @@ TEST_F(PressButtonTest, PointerCheckerReportsEnterAndExit) {
     MoveTo({300, 200});
     EXPECT_EQ(entered, 1);
     EXPECT_EQ(left, 1);
+}
+
+TEST_F(PressButtonTest, RegionCheckerStartingInsideReportsOnlyLeavingAndEntering) {
+    MoveTo({50, 30});
+    auto* checker = Box("Region", root, 10, 10, 80, 40)->AddComponent<PointerRegionChecker>();
+    std::vector<int> calls;
+    checker->OnRegionCall = [&](int s) { calls.push_back(s); };
+    Frames(2);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(checker->state, 1);
+    MoveTo({300, 200});
+    MoveTo({320, 200});
+    MoveTo({60, 30});
+    EXPECT_EQ(calls, (std::vector<int>{1, 2}));
 }
 
 }  // namespace

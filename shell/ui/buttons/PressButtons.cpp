@@ -2,9 +2,10 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/media/Tween.h"
 #include "platform/ui/UiTypes.h"
-#include "platform/engine/SceneObject.h"
 
 namespace Redizad {
 
@@ -52,6 +53,22 @@ void CustomPointerClick::ClearAllLister() {
     onDown = onUp = onClick = onEnter = onExit = nullptr;
 }
 
+void PointerRegionChecker::OnFrame() {
+    auto* targetPanel = Owner().GetComponent<platform::ui::UiRect>();
+    if (!targetPanel) return;
+    const bool inside =
+        platform::ui::RectContainsScreenPoint(*targetPanel, platform::Engine::Get().GetInput().MousePosition());
+    if (state == 0) {
+        state = inside ? 1 : 2;
+    } else if (state == 1 && !inside) {
+        state = 2;
+        if (OnRegionCall) OnRegionCall(1);
+    } else if (state == 2 && inside) {
+        state = 1;
+        if (OnRegionCall) OnRegionCall(2);
+    }
+}
+
 void RegisterPressButtonTypes() {
     using platform::ComponentRegistry;
     ComponentRegistry::Register<ColorTintButton>("Redizad.ColorTintButton")
@@ -66,6 +83,7 @@ void RegisterPressButtonTypes() {
     ComponentRegistry::Register<LongClickButton>("Redizad.LongClickButton").Field("longClickTime", &LongClickButton::longClickTime);
     ComponentRegistry::Register<CustomPointerClick>("Redizad.CustomPointerClick");
     ComponentRegistry::Register<PointerChecker>("Redizad.PointerChecker");
+    ComponentRegistry::Register<PointerRegionChecker>("Redizad.PointerRegionChecker");
 }
 
 }  // namespace Redizad

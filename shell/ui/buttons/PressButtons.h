@@ -9,6 +9,9 @@
 //   LongClickButton                     a plain button that carries long and short click events
 //   CustomPointerClick                  forwards every pointer event to listeners (object, event)
 //   PointerChecker                      reports the pointer entering and leaving
+//   PointerRegionChecker                samples the mouse every frame against its own rectangle:
+//                                       OnRegionCall(1) on leaving, (2) on entering; the first frame
+//                                       only records where the pointer is
 // Listeners that are not set are skipped.
 #include <functional>
 
@@ -109,6 +112,13 @@ public:
     void OnPointerExit(platform::ui::PointerData&) override {
         if (OnPointerExitCall) OnPointerExitCall();
     }
+};
+
+class PointerRegionChecker final : public platform::Component {
+public:
+    std::function<void(int s)> OnRegionCall;
+    int state = 0;  // 0 not yet sampled, 1 inside, 2 outside
+    void OnFrame() override;
 };
 
 void RegisterPressButtonTypes();

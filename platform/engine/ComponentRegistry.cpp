@@ -185,7 +185,8 @@ struct PendingFields {
 };
 
 // Recursion follows the tree's levels, which are bounded by kMaxTemplateDepth.
-SceneObject* Build(Engine& engine, const Json& node, SceneObject* parent, std::vector<PendingFields>& pending, int level) {
+SceneObject* Build(Engine& engine, const Json& node, SceneObject* parent, std::vector<PendingFields>& pending,
+                   int level) {
     if (!node.is_object() || !node.contains("name") || !node["name"].is_string()) return nullptr;
     SceneObject* object = engine.CreateObject(node["name"].get<std::string>(), parent);
     if (node.contains("active") && node["active"].is_boolean()) object->SetActive(node["active"].get<bool>());

@@ -49,7 +49,8 @@ void Put(std::vector<std::uint8_t>& out, std::uint64_t v, int width) {
 
 }  // namespace
 
-std::shared_ptr<Texture> DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& name, std::string* error) {
+std::shared_ptr<Texture> DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                                   std::string* error) {
     auto fail = [&](std::string why) -> std::shared_ptr<Texture> {
         if (error) *error = std::move(why);
         return nullptr;
@@ -60,6 +61,16 @@ std::shared_ptr<Texture> DecodePng(const std::vector<std::uint8_t>& bytes, const
         return fail("not a PNG");
     }
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return fail("PNG data too large");
+    // stb sizes its buffers by the chunk lengths the file declares before it reads them, so a chunk that
+    // claims more bytes than the file holds is refused here: every chunk must end inside the data.
+    for (std::size_t at = sizeof kPngSignature; at < bytes.size();) {
+        if (bytes.size() - at < 12) return fail("PNG chunk cut short");
+        const std::uint32_t chunkLength = (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+                                          (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+        if (chunkLength > bytes.size() - at - 12) return fail("PNG chunk runs past the end of the data");
+        if (std::memcmp(&bytes[at + 4], "IEND", 4) == 0) break;
+        at += 12 + static_cast<std::size_t>(chunkLength);
+    }
     const int length = static_cast<int>(bytes.size());
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels)) return fail("PNG header is damaged");
@@ -129,7 +140,9 @@ std::shared_ptr<ResourceBundle> ResourceBundle::LoadFromFile(const std::filesyst
         return nullptr;
     }
     if (size - offset > kMaxBundleFileBytes) {
-        if (error) *error = "bundle file " + file.string() + " exceeds the limit of " + std::to_string(kMaxBundleFileBytes) + " bytes";
+        if (error)
+            *error = "bundle file " + file.string() + " exceeds the limit of " + std::to_string(kMaxBundleFileBytes) +
+                     " bytes";
         return nullptr;
     }
     in.seekg(static_cast<std::streamoff>(offset));
@@ -200,7 +213,8 @@ bool IsFiniteNumber(const Json& v) { return v.is_number() && std::isfinite(v.get
 
 }  // namespace
 
-std::shared_ptr<const Asset> ResourceBundle::Decode(const std::string& assetName, const Entry& entry, std::string& why) {
+std::shared_ptr<const Asset> ResourceBundle::Decode(const std::string& assetName, const Entry& entry,
+                                                    std::string& why) {
     auto asset = std::make_shared<Asset>();
     asset->name = assetName;
     asset->kind = entry.kind;

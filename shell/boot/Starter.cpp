@@ -31,6 +31,7 @@
 #include "shell/sdk/SDKAppSettings.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
+#include "shell/net/AppWebSocket.h"
 #include "shell/net/ClientIPs.h"
 #include "shell/net/WebClient.h"
 #include "shell/update/BriefText.h"
@@ -203,6 +204,10 @@ void Starter::OnWake() {
     // The IP echo services are build settings; without them the lookups are skipped.
     ClientIPs::ipv4Url = BuildSettings::Get().ipEchoV4Url;
     ClientIPs::ipv6Url = BuildSettings::Get().ipEchoDualStackUrl;
+    // The module's WebSocket endpoint and its access token are build settings as well.
+    Hotfix::NetWork::AppWebSocket::settings.WSUrl = BuildSettings::Get().webSocketUrl;
+    Hotfix::NetWork::AppWebSocket::settings.token = BuildSettings::Get().webSocketToken;
+    Hotfix::NetWork::AppWebSocket::settings.timestamp = BuildSettings::Get().webSocketTimestamp;
     // Entry names of the packages are read as UTF-8 by the archive reader; nothing to switch here.
     engine.Screen().sleepTimeout = platform::kSleepTimeoutNeverSleep;
     StartTask(Init());

@@ -205,6 +205,7 @@ bool GeneratedBindings::Register(ModuleRuntime& runtime) {
     ok = BindSDKInstance(runtime) && ok;
     ok = BindBootTypes(runtime) && ok;
     ok = BindUpdateTypes(runtime) && ok;
+    ok = BindAppWebSocket(runtime) && ok;
     ok = BindUiComponents(runtime) && ok;
     ok = BindUiWidgets(runtime) && ok;
     return ok;

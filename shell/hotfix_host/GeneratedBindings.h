@@ -17,6 +17,7 @@
 //                                     (BootBindings.cpp)
 //   Redizad.NetWork.HttpRequest, Redizad.NetWork.HTTPHelper, Redizad.QuitBoxUI, Redizad.VersionUpdater,
 //   Redizad.VersionMsgBox             (UpdateBindings.cpp)
+//   Hotfix.NetWork.AppWebSocket       Initialize(), DebugLog; the connection's operations (AppWebSocketBinding.cpp)
 // Members that later parts of the shell add are bound by those parts in their own tables.
 #include <string>
 
@@ -26,6 +27,7 @@
 namespace Redizad {
 
 bool BindSDKInstance(ModuleRuntime& runtime);
+bool BindAppWebSocket(ModuleRuntime& runtime);
 // The UI components' tables (UiComponentBindings.cpp).
 bool BindUiComponents(ModuleRuntime& runtime);
 // The button sounds and the large-number labels (UiWidgetBindings.cpp).

@@ -3,6 +3,7 @@
 // bound, nothing converts a number it cannot hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/engine/ComponentRegistry.h"
@@ -36,7 +37,8 @@ void Chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<s
 }
 // An RGBA PNG of one colour; `declaredWidth`/`declaredHeight` override the header alone (the pixel
 // data is then too short, which a reader must find out without allocating the declared size).
-std::vector<std::uint8_t> Png(int width, int height, std::uint32_t rgba, int declaredWidth = 0, int declaredHeight = 0) {
+std::vector<std::uint8_t> Png(int width, int height, std::uint32_t rgba, int declaredWidth = 0,
+                              int declaredHeight = 0) {
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header;
     PutBe(header, static_cast<std::uint32_t>(declaredWidth ? declaredWidth : width));
@@ -49,8 +51,12 @@ std::vector<std::uint8_t> Png(int width, int height, std::uint32_t rgba, int dec
         for (int x = 0; x < width; ++x) PutBe(raw, rgba);
     }
     // zlib stream of one stored block, with its Adler-32.
-    std::vector<std::uint8_t> z = {0x78, 0x01, 0x01, static_cast<std::uint8_t>(raw.size()),
-                                   static_cast<std::uint8_t>(raw.size() >> 8), static_cast<std::uint8_t>(~raw.size()),
+    std::vector<std::uint8_t> z = {0x78,
+                                   0x01,
+                                   0x01,
+                                   static_cast<std::uint8_t>(raw.size()),
+                                   static_cast<std::uint8_t>(raw.size() >> 8),
+                                   static_cast<std::uint8_t>(~raw.size()),
                                    static_cast<std::uint8_t>(~raw.size() >> 8)};
     z.insert(z.end(), raw.begin(), raw.end());
     std::uint32_t a = 1, b = 0;
@@ -79,6 +85,13 @@ TEST_F(Bundles, ImagesArePngOnlyAndWithinThePixelLimits) {
     gif.insert(gif.end(), {0x49, 0x46, 0x38, 0x39});  // 17993 x 14648 as the once-accepted GIF declared
     gif.resize(75, 0);
     const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
+    // A chunk that declares 2 GiB in a file of a few dozen bytes: stb would size its buffer by it.
+    std::vector<std::uint8_t> overlong = Png(3, 2, 0xFF0000FF);
+    const auto idat = std::search(overlong.begin(), overlong.end(), std::begin("IDAT"), std::begin("IDAT") + 4);
+    std::fill(idat - 4, idat, std::uint8_t{0});
+    *(idat - 4) = 0x7F;
+    std::vector<std::uint8_t> cut = Png(3, 2, 0xFF0000FF);
+    cut.resize(cut.size() - 6);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -94,6 +107,8 @@ TEST_F(Bundles, ImagesArePngOnlyAndWithinThePixelLimits) {
         {"wide", Png(1, 1, 0, kMaxImageSide + 1, 1), "exceeds the image limits"},
         {"square", Png(1, 1, 0, 4097, 4097), "exceeds the image limits"},  // each side fine, the area not
         {"short", Png(4, 4, 0, 8, 8), "cannot be decoded"},
+        {"overlong chunk", overlong, "runs past the end"},
+        {"cut", cut, "chunk cut short"},
     };
     std::vector<BundleEntry> entries;
     for (const auto& c : cases) entries.push_back({c.name, AssetKind::Image, c.bytes});
@@ -147,7 +162,8 @@ TEST_F(Bundles, BadAtlasEntriesAreSkippedAndTheGoodOnesServed) {
     EXPECT_EQ(good->rect.width, 2);
     EXPECT_EQ(asset->atlas->Find("whole")->rect.width, 4);
     EXPECT_EQ(good->texture, asset->atlas->Find("whole")->texture) << "one decoded page for all its sprites";
-    for (const char* bad : {"itself", "other", "text", "missing", "broken", "scalar", "nameless", "outside", "huge", "short"}) {
+    for (const char* bad :
+         {"itself", "other", "text", "missing", "broken", "scalar", "nameless", "outside", "huge", "short"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(asset->atlas->Find(bad), nullptr);
         EXPECT_TRUE(capture->Contains(std::string("sprite ") + bad + ":"));
@@ -250,7 +266,7 @@ TEST_F(Bundles, BadTemplatesAreRefusedAndTheRestOfTheBundleWorks) {
         const char* reason;
     };
     const Case cases[] = {
-        {"deep", NestedTemplate(50000), "nested deeper than"},  // JSON depth: refused while parsing
+        {"deep", NestedTemplate(50000), "nested deeper than"},                  // JSON depth: refused while parsing
         {"tall", NestedTemplate(kMaxTemplateDepth), "deeper than 64 objects"},  // fits JSON, not the tree limit
         {"array", "[1, 2]", "not an object with a name"},
         {"nameless", R"({"components": []})", "not an object with a name"},

@@ -1,8 +1,4 @@
 // The sample game module of module/, compiled the way the release tool compiles it, run by the host.
-#include <algorithm>
-#include <fstream>
-#include <sstream>
-
 #include "shell/sdk/SDKInstance.h"
 #include "shell/update/QuitBoxUI.h"
 #include "shell/update/VersionUpdater.h"
@@ -13,20 +9,7 @@ namespace {
 using Redizad::HotfixCallQueue;
 using Redizad::HotfixStatusType;
 using S = HotfixStatusType;
-
-std::vector<platform::interp::ModuleSource> SampleModule() {
-    const std::filesystem::path root = std::filesystem::path(RZ_SOURCE_DIR) / "module";
-    std::vector<platform::interp::ModuleSource> sources;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (entry.path().extension() != ".lua") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        sources.push_back({std::filesystem::relative(entry.path(), root).generic_string(), text.str()});
-    }
-    std::sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    return sources;
-}
+using rztest::SampleModule;
 
 class SampleModuleTest : public rztest::HostTest {};
 

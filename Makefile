@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 4
 
-.PHONY: deps configure build test demo fuzz bench clean
+.PHONY: deps configure build test demo fuzz bench gallery clean
 
 deps:
 	scripts/install-deps
@@ -35,6 +35,10 @@ fuzz:
 bench: build
 	scripts/install-deps bench
 	BUILD=$(BUILD) scripts/bench
+
+# Pictures of the UI components (tools/gallery) into docs/gallery.
+gallery: build
+	$(BUILD)/tools/gallery/redizad-gallery --out docs/gallery
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

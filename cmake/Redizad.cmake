@@ -38,14 +38,14 @@ function(rz_sanitizer_environment test)
   endif()
 endfunction()
 
-# Include paths follow the layers: a library under platform/ or shell/ exposes only its own folder (as
+# Include paths follow the layers: a library under platform/, shell/ or shell/ui/ exposes only its own folder (as
 # "platform/engine/...", "shell/update/..."), through a link in the build tree, so a source can include
 # a header only of a target it links. Called once, after every folder is added.
 function(rz_apply_layers)
   set(layers ${PROJECT_BINARY_DIR}/layers)
   file(REMOVE_RECURSE ${layers})
   set(graph "")
-  foreach(area platform shell)
+  foreach(area platform shell shell/ui)
     file(GLOB dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/${area}/*)
     foreach(dir ${dirs})
       if(NOT IS_DIRECTORY ${dir} OR NOT EXISTS ${dir}/CMakeLists.txt)

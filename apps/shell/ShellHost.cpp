@@ -14,6 +14,7 @@
 #include "platform/android/FakeAppPlugin.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/media/Audio.h"
 #include "platform/media/MediaTypes.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
@@ -27,6 +28,7 @@
 #include "shell/net/NetTypes.h"
 #include "shell/sdk/FestivalComponents.h"
 #include "shell/sdk/SDKInstance.h"
+#include "shell/ui/registry/UiComponentTypes.h"
 #include "shell/update/RegisterUpdateTypes.h"
 #include "shell/update/VersionUpdater.h"
 
@@ -130,6 +132,7 @@ int RunFrames(const HostOptions& options) {
     RegisterHotfixHostTypes();
     RegisterSDKTypes();
     RegisterFestivalComponentTypes();
+    RegisterUiComponentTypes();
     RegisterNetTypes();
     platform::ui::PointerEvents::Ensure();
 
@@ -138,6 +141,8 @@ int RunFrames(const HostOptions& options) {
         std::string why;
         window = platform::render::Window::TryOpen("Redizad", engine.Screen().width, engine.Screen().height, 0.4f, &why);
         if (!window) Say("no window (" + why + "); running headless");
+        // Sound only with a window; without a device the plays are only recorded.
+        if (window && !platform::media::Audio::OpenOutput()) Say("no audio device; sounds are not heard");
     }
     std::unique_ptr<platform::render::Renderer> renderer;
     if (window || options.screenshot) renderer = std::make_unique<platform::render::Renderer>();

@@ -1,12 +1,59 @@
 #include "platform/media/MediaTypes.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/media/Audio.h"
 #include "platform/media/Effects.h"
+#include "platform/media/ScratchCard.h"
 #include "platform/media/Skeleton.h"
+#include "platform/ui/UiTypes.h"
 
 namespace platform::media {
+namespace {
+
+void RegisterScratchCardTypes() {
+    ComponentRegistry::Register<ScratchCard>("Media.ScratchCard")
+        .Field("color", &ScratchCard::color)
+        .Field("raycastTarget", &ScratchCard::raycastTarget)
+        .Field("brushSize", &ScratchCard::brushSize)
+        .Field("inputEnabled", [](Component& c, const Json& v) {
+            bool b = true;
+            if (!detail::ReadField(v, b)) return false;
+            static_cast<ScratchCard&>(c).SetInputEnabled(b);
+            return true;
+        })
+        .Field("surface", [](Component& c, const Json& v) {
+            std::optional<Sprite> sprite;
+            if (!ui::ReadSpriteField(v, sprite)) return false;
+            static_cast<ScratchCard&>(c).SetSurfaceSprite(std::move(sprite));
+            return true;
+        });
+    ComponentRegistry::Register<ScratchCardManager>("Media.ScratchCardManager")
+        .Field("card", ui::PathField(&ScratchCardManager::card))
+        .Field("cardImage", ui::PathField(&ScratchCardManager::cardImage));
+    ComponentRegistry::Register<ScratchAnimator>("Media.ScratchAnimator")
+        .Field("card", ui::PathField(&ScratchAnimator::card))
+        .Field("speed", &ScratchAnimator::speed)
+        .Field("path", [](Component& c, const Json& v) {
+            // [[time, x, y], [time, x, y, 1 (a new stroke)], ...], times not decreasing.
+            if (!v.is_array() || v.size() > 100000) return false;
+            std::vector<ScratchPoint> path;
+            float last = 0;
+            for (const auto& p : v) {
+                std::vector<float> f;
+                if (!detail::ReadField(p, f) || f.size() < 3 || f.size() > 4 || f[0] < last) return false;
+                last = f[0];
+                path.push_back({f[0], {f[1], f[2]}, f.size() == 4 && f[3] != 0});
+            }
+            static_cast<ScratchAnimator&>(c).path = std::move(path);
+            return true;
+        });
+}
+
+}  // namespace
 
 void RegisterMediaTypes() {
+    RegisterScratchCardTypes();
+    ComponentRegistry::Register<AudioSource>("Media.AudioSource").Field("volume", &AudioSource::volume).Field("mute", &AudioSource::mute);
     ComponentRegistry::Register<Spin>("Media.Spin").Field("degreesPerSecond", &Spin::degreesPerSecond).Field("realTime", &Spin::realTime);
     ComponentRegistry::Register<ParticleSystem>("Media.ParticleSystem")
         .Field("rate", &ParticleSystem::rate)

@@ -258,11 +258,15 @@ InputField* gFocused = nullptr;
 InputField* InputField::Focused() { return gFocused && !gFocused->IsDestroyed() ? gFocused : nullptr; }
 
 void InputField::SetText(const std::string& value) {
+    if (SetTextWithoutNotify(value)) onValueChanged.Invoke(text);
+}
+
+bool InputField::SetTextWithoutNotify(const std::string& value) {
     std::string filtered = Filter(value);
-    if (filtered == text) return;
+    if (filtered == text) return false;
     text = std::move(filtered);
     UpdateLabel();
-    onValueChanged.Invoke(text);
+    return true;
 }
 
 void InputField::ActivateInputField() {

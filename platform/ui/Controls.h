@@ -157,6 +157,8 @@ public:
 
     const std::string& GetText() const { return text; }
     void SetText(const std::string& value);
+    // The same without raising onValueChanged; true when the text changed.
+    bool SetTextWithoutNotify(const std::string& value);
     bool IsFocused() const { return focused; }
     void ActivateInputField();
     void DeactivateInputField();

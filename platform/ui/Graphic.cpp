@@ -165,6 +165,16 @@ std::optional<std::string> SpriteLibrary::FindText(const std::string& textName) 
     return std::nullopt;
 }
 
+std::shared_ptr<const Asset> SpriteLibrary::FindAsset(const std::string& assetName, AssetKind kind) {
+    std::lock_guard lock(Lib().mutex);
+    for (const auto& bundle : Lib().bundles) {
+        if (bundle->IsReleased() || !bundle->Contains(assetName)) continue;
+        auto asset = bundle->LoadAsset(assetName);
+        if (asset && asset->kind == kind) return asset;
+    }
+    return nullptr;
+}
+
 // ---- Image -----------------------------------------------------------------------------------------
 
 void Image::SetSprite(std::optional<Sprite> value) {

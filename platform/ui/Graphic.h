@@ -116,6 +116,8 @@ public:
     static std::optional<Sprite> FindImage(const std::string& imageName);
     // A text asset of a registered bundle (template fields that name a text); nullopt when unknown.
     static std::optional<std::string> FindText(const std::string& textName);
+    // An asset of `kind` of a registered bundle (sound clips named by templates); null when unknown.
+    static std::shared_ptr<const Asset> FindAsset(const std::string& assetName, AssetKind kind);
 };
 
 enum class ImageType { Simple = 0, Filled = 1 };

@@ -9,43 +9,11 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Tag.h"
 
 namespace platform::ui {
-namespace {
 
-// An enum field given as a number or as one of `words` (case-sensitive, in enum order).
-template <class T, class E>
-ComponentType::FieldSetter EnumField(E T::*member, std::initializer_list<const char*> words) {
-    std::vector<std::string> list(words.begin(), words.end());
-    return [member, list](Component& c, const Json& v) {
-        if (v.is_number_integer()) {
-            int i = 0;
-            if (!detail::ReadField(v, i) || i < 0 || i >= static_cast<int>(list.size())) return false;
-            static_cast<T&>(c).*member = static_cast<E>(i);
-            return true;
-        }
-        if (!v.is_string()) return false;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i] == v.get<std::string>()) {
-                static_cast<T&>(c).*member = static_cast<E>(i);
-                return true;
-            }
-        }
-        return false;
-    };
-}
-
-template <class T, class R>
-ComponentType::FieldSetter PathField(R T::*member) {
-    return [member](Component& c, const Json& v) {
-        if (!v.is_string()) return false;
-        (static_cast<T&>(c).*member).SetPath(v.get<std::string>());
-        return true;
-    };
-}
-
-// A sprite given as {"atlas": a, "sprite": s} or {"image": name}; resolved when the field is set.
-bool ReadSprite(const Json& v, std::optional<Sprite>& out) {
+bool ReadSpriteField(const Json& v, std::optional<Sprite>& out) {
     if (!v.is_object()) return false;
     if (v.contains("sprite") && v["sprite"].is_string()) {
         std::string atlas;
@@ -59,6 +27,8 @@ bool ReadSprite(const Json& v, std::optional<Sprite>& out) {
     }
     return false;
 }
+
+namespace {
 
 // A sprite or image name of an image. The image is resolved as soon as its names are complete, while
 // the bundle it was instantiated from is still open: the image then holds its texture for good,
@@ -88,9 +58,9 @@ void SelectableFields(ComponentType& type) {
     type.Field("highlightedColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.highlighted); });
     type.Field("pressedColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.pressed); });
     type.Field("disabledColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.disabled); });
-    type.Field("highlightedSprite", [](Component& c, const Json& v) { return ReadSprite(v, static_cast<T&>(c).spriteState.highlighted); });
-    type.Field("pressedSprite", [](Component& c, const Json& v) { return ReadSprite(v, static_cast<T&>(c).spriteState.pressed); });
-    type.Field("disabledSprite", [](Component& c, const Json& v) { return ReadSprite(v, static_cast<T&>(c).spriteState.disabled); });
+    type.Field("highlightedSprite", [](Component& c, const Json& v) { return ReadSpriteField(v, static_cast<T&>(c).spriteState.highlighted); });
+    type.Field("pressedSprite", [](Component& c, const Json& v) { return ReadSpriteField(v, static_cast<T&>(c).spriteState.pressed); });
+    type.Field("disabledSprite", [](Component& c, const Json& v) { return ReadSpriteField(v, static_cast<T&>(c).spriteState.disabled); });
 }
 
 template <class T>
@@ -223,18 +193,7 @@ void RegisterUiTypes() {
             return true;
         });
 
-    ComponentRegistry::Register<ScrollView>("UI.ScrollView")
-        .Field("content", PathField(&ScrollView::content))
-        .Field("viewport", PathField(&ScrollView::viewport))
-        .Field("horizontalScrollbar", PathField(&ScrollView::horizontalScrollbar))
-        .Field("verticalScrollbar", PathField(&ScrollView::verticalScrollbar))
-        .Field("horizontal", &ScrollView::horizontal)
-        .Field("vertical", &ScrollView::vertical)
-        .Field("movementType", EnumField(&ScrollView::movementType, {"unrestricted", "elastic", "clamped"}))
-        .Field("elasticity", &ScrollView::elasticity)
-        .Field("inertia", &ScrollView::inertia)
-        .Field("decelerationRate", &ScrollView::decelerationRate)
-        .Field("scrollSensitivity", &ScrollView::scrollSensitivity);
+    ScrollViewFields<ScrollView>(ComponentRegistry::Register<ScrollView>("UI.ScrollView"));
 
     auto& input = ComponentRegistry::Register<InputField>("UI.InputField");
     SelectableFields<InputField>(input);
@@ -252,6 +211,8 @@ void RegisterUiTypes() {
 
     RegisterLayout("UI.VerticalLayout", LayoutAxis::Vertical);
     RegisterLayout("UI.HorizontalLayout", LayoutAxis::Horizontal);
+
+    ComponentRegistry::Register<Tag>("UI.Tag").Field("tag", &Tag::tag);
 
     ComponentRegistry::Register<PointerEvents>("UI.PointerEvents").Field("dragThresholdPixels", &PointerEvents::dragThresholdPixels);
 }

@@ -206,6 +206,8 @@ bool GeneratedBindings::Register(ModuleRuntime& runtime) {
     ok = BindBootTypes(runtime) && ok;
     ok = BindUpdateTypes(runtime) && ok;
     ok = BindAppWebSocket(runtime) && ok;
+    ok = BindUiComponents(runtime) && ok;
+    ok = BindUiWidgets(runtime) && ok;
     return ok;
 }
 

@@ -28,6 +28,10 @@ namespace Redizad {
 
 bool BindSDKInstance(ModuleRuntime& runtime);
 bool BindAppWebSocket(ModuleRuntime& runtime);
+// The UI components' tables (UiComponentBindings.cpp).
+bool BindUiComponents(ModuleRuntime& runtime);
+// The button sounds and the large-number labels (UiWidgetBindings.cpp).
+bool BindUiWidgets(ModuleRuntime& runtime);
 bool BindBootTypes(ModuleRuntime& runtime);
 bool BindUpdateTypes(ModuleRuntime& runtime);
 

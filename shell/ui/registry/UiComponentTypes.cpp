@@ -1,0 +1,27 @@
+#include "shell/ui/registry/UiComponentTypes.h"
+
+#include "shell/ui/buttons/PressButtons.h"
+#include "shell/ui/calendar/DatePicker.h"
+#include "shell/ui/cropper/AvatarImageDrager.h"
+#include "shell/ui/datepicker/DatePikcerMain.h"
+#include "shell/ui/fitting/ScreenFitting.h"
+#include "shell/ui/input/InputFieldScrollRectPass.h"
+#include "shell/ui/lists/LoopScrollRect.h"
+#include "shell/ui/scratchcard/ScratchCardController.h"
+#include "shell/ui/sound/ButtonSounds.h"
+
+namespace Redizad {
+
+void RegisterUiComponentTypes() {
+    RegisterScratchCardTypes();
+    RegisterListTypes();
+    LoopDatePikcer::RegisterDatePickerTypes();
+    RegisterCalendarTypes();
+    RegisterCropperTypes();
+    RegisterButtonSoundTypes();
+    RegisterPressButtonTypes();
+    RegisterScreenFittingTypes();
+    RegisterInputPassTypes();
+}
+
+}  // namespace Redizad

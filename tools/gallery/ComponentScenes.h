@@ -1,0 +1,39 @@
+#pragma once
+// The gallery's table: one row per picture (docs/gallery/<name>.png). A scene builds its components
+// on the stage and brings them into their typical state through the frame loop and the pointer.
+// To add a component: write its builder in ComponentScenes.cpp and add a row to kScenes.
+#include <span>
+
+#include "tools/gallery/GalleryStage.h"
+
+namespace gallery {
+
+struct Scene {
+    const char* name;
+    int width;
+    int height;
+    void (*build)(Stage& stage);
+};
+
+// Registers the component types the scenes use.
+void RegisterComponentTypes();
+
+void ScratchCardScene(Stage& stage);
+void PullToRefreshScene(Stage& stage);
+void DateWheelsScene(Stage& stage);
+void DrumWheelScene(Stage& stage);
+void CalendarScene(Stage& stage);
+void AvatarCropperScene(Stage& stage);
+void CellDragScene(Stage& stage);
+
+inline constexpr Scene kScenes[] = {
+    {"scratchcard", 360, 300, ScratchCardScene},
+    {"pull-to-refresh", 300, 360, PullToRefreshScene},
+    {"date-wheels", 360, 280, DateWheelsScene},
+    {"drum-wheel", 200, 280, DrumWheelScene},
+    {"calendar", 340, 380, CalendarScene},
+    {"avatar-cropper", 360, 360, AvatarCropperScene},
+    {"cell-drag", 420, 220, CellDragScene},
+};
+
+}  // namespace gallery

@@ -53,12 +53,11 @@ FakeAppPlugin::FakeAppPlugin() {
     activity = Make(kActivity);
 
     JavaBridge::Install(this);
-    engine = Engine::Current();
-    if (engine) pumpId = engine->AddFramePump([this] { Pump(); });
+    if (Engine* engine = Engine::Current()) pump = engine->AddFramePump([this] { Pump(); });
 }
 
 FakeAppPlugin::~FakeAppPlugin() {
-    if (engine && Engine::Current() == engine) engine->RemoveFramePump(pumpId);
+    pump.Reset();
     if (JavaBridge::Runtime() == this) JavaBridge::Install(nullptr);
 }
 

@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 4
 
-.PHONY: deps configure build test demo fuzz clean
+.PHONY: deps configure build test demo fuzz bench clean
 
 deps:
 	scripts/install-deps
@@ -30,6 +30,11 @@ fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DREDIZAD_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets redizad-pack
 	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) fuzz/run
+
+# Benchmarks: built on request only, never run by CTest.
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bench_websocket
+	$(BUILD)/bench/bench_websocket
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

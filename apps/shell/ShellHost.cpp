@@ -21,8 +21,10 @@
 #include "platform/ui/UiTypes.h"
 #include "platform/vendor/Vendors.h"
 #include "shell/boot/BootTypes.h"
+#include "shell/boot/FirstScene.h"
 #include "shell/boot/Starter.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
+#include "shell/net/NetTypes.h"
 #include "shell/sdk/FestivalComponents.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/update/RegisterUpdateTypes.h"
@@ -51,6 +53,12 @@ std::optional<platform::DeviceProfile> ReadDevice(const HostOptions& options) {
     return profile;
 }
 
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", s);
+    return text;
+}
+
 const char* Name(ExitOn e) {
     switch (e) {
         case ExitOn::Run: return "the module's entry";
@@ -62,7 +70,7 @@ const char* Name(ExitOn e) {
 }
 
 std::string TimedOutMessage(const HostOptions& options) {
-    return std::string("timed out after ") + std::to_string(options.timeoutSeconds) + " s waiting for " +
+    return std::string("timed out after ") + Seconds(options.timeoutSeconds) + " s waiting for " +
            Name(options.exitOn);
 }
 
@@ -83,14 +91,6 @@ bool ScreenshotMoment() {
     const VersionUpdater* vu = VersionUpdater::Inst;
     if (!vu) return false;
     return vu->DownloadHotfixFileCount > 0 || vu->handedOver;
-}
-
-// The first scene: the boot object with its component, and the object that will carry the SDK layer
-// and the module host.
-void BuildFirstScene(platform::Engine& engine) {
-    auto* host = engine.CreateObject("MainHostObject");
-    host->MarkSurviveSceneChange();
-    engine.CreateObject("Starter")->AddComponent<Starter>();
 }
 
 int RunFrames(const HostOptions& options) {
@@ -130,6 +130,7 @@ int RunFrames(const HostOptions& options) {
     RegisterHotfixHostTypes();
     RegisterSDKTypes();
     RegisterFestivalComponentTypes();
+    RegisterNetTypes();
     platform::ui::PointerEvents::Ensure();
 
     std::unique_ptr<platform::render::Window> window;
@@ -141,12 +142,13 @@ int RunFrames(const HostOptions& options) {
     std::unique_ptr<platform::render::Renderer> renderer;
     if (window || options.screenshot) renderer = std::make_unique<platform::render::Renderer>();
 
-    BuildFirstScene(engine);
+    if (!BuildFirstScene(engine)) return kExitBootFailed;
 
     const auto started = Clock::now();
     auto last = started;
     std::size_t urlsSeen = 0;
     bool screenshotTaken = false;
+    bool pluginMessageSent = false;
     for (;;) {
         const auto frameStart = Clock::now();
         const double dt = std::min(0.1, std::chrono::duration<double>(frameStart - last).count());
@@ -172,6 +174,13 @@ int RunFrames(const HostOptions& options) {
             }
         }
         for (; urlsSeen < engine.OpenedUrls().size(); ++urlsSeen) Say("open URL " + engine.OpenedUrls()[urlsSeen]);
+        if (options.pluginMessage && !pluginMessageSent &&
+            (options.pluginMessage->at == ExitOn::None || Reached(options.pluginMessage->at))) {
+            pluginMessageSent = true;
+            const PluginMessage& m = *options.pluginMessage;
+            Say("the plug-in sends " + m.method + "(" + m.text + ") to " + m.objectName);
+            plugin.PostMessage(m.objectName, m.method, m.text);
+        }
 
         const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
         if (Starter::HasBootFailed()) {
@@ -179,8 +188,9 @@ int RunFrames(const HostOptions& options) {
             return kExitBootFailed;
         }
         if (Reached(options.exitOn)) {
+            // The time is in the stage lines printed at exit.
             Say(std::string("reached ") + Name(options.exitOn) + " after " + std::to_string(engine.FrameCount()) +
-                " frames, " + std::to_string(elapsed) + " s");
+                " frames");
             engine.NotifyQuit();
             return kExitReached;
         }
@@ -199,6 +209,17 @@ int RunFrames(const HostOptions& options) {
 }
 
 }  // namespace
+
+std::optional<PluginMessage> PluginMessage::Parse(const std::string& spec) {
+    const auto slash = spec.find('/');
+    const auto equals = spec.find('=', slash == std::string::npos ? 0 : slash);
+    if (slash == std::string::npos || slash == 0 || equals == std::string::npos || equals == slash + 1) return std::nullopt;
+    PluginMessage m;
+    m.objectName = spec.substr(0, slash);
+    m.method = spec.substr(slash + 1, equals - slash - 1);
+    m.text = spec.substr(equals + 1);
+    return m;
+}
 
 int RunShell(const HostOptions& options) {
     StageTimeline timeline;

@@ -10,6 +10,17 @@ namespace Redizad::Host {
 
 enum class ExitOn { None, Run, GameInited, UserReady };
 
+// A message the stand-in plug-in sends, the way the app's Java side reaches a scene component, once
+// the run reaches `at` (ExitOn::None: at the first frame).
+struct PluginMessage {
+    std::string objectName;
+    std::string method;
+    std::string text;
+    ExitOn at = ExitOn::Run;
+    // "OBJECT/METHOD=TEXT"; nullopt when it does not have that form.
+    static std::optional<PluginMessage> Parse(const std::string& spec);
+};
+
 struct HostOptions {
     std::filesystem::path package;
     std::filesystem::path home;
@@ -20,6 +31,7 @@ struct HostOptions {
     std::optional<std::filesystem::path> screenshot;
     long long screenshotFrame = -1;  // -1: during the downloads, or at the hand-over
     std::optional<std::filesystem::path> logFile;
+    std::optional<PluginMessage> pluginMessage;
 };
 
 // Exit codes of redizad-shell.

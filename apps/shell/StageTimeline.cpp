@@ -32,10 +32,18 @@ StageTimeline::~StageTimeline() = default;
 
 std::vector<std::string> StageTimeline::Lines() const {
     std::lock_guard lock(mutex);
-    std::vector<std::string> out;
-    for (const auto& stage : stages) {
-        out.push_back(stage.seconds ? fmt::format("stage {:<22} {:8.3f} s", stage.name, *stage.seconds)
-                                    : fmt::format("stage {:<22} {:>8}", stage.name, "-"));
+    std::vector<std::string> out{"stages (seconds from launch; how long each lasted, until the next one):"};
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        const Stage& stage = stages[i];
+        if (!stage.seconds) {
+            out.push_back(fmt::format("  {:<22} {:>8}", stage.name, "-"));
+            continue;
+        }
+        std::optional<double> next;
+        for (std::size_t j = i + 1; j < stages.size() && !next; ++j) next = stages[j].seconds;
+        out.push_back(next ? fmt::format("  {:<22} at {:7.2f} s   lasted {:6.2f} s", stage.name, *stage.seconds,
+                                         *next - *stage.seconds)
+                           : fmt::format("  {:<22} at {:7.2f} s", stage.name, *stage.seconds));
     }
     return out;
 }

@@ -18,7 +18,8 @@ public:
     StageTimeline(const StageTimeline&) = delete;
     StageTimeline& operator=(const StageTimeline&) = delete;
 
-    // "stage NAME   T s" lines; "-" for stages this run never reached.
+    // A heading, then one line per stage: its offset from launch and how long it lasted (until the
+    // next stage reached); "-" for stages this run never reached.
     std::vector<std::string> Lines() const;
 
 private:

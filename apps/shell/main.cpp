@@ -9,32 +9,54 @@
 int main(int argc, char** argv) {
     using namespace Redizad::Host;
     CLI::App app{"redizad-shell: runs the Redizad shell on an app package and a home folder"};
+    app.option_defaults()->always_capture_default();
     HostOptions options;
-    std::string device, screenshot, logFile, exitOn;
+    std::string device, screenshot, logFile, exitOn, pluginMessage, pluginMessageAt = "run";
     app.add_option("--package", options.package, "the app package folder (as written by redizad-pack)")
         ->required()
         ->check(CLI::ExistingDirectory);
     app.add_option("--home", options.home, "the home folder: persistent data, preferences, credentials")->required();
     app.add_flag("--headless", options.headless, "no window");
     app.add_option("--device", device, "device profile (JSON)")->check(CLI::ExistingFile);
-    app.add_option("--exit-on", exitOn, "exit 0 when reached: run (module entry called), gameinited, userready")
-        ->check(CLI::IsMember({"run", "gameinited", "userready"}));
-    app.add_option("--timeout", options.timeoutSeconds, "give up after S seconds (exit 3)")->check(CLI::NonNegativeNumber);
-    app.add_option("--screenshot", screenshot, "save a PNG of the screen during the downloads (or at the hand-over)");
-    app.add_option("--at-frame", options.screenshotFrame, "take the screenshot at this frame instead")
+    app.add_option("--exit-on", exitOn, "exit 0 when reached: run (module entry called), gameinited, userready; "
+                                        "empty: run until the window closes or the app quits")
+        ->check(CLI::IsMember({"", "run", "gameinited", "userready"}));
+    app.add_option("--timeout", options.timeoutSeconds, "give up after S seconds (exit 3); 0: never")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--screenshot", screenshot, "save a PNG of the screen during the downloads (or at the hand-over)");
+    app.add_option("--at-frame", options.screenshotFrame, "take the screenshot at this frame instead; -1: as above");
     app.add_option("--log", logFile, "append every log line to this file");
+    app.add_option("--plugin-message", pluginMessage,
+                   "OBJECT/METHOD=TEXT: the stand-in plug-in sends TEXT to METHOD of OBJECT (e.g. "
+                   "GooglePlayUtil/OnReceivePayMessage=paid:gold)");
+    app.add_option("--plugin-message-at", pluginMessageAt, "when it sends it: start, run, gameinited, userready")
+        ->check(CLI::IsMember({"start", "run", "gameinited", "userready"}));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : kExitBadArguments;
     }
+    if (options.screenshotFrame < -1) {
+        std::fprintf(stderr, "--at-frame: a frame number, or -1\n");
+        return kExitBadArguments;
+    }
     if (!device.empty()) options.device = device;
     if (!screenshot.empty()) options.screenshot = screenshot;
     if (!logFile.empty()) options.logFile = logFile;
-    static const std::map<std::string, ExitOn> kExitOn = {
-        {"", ExitOn::None}, {"run", ExitOn::Run}, {"gameinited", ExitOn::GameInited}, {"userready", ExitOn::UserReady}};
-    options.exitOn = kExitOn.at(exitOn);
+    static const std::map<std::string, ExitOn> kStages = {{"", ExitOn::None},
+                                                          {"start", ExitOn::None},
+                                                          {"run", ExitOn::Run},
+                                                          {"gameinited", ExitOn::GameInited},
+                                                          {"userready", ExitOn::UserReady}};
+    options.exitOn = kStages.at(exitOn);
+    if (!pluginMessage.empty()) {
+        options.pluginMessage = PluginMessage::Parse(pluginMessage);
+        if (!options.pluginMessage) {
+            std::fprintf(stderr, "--plugin-message: OBJECT/METHOD=TEXT expected, got %s\n", pluginMessage.c_str());
+            return kExitBadArguments;
+        }
+        options.pluginMessage->at = kStages.at(pluginMessageAt);
+    }
     return RunShell(options);
 }

@@ -26,6 +26,12 @@ function GameDirector:StartUp()
     Hotfix.SetHotfixStatus(Hotfix.Status.UserReady)
     local hub = Redizad.RediZadEventDispatcher.Instance()
     hub:DispatchEvent(Redizad.RediZadBaseEvent.New("GameEvent", { name = "lobby" }))
+    -- The game's own server calls are signed the way the shell signs its upgrade check.
+    local request = Redizad.NetWork.HttpRequest.New()
+    request:AddParam("scene", "lobby")
+    request:AddParam("frames", self.frames)
+    request:GenSignature()
+    Hotfix.Log("signed lobby request", request:GenGetParams())
     Hotfix.Log("GameDirector ready after", self.frames, "frames")
 end
 

@@ -2,12 +2,20 @@
 Hotfix.SDKCalls = Hotfix.SDKCalls or {}
 local SDKCalls = Hotfix.SDKCalls
 
+-- A purchase token is a secret: pay messages are logged with every "...token" text masked, also
+-- inside JSON carried as a text (\"purchaseToken\":\"...\").
+local function MaskTokens(message)
+    message = message:gsub('("[%w_]*[Tt]oken"%s*:%s*")[^"]*"', '%1***"')
+    message = message:gsub('(\\"[%w_]*[Tt]oken\\"%s*:%s*\\")[^\\"]*\\"', '%1***\\"')
+    return message
+end
+
 function SDKCalls.OnReceiveMessage(message)
     Hotfix.Log("SDKCalls.OnReceiveMessage", message)
 end
 
 function SDKCalls.OnPayMsg(message)
-    Hotfix.Log("SDKCalls.OnPayMsg", message)
+    Hotfix.Log("SDKCalls.OnPayMsg", MaskTokens(message))
 end
 
 function SDKCalls.OnReview(message)

@@ -53,7 +53,12 @@ FakeAppPlugin::FakeAppPlugin() {
     activity = Make(kActivity);
 
     JavaBridge::Install(this);
-    if (Engine* engine = Engine::Current()) pump = engine->AddFramePump([this] { Pump(); });
+    if (Engine* engine = Engine::Current()) {
+        pump = engine->AddFramePump([this] { Pump(); });
+        // The package manager knows the installed package as the package folder describes it.
+        versionCode = engine->App().buildCode;
+        packageName = engine->App().packageId;
+    }
 }
 
 FakeAppPlugin::~FakeAppPlugin() {

@@ -59,7 +59,8 @@ public:
     void ClearFailure(const std::string& method) { failures.erase(method); }
     void SetInstallForm(InstallForm form) { installForm = form; }
     // Google Play services: the advertising id (nullopt: getAdvertisingIdInfo answers null), the
-    // availability code, and the package's version code.
+    // availability code, and the package's version code and name (at first those of the engine's app
+    // identity, the package folder's "app.json").
     void SetAdvertisingId(std::optional<std::string> id) { advertisingId = std::move(id); }
     void SetPlayServicesStatus(int code) { playServicesStatus = code; }
     void SetVersionCode(int code) { versionCode = code; }

@@ -1,6 +1,13 @@
 #include "platform/engine/Component.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 
 namespace platform {
@@ -18,10 +25,10 @@ void Component::SetEnabled(bool value) {
     if (!owner || !woken || !owner->ActiveInHierarchy()) return;
     if (value && !enableSent) {
         enableSent = true;
-        OnEnabled();
+        detail::RunHook(*this, "OnEnabled", [this] { OnEnabled(); });
     } else if (!value && enableSent) {
         enableSent = false;
-        OnDisabled();
+        detail::RunHook(*this, "OnDisabled", [this] { OnDisabled(); });
     }
 }
 
@@ -39,7 +46,7 @@ bool Component::CallMethod(const std::string& name, const std::string& argument)
     auto it = methods.find(name);
     if (it == methods.end()) return false;
     auto method = it->second;  // the method may replace itself while it runs
-    method(argument);
+    detail::RunHook(*this, name.c_str(), [&] { method(argument); });
     return true;
 }
 
@@ -52,5 +59,21 @@ void Component::CancelInvoke(const std::string& name) { Engine::Get().CancelInvo
 void Component::CancelInvoke() { Engine::Get().CancelInvoke(*this, nullptr); }
 
 bool Component::IsInvoking(const std::string& name) const { return Engine::Get().IsInvoking(*this, name); }
+
+namespace detail {
+
+void ReportHookException(const Component& component, const char* hook, const char* what) {
+    std::string type = component.TypeName();
+    if (type.empty()) {
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> demangled(
+            abi::__cxa_demangle(typeid(component).name(), nullptr, nullptr, &status), std::free);
+        type = status == 0 && demangled ? demangled.get() : typeid(component).name();
+    }
+    const std::string object = component.HasOwner() ? component.Owner().Path() : "(no object)";
+    Log::Error("Engine: " + type + " on " + object + " raised in " + hook + ": " + what + "; the frame goes on");
+}
+
+}  // namespace detail
 
 }  // namespace platform

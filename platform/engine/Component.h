@@ -1,9 +1,12 @@
 #pragma once
 // Base of every scene component. The scene object owns its components; the engine runs their hooks in
 // this order: wake (when added, or when its object first becomes active), enabled, start (before its
-// first frame step), then every frame: fixed step(s), frame step, late step, end of frame; disabled
+// first frame step), then every frame: fixed step(s) each followed by the contact notices of the
+// overlap test (Collider.h), frame step, late step, the immediate-mode GUI pass, end of frame; disabled
 // and destroyed at the end. Hooks run only while the component is enabled and its object is active in
-// the hierarchy (wake and destroyed excepted).
+// the hierarchy (wake and destroyed excepted). An exception escaping a hook is logged with the
+// component and the hook, and the frame goes on.
+#include <exception>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,6 +19,8 @@ namespace platform {
 
 class SceneObject;
 class Engine;
+class Collider;
+struct Collision;
 
 class Component : public Object {
 public:
@@ -23,6 +28,7 @@ public:
     ~Component() override;
 
     SceneObject& Owner() const { return *owner; }
+    bool HasOwner() const { return owner != nullptr; }
     // The name the component type registry knows the type by ("" for types not registered).
     const std::string& TypeName() const { return typeName; }
 
@@ -62,6 +68,21 @@ public:
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
+    // The immediate-mode GUI pass, after the late step and before the frame is drawn.
+    virtual void OnGui() {}
+    // Contacts of this object's colliders with others (3D and 2D); `other` is the other collider.
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerStay(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+    virtual void OnCollisionStay(const Collision& /*collision*/) {}
+    virtual void OnCollisionExit(const Collision& /*collision*/) {}
+    virtual void OnTriggerEnter2D(Collider& /*other*/) {}
+    virtual void OnTriggerStay2D(Collider& /*other*/) {}
+    virtual void OnTriggerExit2D(Collider& /*other*/) {}
+    virtual void OnCollisionEnter2D(const Collision& /*collision*/) {}
+    virtual void OnCollisionStay2D(const Collision& /*collision*/) {}
+    virtual void OnCollisionExit2D(const Collision& /*collision*/) {}
 
 private:
     friend class SceneObject;
@@ -74,5 +95,21 @@ private:
     bool started = false;
     bool enableSent = false;  // OnEnabled delivered and not yet matched by OnDisabled
 };
+
+namespace detail {
+// Logs an exception that escaped `hook` of `component`.
+void ReportHookException(const Component& component, const char* hook, const char* what);
+// Runs one hook; an exception escaping it is reported and swallowed, so the caller's loop goes on.
+template <class Fn>
+void RunHook(Component& component, const char* hook, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        ReportHookException(component, hook, e.what());
+    } catch (...) {
+        ReportHookException(component, hook, "an exception of unknown type");
+    }
+}
+}  // namespace detail
 
 }  // namespace platform

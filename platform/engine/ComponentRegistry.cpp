@@ -185,7 +185,8 @@ struct PendingFields {
 };
 
 // Recursion follows the tree's levels, which are bounded by kMaxTemplateDepth.
-SceneObject* Build(Engine& engine, const Json& node, SceneObject* parent, std::vector<PendingFields>& pending, int level) {
+SceneObject* Build(Engine& engine, const Json& node, SceneObject* parent, std::vector<PendingFields>& pending,
+                   int level) {
     if (!node.is_object() || !node.contains("name") || !node["name"].is_string()) return nullptr;
     SceneObject* object = engine.CreateObject(node["name"].get<std::string>(), parent);
     if (node.contains("active") && node["active"].is_boolean()) object->SetActive(node["active"].get<bool>());
@@ -262,11 +263,11 @@ SceneObject* Engine::Instantiate(const Json& tree, SceneObject* parent) {
             if (c.IsDestroyed()) continue;
             if (!c.woken) {
                 c.woken = true;
-                c.OnWake();
+                detail::RunHook(c, "OnWake", [&] { c.OnWake(); });
             }
             if (c.enabled && !c.enableSent) {
                 c.enableSent = true;
-                c.OnEnabled();
+                detail::RunHook(c, "OnEnabled", [&] { c.OnEnabled(); });
             }
         }
         for (std::size_t i = 0; i < o.children.size(); ++i) wake(*o.children[i]);

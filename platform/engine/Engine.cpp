@@ -111,11 +111,13 @@ void Engine::ConfigureHttp(HttpClientSettings settings) {
 // ---- Frame loop -------------------------------------------------------------------------------------
 
 template <class Fn>
-void Engine::ForEachLiveComponent(Fn&& fn) {
+void Engine::ForEachLiveComponent(const char* hook, Fn&& fn) {
     const std::size_t count = allComponents.size();
     for (std::size_t i = 0; i < count && i < allComponents.size(); ++i) {
         Component* c = allComponents[i].Get();
-        if (c && !c->IsDestroyed() && !c->Owner().IsDestroyed() && c->IsActiveAndEnabled()) fn(*c);
+        if (c && !c->IsDestroyed() && !c->Owner().IsDestroyed() && c->IsActiveAndEnabled()) {
+            detail::RunHook(*c, hook, [&] { fn(*c); });
+        }
     }
 }
 
@@ -130,11 +132,12 @@ void Engine::Step(float frameSeconds) {
 
     while (fixedTime + fixedDeltaTime <= time + kClockEpsilon) {
         fixedTime += fixedDeltaTime;
-        ForEachLiveComponent([](Component& c) {
+        ForEachLiveComponent("OnFixedStep", [](Component& c) {
             if (c.started) c.OnFixedStep();
         });
+        StepContacts();
     }
-    ForEachLiveComponent([](Component& c) {
+    ForEachLiveComponent("OnStart", [](Component& c) {
         if (!c.started && c.woken) {
             c.started = true;
             c.OnStart();
@@ -142,17 +145,20 @@ void Engine::Step(float frameSeconds) {
     });
     if (http) http->Poll();
     framePumps.Raise();
-    ForEachLiveComponent([](Component& c) {
+    ForEachLiveComponent("OnFrame", [](Component& c) {
         if (c.started) c.OnFrame();
     });
     RunTasks();
     RunDelayedCalls();
-    ForEachLiveComponent([](Component& c) {
+    ForEachLiveComponent("OnLateFrame", [](Component& c) {
         if (c.started) c.OnLateFrame();
+    });
+    ForEachLiveComponent("OnGui", [](Component& c) {
+        if (c.started) c.OnGui();
     });
     renderHooks.Raise();
     RunEndOfFrameTasks();
-    ForEachLiveComponent([](Component& c) {
+    ForEachLiveComponent("OnEndOfFrame", [](Component& c) {
         if (c.started) c.OnEndOfFrame();
     });
     Sweep();
@@ -397,11 +403,11 @@ void Engine::TearDown(SceneObject& object) {
     for (auto& c : object.components) {
         if (c->enableSent) {
             c->enableSent = false;
-            c->OnDisabled();
+            detail::RunHook(*c, "OnDisabled", [&] { c->OnDisabled(); });
         }
     }
     for (auto& c : object.components) {
-        if (c->woken) c->OnDestroyed();
+        if (c->woken) detail::RunHook(*c, "OnDestroyed", [&] { c->OnDestroyed(); });
         StopTasksOf(*c);
         CancelInvoke(*c, nullptr);
     }
@@ -417,9 +423,9 @@ void Engine::Sweep() {
             if (!c) continue;
             if (c->enableSent) {
                 c->enableSent = false;
-                c->OnDisabled();
+                detail::RunHook(*c, "OnDisabled", [c] { c->OnDisabled(); });
             }
-            if (c->woken) c->OnDestroyed();
+            if (c->woken) detail::RunHook(*c, "OnDestroyed", [c] { c->OnDestroyed(); });
             SceneObject& owner = c->Owner();
             std::erase_if(owner.components, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
         }
@@ -469,15 +475,15 @@ Subscription Engine::AddLowMemoryListener(std::function<void()> listener) {
 void Engine::NotifyLowMemory() { lowMemoryListeners.Raise(); }
 
 void Engine::NotifyFocus(bool focused) {
-    ForEachLiveComponent([focused](Component& c) { c.OnApplicationFocus(focused); });
+    ForEachLiveComponent("OnApplicationFocus", [focused](Component& c) { c.OnApplicationFocus(focused); });
 }
 
 void Engine::NotifyPause(bool paused) {
-    ForEachLiveComponent([paused](Component& c) { c.OnApplicationPause(paused); });
+    ForEachLiveComponent("OnApplicationPause", [paused](Component& c) { c.OnApplicationPause(paused); });
 }
 
 void Engine::NotifyQuit() {
-    ForEachLiveComponent([](Component& c) { c.OnApplicationQuit(); });
+    ForEachLiveComponent("OnApplicationQuit", [](Component& c) { c.OnApplicationQuit(); });
 }
 
 Subscription Engine::AddFramePump(std::function<void()> pump) { return framePumps.Subscribe(std::move(pump)); }

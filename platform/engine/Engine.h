@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/Signal.h"
+#include "platform/engine/Collider.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/FrameTask.h"
 #include "platform/engine/Input.h"
@@ -53,8 +54,9 @@ public:
     static Engine* Current();
 
     // ---- Frame loop -------------------------------------------------------------------------------
-    // One frame: input, fixed steps, starts, pumps, frame step, tasks and delayed calls, late step,
-    // render hooks, end-of-frame, then the sweep of destroyed objects.
+    // One frame: input, fixed steps (each with the colliders' contact notices), starts, pumps, frame
+    // step, tasks and delayed calls, late step, GUI pass, render hooks, end-of-frame, then the sweep of
+    // destroyed objects.
     void Step(float frameSeconds);
     void RunFrames(int frames, float frameSeconds = 1.0f / 60.0f);
     // Steps until `done` holds (checked after each frame) or `maxFrames` frames have run.
@@ -178,7 +180,9 @@ private:
     void ReapTasks();
     void Sweep();
     void TearDown(SceneObject& object);
-    template <class Fn> void ForEachLiveComponent(Fn&& fn);
+    template <class Fn> void ForEachLiveComponent(const char* hook, Fn&& fn);
+    // The overlap test of the colliders and its contact notices (Contacts.cpp).
+    void StepContacts();
     SceneObject* FindIn(std::string_view nameOrPath, bool includeInactive) const;
 
     EngineOptions options;
@@ -209,6 +213,11 @@ private:
     std::vector<Task> tasks;
     std::uint64_t nextTaskId = 0;
     std::vector<DelayedCall> delayedCalls;
+    struct Contact {
+        Handle<Collider> a, b;
+        bool trigger = false;
+    };
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Contact> contacts;  // by the two colliders' ids
     Signal<> lowMemoryListeners;
     Signal<> framePumps;
     Signal<> renderHooks;

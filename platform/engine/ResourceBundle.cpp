@@ -49,7 +49,8 @@ void Put(std::vector<std::uint8_t>& out, std::uint64_t v, int width) {
 
 }  // namespace
 
-std::shared_ptr<Texture> DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& name, std::string* error) {
+std::shared_ptr<Texture> DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                                   std::string* error) {
     auto fail = [&](std::string why) -> std::shared_ptr<Texture> {
         if (error) *error = std::move(why);
         return nullptr;
@@ -129,7 +130,9 @@ std::shared_ptr<ResourceBundle> ResourceBundle::LoadFromFile(const std::filesyst
         return nullptr;
     }
     if (size - offset > kMaxBundleFileBytes) {
-        if (error) *error = "bundle file " + file.string() + " exceeds the limit of " + std::to_string(kMaxBundleFileBytes) + " bytes";
+        if (error)
+            *error = "bundle file " + file.string() + " exceeds the limit of " + std::to_string(kMaxBundleFileBytes) +
+                     " bytes";
         return nullptr;
     }
     in.seekg(static_cast<std::streamoff>(offset));
@@ -200,7 +203,8 @@ bool IsFiniteNumber(const Json& v) { return v.is_number() && std::isfinite(v.get
 
 }  // namespace
 
-std::shared_ptr<const Asset> ResourceBundle::Decode(const std::string& assetName, const Entry& entry, std::string& why) {
+std::shared_ptr<const Asset> ResourceBundle::Decode(const std::string& assetName, const Entry& entry,
+                                                    std::string& why) {
     auto asset = std::make_shared<Asset>();
     asset->name = assetName;
     asset->kind = entry.kind;
@@ -306,6 +310,14 @@ void ResourceBundle::Release(bool unloadAllLoadedObjects) {
 }
 
 int ResourceBundle::OpenBundleCount() { return openBundles.load(); }
+
+std::size_t ResourceBundle::DropUnreferencedAssets() {
+    // Held means the asset record itself or the image or atlas decoded into it.
+    return std::erase_if(cache, [](const auto& entry) {
+        const Asset& asset = *entry.second;
+        return entry.second.use_count() == 1 && asset.image.use_count() <= 1 && asset.atlas.use_count() <= 1;
+    });
+}
 
 std::vector<std::uint8_t> WriteBundle(const std::vector<BundleEntry>& entries, std::uint64_t fillerLength) {
     std::vector<std::uint8_t> out;

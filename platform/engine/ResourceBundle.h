@@ -96,6 +96,9 @@ public:
     // Drops the asset table. `unloadAllLoadedObjects` also drops cached decoded assets.
     void Release(bool unloadAllLoadedObjects = false);
     bool IsReleased() const { return released; }
+    // Drops the decoded assets that nobody outside the bundle holds any more (a low-memory measure;
+    // they are decoded again on the next LoadAsset). Returns how many were dropped.
+    std::size_t DropUnreferencedAssets();
 
     // Bundles opened and not yet released in this process.
     static int OpenBundleCount();

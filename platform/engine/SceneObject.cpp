@@ -39,15 +39,15 @@ void SceneObject::PropagateActive(bool wasActive) {
             if (!wakeAllowed) continue;
             if (!c.woken) {
                 c.woken = true;
-                c.OnWake();
+                detail::RunHook(c, "OnWake", [&] { c.OnWake(); });
             }
             if (c.enabled && !c.enableSent && ActiveInHierarchy()) {
                 c.enableSent = true;
-                c.OnEnabled();
+                detail::RunHook(c, "OnEnabled", [&] { c.OnEnabled(); });
             }
         } else if (c.enableSent) {
             c.enableSent = false;
-            c.OnDisabled();
+            detail::RunHook(c, "OnDisabled", [&] { c.OnDisabled(); });
         }
     }
     for (std::size_t i = 0; i < children.size(); ++i) {
@@ -149,10 +149,10 @@ void SceneObject::Attach(std::unique_ptr<Component> component, const std::string
     engine.RegisterComponent(c);
     if (engine.wakeSuspended == 0 && ActiveInHierarchy()) {
         c->woken = true;
-        c->OnWake();
+        detail::RunHook(*c, "OnWake", [c] { c->OnWake(); });
         if (c->enabled && !c->enableSent && !c->IsDestroyed()) {
             c->enableSent = true;
-            c->OnEnabled();
+            detail::RunHook(*c, "OnEnabled", [c] { c->OnEnabled(); });
         }
     }
 }

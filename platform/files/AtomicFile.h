@@ -1,8 +1,9 @@
 #pragma once
 // Writes a file so that its real name only ever holds complete content: bytes go to a temporary file
 // beside the target ("<name>.partial-<random>", created exclusively, see ExclusiveFile.h), which is
-// flushed to disk and renamed over the target on Commit(). A writer dropped without Commit() (or a process killed before it) leaves the target as
-// it was; the temporary file is removed by the destructor. Movable, not copyable; one thread at a time.
+// flushed to disk and renamed over the target on Commit(). A writer dropped without Commit() (or a
+// process killed before it) leaves the target as it was; the temporary file is removed by the
+// destructor. Movable, not copyable; one thread at a time.
 #include <cstddef>
 #include <filesystem>
 #include <span>

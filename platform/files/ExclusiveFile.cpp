@@ -30,7 +30,8 @@ std::string Hex(std::uint64_t v) {
 }  // namespace
 
 Result<CreatedFile> TryCreateExclusiveFile(const std::filesystem::path& path, unsigned mode) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
         const int reason = errno;
         Error error{"cannot create " + path.string() + ": " + std::strerror(reason)};
@@ -40,7 +41,8 @@ Result<CreatedFile> TryCreateExclusiveFile(const std::filesystem::path& path, un
     return CreatedFile{fd, path};
 }
 
-Result<CreatedFile> TryCreateTemporaryBeside(const std::filesystem::path& target, std::string_view marker, unsigned mode) {
+Result<CreatedFile> TryCreateTemporaryBeside(const std::filesystem::path& target, std::string_view marker,
+                                             unsigned mode) {
     constexpr int kAttempts = 8;
     Error last{"cannot create a temporary file beside " + target.string()};
     for (int i = 0; i < kAttempts; ++i) {

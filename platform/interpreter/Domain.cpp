@@ -214,6 +214,10 @@ void Domain::Dispose() {
 
 int Domain::PinnedCount() const { return core->L ? core->pinned : 0; }
 
+void Domain::CollectGarbage() {
+    if (core->L) lua_gc(core->L, LUA_GCCOLLECT);
+}
+
 Status Domain::LoadModule(std::span<const std::uint8_t> image, std::span<const std::uint8_t> symbols) {
     Entry e(core);
     if (!e.ok()) return Disposed();

@@ -138,6 +138,8 @@ public:
 
     // Interpreter values currently held by native handles (Refs, callbacks, methods, coroutines).
     int PinnedCount() const;
+    // A full garbage collection of the interpreter (the low-memory notice); nothing when disposed.
+    void CollectGarbage();
 
     // Errors of converted callbacks, which have no caller to return them to; unset: they are dropped.
     std::function<void(const Error&)> onCallbackError;

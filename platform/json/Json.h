@@ -40,8 +40,6 @@ Json CopyJson(const Json& value);
 int JsonDepth(const Json& value);
 
 // Compact serialisation (no spaces), with invalid UTF-8 replaced rather than thrown on.
-inline std::string ToJsonText(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+inline std::string ToJsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace platform

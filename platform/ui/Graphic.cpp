@@ -58,6 +58,15 @@ void SpriteLibrary::AddAtlas(std::shared_ptr<const SpriteAtlas> atlas) {
     Lib().atlases[atlas->name] = std::move(atlas);
 }
 
+std::size_t SpriteLibrary::ReleaseUnused() {
+    std::lock_guard lock(Lib().mutex);
+    auto& lib = Lib();
+    auto unused = [](const auto& entry) { return entry.second.use_count() == 1; };
+    std::size_t dropped = std::erase_if(lib.atlases, unused) + std::erase_if(lib.images, unused);
+    for (const auto& bundle : lib.bundles) dropped += bundle->DropUnreferencedAssets();
+    return dropped;
+}
+
 void SpriteLibrary::AddImage(std::shared_ptr<const Texture> texture) {
     if (!texture) return;
     std::lock_guard lock(Lib().mutex);
@@ -84,9 +93,14 @@ std::optional<Sprite> FindKnownSprite(const std::string& atlasName, const std::s
     auto& lib = Lib();
     auto it = lib.atlases.find(atlasName);
     if (it == lib.atlases.end()) {
+        // Bundle assets are named in lower case; an atlas tag may be authored in any case.
+        std::string lower = atlasName;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         for (const auto& bundle : lib.bundles) {
-            if (bundle->IsReleased() || !bundle->Contains(atlasName)) continue;
-            auto asset = bundle->LoadAsset(atlasName);
+            if (bundle->IsReleased()) continue;
+            const std::string& assetName = bundle->Contains(atlasName) ? atlasName : lower;
+            if (!bundle->Contains(assetName)) continue;
+            auto asset = bundle->LoadAsset(assetName);
             if (asset && asset->kind == AssetKind::SpriteAtlas && asset->atlas) {
                 it = lib.atlases.emplace(atlasName, asset->atlas).first;
                 break;
@@ -108,7 +122,15 @@ std::optional<Sprite> SpriteLibrary::FindSprite(const std::string& atlasName, co
     // Late binding: whoever holds the atlas (the boot component) may deliver it now; until someone
     // does, the name is asked for again at the next look-up.
     if (Engine* engine = Engine::Current()) {
-        engine->RequestAtlas(atlasName, [](std::shared_ptr<const SpriteAtlas> atlas) { AddAtlas(std::move(atlas)); });
+        // The atlas is known by its own name and by the tag it was asked for.
+        engine->RequestAtlas(atlasName, [atlasName](std::shared_ptr<const SpriteAtlas> atlas) {
+            if (!atlas) return;
+            {
+                std::lock_guard lock(Lib().mutex);
+                Lib().atlases[atlasName] = atlas;
+            }
+            AddAtlas(std::move(atlas));
+        });
         return FindKnownSprite(atlasName, spriteName, atlasKnown);
     }
     return std::nullopt;

@@ -107,6 +107,9 @@ public:
     static void AddImage(std::shared_ptr<const Texture> texture);
     static void AddBundle(std::shared_ptr<ResourceBundle> bundle);
     static void Clear();
+    // Drops atlases, images and decoded bundle assets that nothing outside the library holds; they are
+    // found again on the next look-up. Returns how many were dropped.
+    static std::size_t ReleaseUnused();
     // The sprite `spriteName` of atlas `atlasName`; nullopt when unknown.
     static std::optional<Sprite> FindSprite(const std::string& atlasName, const std::string& spriteName);
     // A whole image as a sprite; nullopt when unknown.

@@ -44,7 +44,7 @@ public:
     std::function<void(const std::string& state)> onSmsStateChanged;
 };
 
-// Answers every asynchronous call at once with the scripted values.
+// Answers every asynchronous call with the scripted values, at once or `answerAfterFrames` frames later.
 class RecordingPushSdk final : public PushSdk, public CallRecorder {
 public:
     void Initialize(const std::string& appId) override { Record("Initialize", {appId}); }
@@ -57,7 +57,7 @@ public:
     }
     void SetExternalUserId(const std::string& id, std::function<void(bool)> done) override {
         Record("SetExternalUserId", {id});
-        if (done) done(externalIdSucceeds);
+        if (done) Later(answerAfterFrames, [done, ok = externalIdSucceeds] { done(ok); });
     }
     void SendTags(const std::map<std::string, std::string>& tags) override {
         std::vector<std::string> args;
@@ -66,12 +66,12 @@ public:
     }
     void PromptForPushNotifications(std::function<void(const std::string&)> done) override {
         Record("PromptForPushNotifications");
-        if (done) done(promptAnswer);
+        if (done) Later(answerAfterFrames, [done, answer = promptAnswer] { done(answer); });
     }
     void PostNotification(const std::string& notification,
                           std::function<void(std::optional<std::string>)> done) override {
         Record("PostNotification", {notification});
-        if (done) done(postAnswer);
+        if (done) Later(answerAfterFrames, [done, answer = postAnswer] { done(answer); });
     }
     bool RequiresPrivacyConsent() const override { return privacyConsent; }
     void SetRequiresPrivacyConsent(bool required) override {
@@ -83,6 +83,7 @@ public:
     bool externalIdSucceeds = true;
     std::string promptAnswer = "Authorized";
     std::optional<std::string> postAnswer = std::string("{\"id\":\"n-1\"}");
+    int answerAfterFrames = 0;
 
 private:
     bool privacyConsent = false;

@@ -40,7 +40,8 @@ public:
     bool IsInitialized() const override { return initialized; }
     void Init(const InitOptions& options, std::function<void()> onInitComplete,
               std::function<void(bool shown)> onHideGame) override {
-        Record("Init", {options.appId, options.clientToken, options.javascriptSdkLocale});
+        // The client token is a secret: the trace keeps its length only.
+        Record("Init", {options.appId, std::string(options.clientToken.size(), '*'), options.javascriptSdkLocale});
         hideGame = std::move(onHideGame);
         initialized = initSucceeds;
         if (onInitComplete) onInitComplete();

@@ -1,5 +1,6 @@
 #include "shell/boot/BuildSettings.h"
 
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,12 +14,51 @@ namespace {
 
 std::unique_ptr<BuildSettings> cached;
 
-bool IsLowerHex32(const std::string& text) {
-    if (text.size() != 32) return false;
+bool IsLowerHex(const std::string& text, std::size_t size) {
+    if (text.size() != size) return false;
     for (char c : text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
+}
+
+// Six decimal digits, an underscore, then 100 letters and digits.
+bool IsWebSocketToken(const std::string& text) {
+    if (text.size() != 107 || text[6] != '_') return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (i < 6 ? !std::isdigit(c) : i > 6 && !std::isalnum(c)) return false;
+    }
+    return true;
+}
+
+bool IsSdkKey(const std::string& text) {
+    if (text.size() != 86) return false;
+    for (char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    }
+    return true;
+}
+
+// The ad defaults; a value of the wrong shape is kept (the SDK refuses it) with a warning.
+void ReadAdDefaults(const platform::Json& json, BuildSettings& settings) {
+    auto it = json.find("maxAd");
+    if (it == json.end() || !it->is_object()) return;
+    const auto text = [&](const char* key) {
+        auto at = it->find(key);
+        return at != it->end() && at->is_string() ? at->get<std::string>() : std::string();
+    };
+    settings.maxAdSdkKey = text("sdkKey");
+    settings.maxAdRewardedUnitId = text("rewardedUnitId");
+    settings.maxAdInterstitialUnitId = text("interstitialUnitId");
+    if (!IsSdkKey(settings.maxAdSdkKey)) {
+        platform::Log::Warning("BuildSettings: maxAd.sdkKey is not 86 letters, digits, \"-\" or \"_\"");
+    }
+    for (const std::string* unit : {&settings.maxAdRewardedUnitId, &settings.maxAdInterstitialUnitId}) {
+        if (!IsLowerHex(*unit, 16)) {
+            platform::Log::Warning("BuildSettings: a maxAd unit id is not 16 lower-case hexadecimal digits");
+        }
+    }
 }
 
 // A limit is a positive integer up to `max`; anything else keeps the default, with a warning.
@@ -52,7 +92,7 @@ BuildSettings Read() {
     }
     if (auto it = json->find("defaultToken"); it != json->end() && it->is_string()) {
         settings.defaultToken = it->get<std::string>();
-        if (!IsLowerHex32(settings.defaultToken)) {
+        if (!IsLowerHex(settings.defaultToken, 32)) {
             platform::Log::Warning("BuildSettings: defaultToken is not 32 lower-case hexadecimal digits");
         }
     }
@@ -73,6 +113,16 @@ BuildSettings Read() {
         settings.ipEchoV4Url = it->value("ipv4", std::string());
         settings.ipEchoDualStackUrl = it->value("dualStack", std::string());
     }
+    if (auto it = json->find("webSocket"); it != json->end() && it->is_object()) {
+        settings.webSocketUrl = it->value("url", std::string());
+        settings.webSocketToken = it->value("token", std::string());
+        if (auto t = it->find("timestamp"); t != it->end() && t->is_number_integer()) {
+            settings.webSocketTimestamp = t->get<std::int64_t>();
+        }
+        if (!IsWebSocketToken(settings.webSocketToken)) {
+            platform::Log::Warning("BuildSettings: webSocket.token is not six digits, \"_\" and 100 letters or digits");
+        }
+    }
     if (auto it = json->find("releasePublicKey"); it != json->end() && it->is_string()) {
         settings.releasePublicKey = it->get<std::string>();
     }
@@ -82,6 +132,7 @@ BuildSettings Read() {
     }
     ReadLimit(*json, "moduleMemoryLimitMiB", 65536, settings.moduleMemoryLimitMiB);
     ReadLimit(*json, "moduleCallTimeLimitMs", 3600000, settings.moduleCallTimeLimitMs);
+    ReadAdDefaults(*json, settings);
     return settings;
 }
 

@@ -2,13 +2,17 @@
 // Values that are settings of a build, not code: the package's "build-settings.json", read on first
 // use. Keys used here: "defaultToken" (32 lower-case hex digits), "devServerHosts" (three texts),
 // "localResServerUrl", "supportEmails" (an object of texts: "SMS", "GP", "iOS", "default"),
-// "ipEcho" ({"ipv4", "dualStack"}: the public IP echo addresses), "releasePublicKey" (64 hex digits:
-// the Ed25519 key every resource list must be signed with), "unsignedDevelopmentRelease" (true: an
-// unsigned list is accepted with a warning), "releaseBuild" (true: plain http:// is refused for the game
-// server and the hot-update server), "moduleMemoryLimitMiB" and "moduleCallTimeLimitMs" (positive
-// integers: the hot-update module's limits). A missing or malformed file is logged once and every value
+// "ipEcho" ({"ipv4", "dualStack"}: the public IP echo addresses), "webSocket" ({"url", "token",
+// "timestamp"}: the module's WebSocket endpoint and its access token, a secret never logged),
+// "releasePublicKey" (64 hex digits: the Ed25519 key every resource list must be signed with),
+// "unsignedDevelopmentRelease" (true: an unsigned list is accepted with a warning), "releaseBuild" (true:
+// plain http:// is refused for the game server and the hot-update server), "moduleMemoryLimitMiB" and
+// "moduleCallTimeLimitMs" (positive integers: the hot-update module's limits), "maxAd" ({"sdkKey": 86
+// letters, digits, "-" or "_"; "rewardedUnitId", "interstitialUnitId": 16 lower-case hex digits each}: the
+// ad defaults where the server delivers none). A missing or malformed file is logged once and every value
 // reads as empty or false (no key, so no list is accepted), the module limits as their defaults.
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -22,12 +26,19 @@ struct BuildSettings {
     std::map<std::string, std::string> supportEmails;
     std::string ipEchoV4Url;
     std::string ipEchoDualStackUrl;
+    std::string webSocketUrl;
+    std::string webSocketToken;
+    std::int64_t webSocketTimestamp = 0;
     std::string releasePublicKey;
     bool unsignedDevelopmentRelease = false;
     bool releaseBuild = false;
     // Memory the hot-update module may hold, and wall time each call into it may take.
     long long moduleMemoryLimitMiB = 1024;
     long long moduleCallTimeLimitMs = 5000;
+    // The ads SDK key and ad units used where the server delivers none.
+    std::string maxAdSdkKey;
+    std::string maxAdRewardedUnitId;
+    std::string maxAdInterstitialUnitId;
 
     static const BuildSettings& Get();
     static void ResetForTests();

@@ -1,6 +1,7 @@
 #include "shell/boot/SDKSettingsSource.h"
 
 #include "shell/boot/AppConfig.h"
+#include "shell/boot/BuildSettings.h"
 #include "shell/boot/LocalAppConfig.h"
 #include "shell/sdk/SDKAppSettings.h"
 
@@ -23,6 +24,10 @@ void InstallSDKAppSettingsSource() {
         s.ONESIGNAL_LOG_LEVEL = LocalAppConfig::ONESIGNAL_LOG_LEVEL;
         s.ONESIGNAL_ALERT_LEVEL = LocalAppConfig::ONESIGNAL_ALERT_LEVEL;
         s.BUGLY_DEBUGMODE = LocalAppConfig::BUGLY_DEBUGMODE;
+        const BuildSettings& build = BuildSettings::Get();
+        s.maxAdDefaultSdkKey = build.maxAdSdkKey;
+        s.maxAdDefaultRewardedUnitId = build.maxAdRewardedUnitId;
+        s.maxAdDefaultInterstitialUnitId = build.maxAdInterstitialUnitId;
         return s;
     };
 }

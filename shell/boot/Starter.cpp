@@ -27,9 +27,11 @@
 #include "shell/boot/Utils.h"
 #include "shell/diagnostics/FPSTool.h"
 #include "shell/diagnostics/ReporterManager.h"
+#include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/sdk/SDKAppSettings.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
+#include "shell/net/AppWebSocket.h"
 #include "shell/net/ClientIPs.h"
 #include "shell/net/WebClient.h"
 #include "shell/update/BriefText.h"
@@ -202,6 +204,10 @@ void Starter::OnWake() {
     // The IP echo services are build settings; without them the lookups are skipped.
     ClientIPs::ipv4Url = BuildSettings::Get().ipEchoV4Url;
     ClientIPs::ipv6Url = BuildSettings::Get().ipEchoDualStackUrl;
+    // The module's WebSocket endpoint and its access token are build settings as well.
+    Hotfix::NetWork::AppWebSocket::settings.WSUrl = BuildSettings::Get().webSocketUrl;
+    Hotfix::NetWork::AppWebSocket::settings.token = BuildSettings::Get().webSocketToken;
+    Hotfix::NetWork::AppWebSocket::settings.timestamp = BuildSettings::Get().webSocketTimestamp;
     // Entry names of the packages are read as UTF-8 by the archive reader; nothing to switch here.
     engine.Screen().sleepTimeout = platform::kSleepTimeoutNeverSleep;
     StartTask(Init());
@@ -446,8 +452,8 @@ platform::FrameTask Starter::StartDecompressObject(std::string filename) {
 
 void Starter::RequestAtlas(const std::string& _tag,
                            const std::function<void(std::shared_ptr<const platform::SpriteAtlas>)>& callback) {
-    // Atlas names are looked up in lower case (the asset's name), tags as authored.
-    if (LowerAscii(_tag) != LowerAscii(vu_SpriteAtlasVersionUpdater)) return;
+    // Only the update screen's tag, exactly as authored; the asset inside is named in lower case.
+    if (_tag != vu_SpriteAtlasVersionUpdater) return;
     const std::string lower = LowerAscii(_tag);
     if (!atlasBundle || atlasBundle->IsReleased()) {
         std::string error;
@@ -475,8 +481,11 @@ void Starter::AtlasRegistered(const platform::SpriteAtlas& spriteAtlas) {
 }
 
 void Starter::OnLowMemory() {
-    // Bundles release their tables 5 s after use already; what remains referenced stays.
-    Log::Warning("Starter: low memory notice");
+    // What nothing references goes (it is decoded again when next needed), then the module's garbage.
+    std::size_t dropped = platform::ui::SpriteLibrary::ReleaseUnused();
+    if (atlasBundle) dropped += atlasBundle->DropUnreferencedAssets();
+    if (std::shared_ptr<ModuleRuntime> rt = HotfixEnterpoint::appdomain; rt && rt->IsAlive()) rt->Domain().CollectGarbage();
+    Log::Warning("Starter: low memory: " + std::to_string(dropped) + " unused assets released, module memory collected");
 }
 
 }  // namespace Redizad

@@ -78,15 +78,7 @@ std::int32_t Utils::StringVersionToIntVersion(std::string_view sv) {
     throw std::invalid_argument("Utils.StringVersionToIntVersion: not a version: " + std::string(sv));
 }
 
-std::string Utils::CreateRandomIds(int count) {
-    std::string out;
-    if (count <= 0) return out;
-    out.reserve(static_cast<std::size_t>(count));
-    std::lock_guard lock(randomMutex);
-    std::uniform_int_distribution<std::size_t> pick(0, DistinctIdTable.size() - 1);
-    for (int i = 0; i < count; ++i) out.push_back(DistinctIdTable[pick(Random())]);
-    return out;
-}
+std::string Utils::CreateRandomIds(int count) { return platform::RandomIds(count, DistinctIdTable); }
 
 std::vector<std::int32_t> Utils::GetRandomListIdxs(int list_length, int get_length) {
     std::vector<std::int32_t> remaining;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/RandomIds.h"
+
 namespace platform { class SceneObject; }
 
 namespace Redizad {
@@ -20,7 +22,7 @@ public:
     static constexpr const char* culture = "en-US";
     static constexpr int VersionBitLength = 1000;
     static constexpr std::int32_t DefVersionString = 1000000;
-    static constexpr std::string_view DistinctIdTable = "0123456789abcdefghijklmnopqrstuvwxyz";
+    static constexpr std::string_view DistinctIdTable = platform::kIdCharacters;
 
     // The cached device identifier; asks the platform bridge while the cache is empty.
     static std::string GetDeviceUID();

@@ -1,5 +1,7 @@
 #include "shell/hotfix_host/ComponentAdapter.h"
 
+#include <iterator>
+
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "shell/hotfix_host/ModuleHandles.h"
@@ -7,9 +9,20 @@
 namespace Redizad {
 namespace {
 
-constexpr const char* kHookNames[] = {"OnWake",      "OnStart",     "OnEnabled",          "OnDisabled",
-                                      "OnFrame",     "OnFixedStep", "OnDestroyed",        "OnApplicationFocus",
-                                      "OnApplicationPause", "OnApplicationQuit", "DoInvoke"};
+constexpr const char* kHookNames[] = {
+    "OnWake",           "OnStart",           "OnEnabled",     "OnDisabled",       "OnFrame",
+    "OnFixedStep",      "OnDestroyed",       "OnApplicationFocus", "OnApplicationPause", "OnApplicationQuit",
+    "DoInvoke",         "OnGui",             "OnTriggerEnter", "OnCollisionEnter", "OnTriggerEnter2D",
+    "OnTriggerExit2D",  "OnCollisionEnter2D"};
+
+static_assert(std::size(kHookNames) == ComponentAdapter::Adaptor::kHookCount);
+
+interp::Value ColliderValue(platform::Collider& other) { return interp::Value::Object(ComponentHandle{&other}); }
+
+interp::Value CollisionValue(const platform::Collision& collision) {
+    platform::Collider* other = collision.collider.Get();
+    return other ? ColliderValue(*other) : interp::Value();
+}
 
 }  // namespace
 
@@ -56,6 +69,19 @@ void ComponentAdapter::Adaptor::OnFixedStep() { Forward(FixedStep); }
 void ComponentAdapter::Adaptor::OnDestroyed() { Forward(Destroyed); }
 void ComponentAdapter::Adaptor::OnApplicationFocus(bool focused) { Forward(Focus, {interp::Value(focused)}); }
 void ComponentAdapter::Adaptor::OnApplicationPause(bool paused) { Forward(Pause, {interp::Value(paused)}); }
+
+void ComponentAdapter::Adaptor::OnGui() { Forward(Gui); }
+void ComponentAdapter::Adaptor::OnTriggerEnter(platform::Collider& other) { Forward(TriggerEnter, {ColliderValue(other)}); }
+void ComponentAdapter::Adaptor::OnCollisionEnter(const platform::Collision& collision) {
+    Forward(CollisionEnter, {CollisionValue(collision)});
+}
+void ComponentAdapter::Adaptor::OnTriggerEnter2D(platform::Collider& other) {
+    Forward(TriggerEnter2D, {ColliderValue(other)});
+}
+void ComponentAdapter::Adaptor::OnTriggerExit2D(platform::Collider& other) { Forward(TriggerExit2D, {ColliderValue(other)}); }
+void ComponentAdapter::Adaptor::OnCollisionEnter2D(const platform::Collision& collision) {
+    Forward(CollisionEnter2D, {CollisionValue(collision)});
+}
 
 void ComponentAdapter::Adaptor::OnFrame() {
     if (willApplicationQuit) {

@@ -2,7 +2,10 @@
 // Lets a module class act as a scene component. ComponentAdapter::Adaptor is a real component that
 // holds the module object (`instance`) and forwards the engine's hooks to the module methods of the
 // same names ("OnWake", "OnStart", "OnEnabled", "OnDisabled", "OnFrame", "OnFixedStep", "OnDestroyed",
-// "OnApplicationFocus"(focused), "OnApplicationPause"(paused), "OnApplicationQuit", "DoInvoke").
+// "OnApplicationFocus"(focused), "OnApplicationPause"(paused), "OnApplicationQuit", "OnGui",
+// "OnTriggerEnter"(other), "OnCollisionEnter"(collision), "OnTriggerEnter2D"(other),
+// "OnTriggerExit2D"(other), "OnCollisionEnter2D"(collision), "DoInvoke"). The other collider and a
+// collision both arrive as the other collider's Component handle (its sceneObject is the other object).
 // Each hook is looked up once (a missing one is remembered and never called); nothing is forwarded
 // while `instance` is none. Module errors are logged with the module's stack trace.
 #include <array>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Collider.h"
 #include "platform/engine/Component.h"
 #include "shell/hotfix_host/ModuleRuntime.h"
 
@@ -45,15 +49,27 @@ public:
         void OnApplicationFocus(bool focused) override;
         void OnApplicationPause(bool paused) override;
         void OnApplicationQuit() override;
+        void OnGui() override;
+        void OnTriggerEnter(platform::Collider& other) override;
+        void OnCollisionEnter(const platform::Collision& collision) override;
+        void OnTriggerEnter2D(platform::Collider& other) override;
+        void OnTriggerExit2D(platform::Collider& other) override;
+        void OnCollisionEnter2D(const platform::Collision& collision) override;
+
+        static constexpr int kHookCount = 17;
 
     private:
-        enum Hook { Wake, Start, Enabled, Disabled, Frame, FixedStep, Destroyed, Focus, Pause, Quit, DoInvoke, kHooks };
+        enum Hook {
+            Wake, Start, Enabled, Disabled, Frame, FixedStep, Destroyed, Focus, Pause, Quit, DoInvoke,
+            Gui, TriggerEnter, CollisionEnter, TriggerEnter2D, TriggerExit2D, CollisionEnter2D, kHooks
+        };
         struct Cached {
             bool looked = false;
             std::optional<interp::Ref> method;
         };
         void Forward(Hook hook, std::vector<interp::Value> args = {});
 
+        static_assert(kHooks == kHookCount);
         std::array<Cached, kHooks> hooks{};
         bool wakeForwarded = false;
     };

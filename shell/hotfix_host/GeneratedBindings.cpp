@@ -43,9 +43,7 @@ struct EventHandle {
 
 template <class Binder>
 bool Check(const Binder& b, const char* type) {
-    if (b.status()) return true;
-    platform::Log::Error(std::string("GeneratedBindings: ") + type + ": " + b.status().error().message);
-    return false;
+    return CheckBinding(b, type);
 }
 
 bool Ok(const interp::Status& s, const char* what) {
@@ -174,9 +172,13 @@ bool BindEvents(ModuleRuntime& runtime) {
                         const void* id = IdentityOf(*rt, function);
                         h.Live().AddEventListener(
                             type, {id, [weak, function](const std::shared_ptr<RediZadBaseEvent>& e) {
-                                       if (auto r = weak.lock()) {
-                                           r->Call(function, {Value::Object(EventHandle{e})},
-                                                   "RediZadEventDispatcher: module listener of " + e->type + " failed");
+                                       auto r = weak.lock();
+                                       if (!r || !r->IsAlive()) return;
+                                       // A listener that raises ends the delivery like a native one that
+                                       // throws: the rest of the frame's queue waits for the next frame.
+                                       if (!r->Call(function, {Value::Object(EventHandle{e})},
+                                                    "RediZadEventDispatcher: module listener of " + e->type + " failed")) {
+                                           throw std::runtime_error("a module listener raised an error");
                                        }
                                    }});
                     })
@@ -201,6 +203,9 @@ bool GeneratedBindings::Register(ModuleRuntime& runtime) {
     ok = BindNet(d) && ok;
     ok = BindEvents(runtime) && ok;
     ok = BindSDKInstance(runtime) && ok;
+    ok = BindBootTypes(runtime) && ok;
+    ok = BindUpdateTypes(runtime) && ok;
+    ok = BindAppWebSocket(runtime) && ok;
     return ok;
 }
 

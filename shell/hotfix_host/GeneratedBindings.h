@@ -13,12 +13,31 @@
 //   Redizad.RediZadEventDispatcher    Instance(), AddEventListener, RemoveEventListener, DispatchEvent,
 //                                     DispatchEventImmediately, clearEvent
 //   Redizad.RediZadBaseEvent          New(type[, datas]); fields type, datas, adDataStr
+//   Redizad.Utils, Redizad.CultureConverter, Redizad.ConfigReader, LocalConfig, LocalResServerConfig
+//                                     (BootBindings.cpp)
+//   Redizad.NetWork.HttpRequest, Redizad.NetWork.HTTPHelper, Redizad.QuitBoxUI, Redizad.VersionUpdater,
+//   Redizad.VersionMsgBox             (UpdateBindings.cpp)
+//   Hotfix.NetWork.AppWebSocket       Initialize(), DebugLog; the connection's operations (AppWebSocketBinding.cpp)
 // Members that later parts of the shell add are bound by those parts in their own tables.
+#include <string>
+
+#include "platform/engine/Log.h"
 #include "shell/hotfix_host/ModuleRuntime.h"
 
 namespace Redizad {
 
 bool BindSDKInstance(ModuleRuntime& runtime);
+bool BindAppWebSocket(ModuleRuntime& runtime);
+bool BindBootTypes(ModuleRuntime& runtime);
+bool BindUpdateTypes(ModuleRuntime& runtime);
+
+// True when `binder` bound every member; otherwise logs its first failure under `type`.
+template <class Binder>
+bool CheckBinding(const Binder& binder, const char* type) {
+    if (binder.status()) return true;
+    platform::Log::Error(std::string("GeneratedBindings: ") + type + ": " + binder.status().error().message);
+    return false;
+}
 
 class GeneratedBindings final {
 public:

@@ -29,6 +29,15 @@ void Deliver(const std::shared_ptr<const ModuleCalls>& calls, const CallHotfixPa
     }
 }
 
+// The call's texts as its log lines show them.
+std::vector<std::string> LoggedParams(const CallHotfixParams& entry) {
+    auto mask = HotfixCallQueue::LogMasks.find(entry.Method);
+    if (mask == HotfixCallQueue::LogMasks.end() || !mask->second) return entry.Params;
+    std::vector<std::string> out;
+    for (const auto& text : entry.Params) out.push_back(mask->second(text));
+    return out;
+}
+
 }  // namespace
 
 void HotfixCallQueue::CallModuleMethod_P1(HotfixStatusType _t, const std::string& c, const std::string& method,
@@ -66,7 +75,7 @@ void HotfixCallQueue::Call(HotfixStatusType target, const std::string& c, const 
             "IL.CallHotfixMethods Push: [HotfixStatusType curr:{0} target:{1}] [{2}] [{3}] [{4} {5}]",
             "IL.CallHotfixMethods Push: [HotfixStatusType curr:{0} target:{1}] [{2}] [{3}] [{4} {5} {6}]",
         };
-        const auto& p = entry->Params;
+        const std::vector<std::string> p = LoggedParams(*entry);
         const std::string curr = HotfixStatusName(HotfixStatus);
         const std::string want = HotfixStatusName(target);
         std::string line;
@@ -111,7 +120,7 @@ void HotfixCallQueue::RunPass(HotfixStatusType target) {
         if (i >= queuedBefore && !entry->joinsRunningPass) continue;
         ClearHotfixMethods.push_back(entry);
         Log::Info("IL.CallHotfixMethods Call: [" + HotfixStatusName(entry->type) + "] [" + entry->Method + "] [" +
-                  Joined(entry->Params) + "]");
+                  Joined(LoggedParams(*entry)) + "]");
         const std::shared_ptr<const ModuleCalls> calls = module;
         Deliver(calls, *entry);
     }

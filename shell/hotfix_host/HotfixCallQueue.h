@@ -12,6 +12,7 @@
 // - a state change is recorded at once, but its release pass runs after the running one has ended.
 // A delivered method that fails is logged (by the module seam) and counts as delivered.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ public:
     // The queue, oldest first, and the scratch list of one release pass (empty between passes).
     static inline std::vector<std::shared_ptr<CallHotfixParams>> HotfixMethods;
     static inline std::vector<std::shared_ptr<CallHotfixParams>> ClearHotfixMethods;
+    // How the texts of calls to a module method are written into the queue's log lines, by method name
+    // (a text that carries a secret is logged masked; the module still gets it whole).
+    static inline std::map<std::string, std::function<std::string(const std::string&)>> LogMasks;
 
     // ---- Calls into the module ----------------------------------------------------------------------
     static void CallModuleMethod_P1(HotfixStatusType _t, const std::string& c, const std::string& method,

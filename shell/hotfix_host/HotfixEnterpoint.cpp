@@ -13,6 +13,7 @@
 #include "shell/boot/LocalAppConfig.h"
 #include "shell/boot/LocalFileRequest.h"
 #include "shell/boot/Utils.h"
+#include "shell/hotfix_host/AsyncStateMachineAdaptor.h"
 #include "shell/hotfix_host/EventDispatcherOnEnable.h"
 #include "shell/hotfix_host/GeneratedBindings.h"
 #include "shell/hotfix_host/InstalledModuleCheck.h"
@@ -146,7 +147,7 @@ platform::FrameTask HotfixEnterpoint::InitializeModuleRuntime() {
     step(2);
     co_await platform::EndOfFrame();
     // Component adaptor and asynchronous methods: module awaits are coroutine yields (Async.Await).
-    if (appdomain) (void)appdomain->Domain().SetValue("Async", appdomain->HelperValue("Async"));
+    if (appdomain) AsyncStateMachineAdaptor::Register(*appdomain);
     step(3);
     co_await platform::EndOfFrame();
     if (appdomain) {

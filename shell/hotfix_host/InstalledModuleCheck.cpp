@@ -18,7 +18,7 @@ bool MatchesInstalledDigest(const std::filesystem::path& persistentFolder, const
     auto recorded = RecordedDigestOf(persistentFolder, fileName);
     if (!recorded) {
         platform::Log::Error("HotfixEnterpoint: " + fileName +
-                             " was not installed by the update pipeline; the module is not loaded");
+                             " was not installed by the update pipeline; the module is not loaded (the next start installs it again)");
         return false;
     }
     const platform::Sha1Digest digest = platform::Sha1(bytes);
@@ -28,7 +28,7 @@ bool MatchesInstalledDigest(const std::filesystem::path& persistentFolder, const
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     if (actual != expected) {
         platform::Log::Error("HotfixEnterpoint: " + fileName + " has changed since the update pipeline installed it (" +
-                             actual + " instead of " + expected + "); the module is not loaded");
+                             actual + " instead of " + expected + "); the module is not loaded (the next start installs it again)");
         return false;
     }
     return true;

@@ -2,7 +2,8 @@
 // Downloaded code is run only as the update pipeline installed it: the pipeline records the SHA-1 of
 // every file it installs in the persistent data folder (InstalledFiles), and the module host compares
 // the bytes it read against that record before loading them. A start that brings nothing new keeps the
-// record, and so the module, of an earlier hot update.
+// record, and so the module, of an earlier hot update. A refused module is not lost for good: the
+// pipeline treats a file without a matching record as not installed and installs it again next start.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -1,8 +1,6 @@
 #include "shell/net/ClientLog.h"
 
-#include <random>
-#include <string_view>
-
+#include "shell/boot/Utils.h"
 #include "shell/sdk/SDKInstance.h"
 
 namespace Redizad::NetWork {
@@ -26,13 +24,6 @@ void ClientLog::Send(const platform::Json& record) {
     }
 }
 
-std::string NewRecordId() {
-    static constexpr std::string_view kTable = "0123456789abcdefghijklmnopqrstuvwxyz";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, kTable.size() - 1);
-    std::string id(32, '0');
-    for (char& ch : id) ch = kTable[pick(generator)];
-    return id;
-}
+std::string NewRecordId() { return Utils::CreateRandomIds(32); }
 
 }  // namespace Redizad::NetWork

@@ -49,7 +49,9 @@ void WebRequestAnalyzer::Remove(const std::string& _type, const std::string& _in
     platform::Log::Info("<color=green>WebRequestAnalyzer: succ type:" + _type + "; info:" + _info + "</color>");
 }
 
-std::string WebRequestAnalyzer::Analyzer::safeInfo() const { return std::string(platform::Utf8PrefixChars(info, 1024)); }
+std::string WebRequestAnalyzer::Analyzer::safeInfo() const {
+    return std::string(platform::Utf8PrefixChars(info, 1024));
+}
 
 void WebRequestAnalyzer::Step() {
     const float now = Now();

@@ -2,12 +2,12 @@
 // with its retry back-off and the show results hang on the SDK's events wired at start.
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 
 #include "platform/engine/Log.h"
 #include "platform/vendor/Vendors.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
+#include "shell/sdk/SafeCallback.h"
 
 namespace Redizad {
 
@@ -16,22 +16,16 @@ using platform::Vendors;
 
 namespace {
 
-// Build configuration: used where the server delivers no (or an empty) setting.
-constexpr const char* kDefaultMaxSdkKey =
-    "rzDefaultMaxSdkKey-0000000000000000000000000000000000000000000000000000000000000000000";
-constexpr const char* kDefaultRewardedUnitId = "0000000000000001";
-constexpr const char* kDefaultInterstitialUnitId = "0000000000000002";
-
-static_assert(std::char_traits<char>::length(kDefaultMaxSdkKey) == 86);
-static_assert(std::char_traits<char>::length(kDefaultRewardedUnitId) == 16);
-
-std::string SettingOr(const std::optional<std::string>& value, const char* fallback) {
-    return value && !value->empty() ? *value : fallback;
+// The server's setting, or the build's default where it delivers none (or an empty one).
+std::string SettingOr(const std::optional<std::string>& value, const std::string& buildDefault) {
+    return value && !value->empty() ? *value : buildDefault;
 }
 
-std::string RewardedUnit() { return SettingOr(SDKKeyValues::maxAdRewardedUnitId(), kDefaultRewardedUnitId); }
+std::string RewardedUnit() {
+    return SettingOr(SDKKeyValues::maxAdRewardedUnitId(), SDKAppSettings::Current().maxAdDefaultRewardedUnitId);
+}
 std::string InterstitialUnit() {
-    return SettingOr(SDKKeyValues::maxAdInterstitialUnitId(), kDefaultInterstitialUnitId);
+    return SettingOr(SDKKeyValues::maxAdInterstitialUnitId(), SDKAppSettings::Current().maxAdDefaultInterstitialUnitId);
 }
 
 }  // namespace
@@ -40,14 +34,14 @@ void SDKInstance::InitMaxSdk() {
     if (!OnAndroid()) return;
     SubscribeAdEvents();
     auto& sdk = Vendors::Ads();
-    sdk.onSdkInitialized = [] {
+    sdk.onSdkInitialized = SafeCallback("MaxSdk.OnSdkInitialized", [] {
         MaxSdkInitCompleted = true;
         Vendors::Ads().SetUserId(GetAppsFlyerId());
         LoadRewardedAd();
         LoadInterstitial();
         Log::Info("MaxSdk.OnSdkInitialized");
-    };
-    sdk.SetSdkKey(SettingOr(SDKKeyValues::maxAdKey(), kDefaultMaxSdkKey));
+    });
+    sdk.SetSdkKey(SettingOr(SDKKeyValues::maxAdKey(), SDKAppSettings::Current().maxAdDefaultSdkKey));
     sdk.InitializeSdk();
     sdk.SetCreativeDebuggerEnabled(SDKAppSettings::Current().IS_TEST_APP);
 }
@@ -56,25 +50,29 @@ void SDKInstance::SubscribeAdEvents() {
     using AdInfo = platform::AdsSdk::AdInfo;
     auto& sdk = Vendors::Ads();
     auto& rewarded = sdk.rewarded;
-    rewarded.onLoaded = [](const std::string&, const AdInfo& info) {
+    rewarded.onLoaded = SafeCallback("MaxSdk.Rewarded.onLoaded", [](const std::string&, const AdInfo& info) {
         rewardedAdRetryAttempt = 0;
         rewardedAdNetworkName = info.networkName;
         Log::Info("MaxSdk.OnRewardedAdLoadedEvent: adInfo=" + info.description);
-    };
-    rewarded.onLoadFailed = [](const std::string&, const std::string&) {
+    });
+    rewarded.onLoadFailed = SafeCallback("MaxSdk.Rewarded.onLoadFailed", [](const std::string&, const std::string&) {
         ++rewardedAdRetryAttempt;
         ScheduleReload("LoadRewardedAd", static_cast<float>(1 << std::min(6, rewardedAdRetryAttempt)));
         Log::Info(Log::Format("{0}.OnRewardedAdLoadFailedEvent: RetryAttempt={1}", "MaxSdk", rewardedAdRetryAttempt));
-    };
-    rewarded.onDisplayed = [](const std::string&, const AdInfo&) { Log::Info("MaxSdk.OnRewardedAdDisplayedEvent"); };
-    rewarded.onClicked = [](const std::string&, const AdInfo&) { Log::Info("MaxSdk.OnRewardedAdClickedEvent"); };
-    rewarded.onRevenuePaid = [](const std::string&, const AdInfo& info) {
+    });
+    rewarded.onDisplayed = SafeCallback("MaxSdk.Rewarded.onDisplayed", [](const std::string&, const AdInfo&) {
+        Log::Info("MaxSdk.OnRewardedAdDisplayedEvent");
+    });
+    rewarded.onClicked = SafeCallback("MaxSdk.Rewarded.onClicked", [](const std::string&, const AdInfo&) {
+        Log::Info("MaxSdk.OnRewardedAdClickedEvent");
+    });
+    rewarded.onRevenuePaid = SafeCallback("MaxSdk.Rewarded.onRevenuePaid", [](const std::string&, const AdInfo& info) {
         const std::string revenue = RevenueText(info.revenue);
         Log::Info(Log::Format("{0}.OnRewardedAdRevenuePaidEvent: revenue={1}; precision={2}", "MaxSdk", revenue,
                               info.revenuePrecision));
         OnAdRevenued(revenue, info.revenuePrecision);
-    };
-    rewarded.onHidden = [](const std::string&, const AdInfo& info) {
+    });
+    rewarded.onHidden = SafeCallback("MaxSdk.Rewarded.onHidden", [](const std::string&, const AdInfo& info) {
         LoadRewardedAd();
         if (rewardedDisplaySucc) {
             const std::string revenue = RevenueText(info.revenue);
@@ -85,36 +83,40 @@ void SDKInstance::SubscribeAdEvents() {
             Log::Info("MaxSdk.OnRewardedAdReceivedRewardEvent: revenue=0; precision=NONE");
             OnAdClose("fail", "0", "NONE");
         }
-    };
-    rewarded.onDisplayFailed = [](const std::string&, const std::string&, const AdInfo&) {
-        LoadRewardedAd();
-        OnAdClose("not_load", "0", "NONE");
-        Log::Info("MaxSdk.OnRewardedAdFailedToDisplayEvent");
-    };
-    rewarded.onReceivedReward = [](const std::string&, const AdInfo& info) {
-        Log::Info(Log::Format("{0}.OnRewardedAdReceivedRewardEvent: revenue={1}; precision={2}", "MaxSdk",
-                              RevenueText(info.revenue), info.revenuePrecision));
-        rewardedDisplaySucc = true;
-    };
+    });
+    rewarded.onDisplayFailed =
+        SafeCallback("MaxSdk.Rewarded.onDisplayFailed", [](const std::string&, const std::string&, const AdInfo&) {
+            LoadRewardedAd();
+            OnAdClose("not_load", "0", "NONE");
+            Log::Info("MaxSdk.OnRewardedAdFailedToDisplayEvent");
+        });
+    rewarded.onReceivedReward =
+        SafeCallback("MaxSdk.Rewarded.onReceivedReward", [](const std::string&, const AdInfo& info) {
+            Log::Info(Log::Format("{0}.OnRewardedAdReceivedRewardEvent: revenue={1}; precision={2}", "MaxSdk",
+                                  RevenueText(info.revenue), info.revenuePrecision));
+            rewardedDisplaySucc = true;
+        });
 
     auto& inter = sdk.interstitial;
-    inter.onLoaded = [](const std::string&, const AdInfo& info) {
+    inter.onLoaded = SafeCallback("MaxSdk.Interstitial.onLoaded", [](const std::string&, const AdInfo& info) {
         interstitialAdRetryAttempt = 0;
         interstitialAdNetworkName = info.networkName;
         Log::Info("MaxSdk.OnInterstitialLoadedEvent: adInfo=" + info.description);
-    };
-    inter.onLoadFailed = [](const std::string&, const std::string&) {
+    });
+    inter.onLoadFailed = SafeCallback("MaxSdk.Interstitial.onLoadFailed", [](const std::string&, const std::string&) {
         ++interstitialAdRetryAttempt;
         ScheduleReload("LoadInterstitial", static_cast<float>(2 * std::min(6, interstitialAdRetryAttempt)));
-        Log::Info(Log::Format("{0}.OnInterstitialLoadFailedEvent: RetryAttempt={1}", "MaxSdk",
-                              interstitialAdRetryAttempt));
-    };
-    inter.onDisplayed = [](const std::string&, const AdInfo&) {
+        Log::Info(
+            Log::Format("{0}.OnInterstitialLoadFailedEvent: RetryAttempt={1}", "MaxSdk", interstitialAdRetryAttempt));
+    });
+    inter.onDisplayed = SafeCallback("MaxSdk.Interstitial.onDisplayed", [](const std::string&, const AdInfo&) {
         Log::Info("MaxSdk.OnInterstitialDisplayedEvent");
         interstitialDisplaySucc = true;
-    };
-    inter.onClicked = [](const std::string&, const AdInfo&) { Log::Info("MaxSdk.OnInterstitialClickedEvent"); };
-    inter.onHidden = [](const std::string&, const AdInfo& info) {
+    });
+    inter.onClicked = SafeCallback("MaxSdk.Interstitial.onClicked", [](const std::string&, const AdInfo&) {
+        Log::Info("MaxSdk.OnInterstitialClickedEvent");
+    });
+    inter.onHidden = SafeCallback("MaxSdk.Interstitial.onHidden", [](const std::string&, const AdInfo& info) {
         LoadInterstitial();
         if (interstitialDisplaySucc) {
             const std::string revenue = RevenueText(info.revenue);
@@ -125,18 +127,19 @@ void SDKInstance::SubscribeAdEvents() {
             Log::Info("MaxSdk.OnInterstitialHiddenEvent: revenue=0; precision=NONE");
             OnAdClose("fail", "0", "NONE");
         }
-    };
-    inter.onDisplayFailed = [](const std::string&, const std::string&, const AdInfo&) {
-        LoadInterstitial();
-        OnAdClose("not_load", "0", "NONE");
-        Log::Info("MaxSdk.OnInterstitialAdFailedToDisplayEvent");
-    };
-    inter.onRevenuePaid = [](const std::string&, const AdInfo& info) {
+    });
+    inter.onDisplayFailed =
+        SafeCallback("MaxSdk.Interstitial.onDisplayFailed", [](const std::string&, const std::string&, const AdInfo&) {
+            LoadInterstitial();
+            OnAdClose("not_load", "0", "NONE");
+            Log::Info("MaxSdk.OnInterstitialAdFailedToDisplayEvent");
+        });
+    inter.onRevenuePaid = SafeCallback("MaxSdk.Interstitial.onRevenuePaid", [](const std::string&, const AdInfo& info) {
         const std::string revenue = RevenueText(info.revenue);
         Log::Info(Log::Format("{0}.OnInterstitialRevenuePaidEvent: revenue={1}; precision={2}", "MaxSdk", revenue,
                               info.revenuePrecision));
         OnAdRevenued(revenue, info.revenuePrecision);
-    };
+    });
 }
 
 void SDKInstance::LoadRewardedAd() {
@@ -161,39 +164,10 @@ void SDKInstance::ScheduleReload(const char* method, float delaySeconds) {
 }
 
 std::string SDKInstance::RevenueText(double revenue) {
-    if (!std::isfinite(revenue)) return revenue != revenue ? "NaN" : (revenue > 0 ? "Infinity" : "-Infinity");
-    if (revenue == 0) return "0";
-    // Shortest round-trip digits, then the runtime's layout: plain for exponents -4 to 14, else
-    // scientific with a signed exponent of at least two digits.
+    // The shortest text that reads back to the same double, whatever the process locale.
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, revenue, std::chars_format::scientific);
-    std::string sci(buffer, end);
-    const std::size_t e = sci.find('e');
-    std::string mantissa = sci.substr(0, e);
-    const int exponent = std::stoi(sci.substr(e + 1));
-    const bool negative = mantissa[0] == '-';
-    if (negative) mantissa.erase(0, 1);
-    std::string digits;
-    for (char c : mantissa) {
-        if (c != '.') digits += c;
-    }
-    std::string out;
-    if (exponent > -5 && exponent < 15) {
-        if (exponent < 0) {
-            out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-        } else if (static_cast<std::size_t>(exponent) + 1 >= digits.size()) {
-            out = digits + std::string(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
-        } else {
-            out = digits.substr(0, static_cast<std::size_t>(exponent) + 1) + "." +
-                  digits.substr(static_cast<std::size_t>(exponent) + 1);
-        }
-    } else {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        const int magnitude = exponent < 0 ? -exponent : exponent;
-        out += std::string("E") + (exponent < 0 ? "-" : "+") + (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
-    }
-    return negative ? "-" + out : out;
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, revenue);
+    return ec == std::errc() ? std::string(buffer, end) : "0";
 }
 
 void SDKInstance::ShowAd(ISADType adType, const std::string& placement) {

@@ -1,6 +1,6 @@
 #pragma once
 // The build settings the outside services read: from the selected game-server entry of the
-// configuration record and from "config.txt". The boot component installs the source once the
+// configuration record, from "config.txt" and from the package's build settings. The boot component installs the source once the
 // configuration is loaded; until then every setting is empty, so each service logs and stays off.
 #include <functional>
 #include <string>
@@ -22,6 +22,10 @@ struct SDKAppSettings {
     int ONESIGNAL_LOG_LEVEL = 0;
     int ONESIGNAL_ALERT_LEVEL = 0;
     bool BUGLY_DEBUGMODE = false;
+    // The build's ad defaults, used where the server delivers no SDK key or ad unit.
+    std::string maxAdDefaultSdkKey;
+    std::string maxAdDefaultRewardedUnitId;
+    std::string maxAdDefaultInterstitialUnitId;
 
     // Where the settings come from; read afresh at each use, so a server switch is seen.
     static inline std::function<SDKAppSettings()> source;

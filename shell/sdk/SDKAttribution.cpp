@@ -5,8 +5,9 @@
 #include "platform/engine/Log.h"
 #include "platform/vendor/Vendors.h"
 #include "shell/sdk/SDKInstance.h"
-#include "shell/sdk/iOSPaypalController.h"
 #include "shell/sdk/SDKKeyValues.h"
+#include "shell/sdk/SafeCallback.h"
+#include "shell/sdk/iOSPaypalController.h"
 
 namespace Redizad {
 
@@ -21,21 +22,22 @@ std::string AppIdentifier() {
     return engine ? engine->App().packageId : "";
 }
 
+// Conversion data goes whole into the module: a few kilobytes in practice.
+const platform::JsonLimits kConversionDataLimits{256 * 1024, 16, 1000};
+
 // A token is never logged; only whether one is there and its length.
 std::string Masked(const std::string& secret) { return secret.empty() ? "" : std::string(secret.size(), '*'); }
 
 void OnConversionData(const std::string& json) {
     Vendors::Attribution().AFLog("didReceiveConversionData", json);
-    Json data;
-    try {
-        data = Json::parse(json);
-    } catch (const Json::exception& e) {
-        Log::Error(std::string("AppsFlyer conversion data is not JSON: ") + e.what());
+    const platform::Result<Json> data = platform::TryParseJson(json, kConversionDataLimits);
+    if (!data) {
+        Log::Error("AppsFlyer conversion data is refused: " + data.error().message);
         return;
     }
-    if (!data.is_object() || !data.contains("af_status")) return;
-    const Json& status = data["af_status"];
-    std::string text = status.is_string() ? status.get<std::string>() : status.dump();
+    if (!data->is_object() || !data->contains("af_status")) return;
+    const Json& status = (*data)["af_status"];
+    std::string text = status.is_string() ? status.get<std::string>() : platform::ToJsonText(status);
     SDKInstance::OnAFConversionData(text, json);
     SDKInstance::AFOrganic = text;
     std::string lower = text;
@@ -54,16 +56,16 @@ void SDKInstance::InitAppsFlyer() {
     AppsFlyerInited = true;
     auto& sdk = Vendors::Attribution();
     if (settings.AF_CONVERSION_DATA) {
-        sdk.onConversionDataSuccess = OnConversionData;
-        sdk.onConversionDataFail = [](const std::string& error) {
-            Vendors::Attribution().AFLog("didReceiveConversionDataWithError", error);
-        };
-        sdk.onAppOpenAttribution = [](const std::string& json) {
+        sdk.onConversionDataSuccess = SafeCallback("AppsFlyer.didReceiveConversionData", OnConversionData);
+        sdk.onConversionDataFail = SafeCallback(
+            "AppsFlyer.didReceiveConversionDataWithError",
+            [](const std::string& error) { Vendors::Attribution().AFLog("didReceiveConversionDataWithError", error); });
+        sdk.onAppOpenAttribution = SafeCallback("AppsFlyer.onAppOpenAttribution", [](const std::string& json) {
             Vendors::Attribution().AFLog("onAppOpenAttribution", json);
-        };
-        sdk.onAppOpenAttributionFailure = [](const std::string& error) {
-            Vendors::Attribution().AFLog("onAppOpenAttributionFailure", error);
-        };
+        });
+        sdk.onAppOpenAttributionFailure = SafeCallback(
+            "AppsFlyer.onAppOpenAttributionFailure",
+            [](const std::string& error) { Vendors::Attribution().AFLog("onAppOpenAttributionFailure", error); });
     }
     sdk.InitSDK(settings.AF_DEV_KEY, "", settings.AF_CONVERSION_DATA);
     sdk.StartSDK();
@@ -98,20 +100,21 @@ void SDKInstance::InitFacebookSDK() {
     platform::SocialSdk::InitOptions options;
     options.appId = settings.FACEBOOK_APP_ID;
     options.clientToken = settings.FACEBOOK_CLIENT_TOKEN;
-    Vendors::Social().Init(
-        options,
-        [] {
-            auto& social = Vendors::Social();
-            if (!social.IsInitialized()) {
-                Log::Info("Facebook: Failed to Initialize the Facebook SDK");
-                return;
-            }
-            social.ActivateApp();
-            Log::Info("Facebook: succ to Initialize the Facebook SDK");
-        },
-        [](bool shown) {
-            if (platform::Engine* engine = platform::Engine::Current()) engine->SetTimeScale(shown ? 1.0f : 0.0f);
-        });
+    Vendors::Social().Init(options,
+                           SafeCallback("Facebook.OnInitComplete",
+                                        [] {
+                                            auto& social = Vendors::Social();
+                                            if (!social.IsInitialized()) {
+                                                Log::Info("Facebook: Failed to Initialize the Facebook SDK");
+                                                return;
+                                            }
+                                            social.ActivateApp();
+                                            Log::Info("Facebook: succ to Initialize the Facebook SDK");
+                                        }),
+                           SafeCallback("Facebook.OnHideUnity", [](bool shown) {
+                               if (platform::Engine* engine = platform::Engine::Current())
+                                   engine->SetTimeScale(shown ? 1.0f : 0.0f);
+                           }));
 }
 
 void SDKInstance::LogFBEvent(const std::string& eventName, std::optional<Json> properties) {

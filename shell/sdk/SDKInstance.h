@@ -145,7 +145,7 @@ public:
     static void ShowMaxAdMediationDebugger();
     static void LoadRewardedAd();
     static void LoadInterstitial();
-    // The SDK's revenue value as text in the runtime's default number format ("0.013", "1.5E-05").
+    // The SDK's revenue value as the shortest text that reads back to it, locale-free ("0.013", "1.5e-05").
     static std::string RevenueText(double revenue);
 
     // ---- Push -----------------------------------------------------------------------------------------

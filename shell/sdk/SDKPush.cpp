@@ -6,6 +6,7 @@
 #include "platform/engine/Log.h"
 #include "platform/vendor/Vendors.h"
 #include "shell/sdk/SDKInstance.h"
+#include "shell/sdk/SafeCallback.h"
 #include "shell/sdk/android/AppCallJava.h"
 
 namespace Redizad {
@@ -18,14 +19,18 @@ namespace {
 
 // Logs the handler's line and relays the same text to the module.
 void Relay(const char* eventName, const std::string& logPrefix, const std::string& text) {
-    Log::Info(logPrefix + text);
-    SDKInstance::OneSignalEvent(eventName, text);
+    SafeCallback(eventName, [&] {
+        Log::Info(logPrefix + text);
+        SDKInstance::OneSignalEvent(eventName, text);
+    })();
 }
 
 std::string FormatTime(std::time_t t, bool utc, const char* pattern) {
     std::tm parts{};
-    if (utc) gmtime_r(&t, &parts);
-    else localtime_r(&t, &parts);
+    if (utc)
+        gmtime_r(&t, &parts);
+    else
+        localtime_r(&t, &parts);
     char buffer[96];
     std::size_t n = std::strftime(buffer, sizeof buffer, pattern, &parts);
     return std::string(buffer, n);
@@ -45,26 +50,34 @@ void SDKInstance::InitOneSignal() {
         Relay("notificationOpened", "OneSignal => Notification was opened with result: ", result);
     };
     sdk.onNotificationWillShow = [](const std::string& notification, const std::string& additionalData) {
-        Relay("notificationReceived", "OneSignal => Notification was received in foreground: ",
-              notification + "\n" + additionalData);
+        Relay("notificationReceived",
+              "OneSignal => Notification was received in foreground: ", notification + "\n" + additionalData);
         return notification;
     };
-    sdk.onInAppWillDisplay = [](const std::string& m) { Relay("iamWillDisplay", "OneSignal => IAM will display: ", m); };
+    sdk.onInAppWillDisplay = [](const std::string& m) {
+        Relay("iamWillDisplay", "OneSignal => IAM will display: ", m);
+    };
     sdk.onInAppDidDisplay = [](const std::string& m) { Relay("iamDidDisplay", "OneSignal => IAM did display: ", m); };
-    sdk.onInAppWillDismiss = [](const std::string& m) { Relay("iamWillDismiss", "OneSignal => IAM will dismiss: ", m); };
+    sdk.onInAppWillDismiss = [](const std::string& m) {
+        Relay("iamWillDismiss", "OneSignal => IAM will dismiss: ", m);
+    };
     sdk.onInAppDidDismiss = [](const std::string& m) { Relay("iamDidDismiss", "OneSignal => IAM did dismiss: ", m); };
     sdk.onInAppTriggeredAction = [](const std::string& a) {
         Relay("triggered action", "OneSignal => IAM triggered action: ", a);
     };
-    sdk.onPermissionChanged = [](const std::string& permission) {
+    sdk.onPermissionChanged = SafeCallback("notificationPermissionChanged", [](const std::string& permission) {
         Log::Info(Log::Format("OneSignal => Notification Permissions changed to: {0}", permission));
         OneSignalEvent("notificationPermissionChanged", permission);
+    });
+    sdk.onPushStateChanged = [](const std::string& s) {
+        Relay("pushStateChanged", "OneSignal => Push state changed to: ", s);
     };
-    sdk.onPushStateChanged = [](const std::string& s) { Relay("pushStateChanged", "OneSignal => Push state changed to: ", s); };
     sdk.onEmailStateChanged = [](const std::string& s) {
         Relay("emailStateChanged", "OneSignal => Email state changed to: ", s);
     };
-    sdk.onSmsStateChanged = [](const std::string& s) { Relay("smsStateChanged", "OneSignal => MS state changed to: ", s); };
+    sdk.onSmsStateChanged = [](const std::string& s) {
+        Relay("smsStateChanged", "OneSignal => MS state changed to: ", s);
+    };
 }
 
 std::string SDKInstance::GetOneSPushUserId() {
@@ -75,10 +88,12 @@ std::string SDKInstance::GetOneSPushUserId() {
 void SDKInstance::SetOneSExternalUserId(const std::string& externalId) {
     if (!OneSignalInited) return;
     Log::Info("OneSignal => Calling SetExternalUserId(<b>" + externalId + "</b>) and awaiting result...");
-    Vendors::Push().SetExternalUserId(externalId, [](bool succeeded) {
-        if (succeeded) Log::Info("OneSignal => SetExternalUserId succeeded");
-        else Log::Error("OneSignal => SetExternalUserId failed");
-    });
+    Vendors::Push().SetExternalUserId(externalId, SafeCallback("OneSignal.SetExternalUserId", [](bool succeeded) {
+                                          if (succeeded)
+                                              Log::Info("OneSignal => SetExternalUserId succeeded");
+                                          else
+                                              Log::Error("OneSignal => SetExternalUserId failed");
+                                      }));
 }
 
 void SDKInstance::SendOneSTag(const std::string& key, const std::string& value) {
@@ -91,9 +106,9 @@ void SDKInstance::SendOneSTags(const std::map<std::string, std::string>& tags) {
 
 void SDKInstance::OneSignalPromptForPush() {
     Log::Info("OneSignal => Calling PromptForPushNotificationsWithUserResponse and awaiting result...");
-    Vendors::Push().PromptForPushNotifications([](const std::string& permission) {
-        Log::Info(Log::Format("Prompt completed with {0}", permission));
-    });
+    Vendors::Push().PromptForPushNotifications(SafeCallback(
+        "OneSignal.PromptForPushNotifications",
+        [](const std::string& permission) { Log::Info(Log::Format("Prompt completed with {0}", permission)); }));
 }
 
 void SDKInstance::SendOneSPushToSelf() {
@@ -105,10 +120,16 @@ void SDKInstance::SendOneSPushToSelf() {
     notification["contents"] = Json::object({{"en", "Test Message: " + stamp}});
     notification["include_player_ids"] = Json::array({Vendors::Push().PushUserId().value_or("")});
     notification["send_after"] = FormatTime(now + 30, true, "%A, %B %-d, %Y %-I:%M:%S %p");
-    Vendors::Push().PostNotification(notification.dump(), [](std::optional<std::string> answer) {
-        if (answer) Log::Info("OneSignal => Notification sent with result <b>" + *answer + "</b>");
-        else Log::Info("OneSignal => Could not serialize result of PostNotification");
-    });
+    Vendors::Push().PostNotification(
+        platform::ToJsonText(notification),
+        SafeCallback("OneSignal.PostNotification", [](std::optional<std::string> answer) {
+            // The answer is written again, compact; one that is not JSON cannot be.
+            std::optional<Json> result = answer ? platform::TryParseJson(*answer) : std::nullopt;
+            if (result)
+                Log::Info("OneSignal => Notification sent with result <b>" + platform::ToJsonText(*result) + "</b>");
+            else
+                Log::Info("OneSignal => Could not serialize result of PostNotification");
+        }));
 }
 
 void SDKInstance::SetOneSRequiresPrivacyConsent() {

@@ -29,7 +29,7 @@ void SDKInstance::InitRiskifiedSdk(const std::optional<std::string>& shopName, c
     json["shopName"] = *shopName;
     json["accessToken"] = accessToken;
     json["debugInfo"] = debugInfo;
-    AppCallJava::InitRiskifiedSdk(json.dump());
+    AppCallJava::InitRiskifiedSdk(platform::ToJsonText(json));
 }
 
 void SDKInstance::InitForterSdk() {
@@ -102,7 +102,7 @@ void SDKInstance::InitAIHelp(const std::string& appKey, const std::string& domai
     json["domain"] = domain;
     json["appId"] = appId;
     json["language"] = kLanguage;
-    AppCallJava::InitAIHelp(json.dump());
+    AppCallJava::InitAIHelp(platform::ToJsonText(json));
 }
 
 void SDKInstance::ShowConversationAIHelp(int type, const std::string& welcome) {
@@ -113,7 +113,7 @@ void SDKInstance::ShowConversationAIHelp(int type, const std::string& welcome) {
     Json json = Json::object();
     json["type"] = type;
     json["welcome"] = welcome;
-    AppCallJava::ShowConversationAIHelp(json.dump());
+    AppCallJava::ShowConversationAIHelp(platform::ToJsonText(json));
 }
 
 void SDKInstance::UpdateUserInfoAIHelp(const std::string& userId, const std::string& userName, const std::string& tags,
@@ -127,7 +127,7 @@ void SDKInstance::UpdateUserInfoAIHelp(const std::string& userId, const std::str
     json["userName"] = userName;
     json["tags"] = tags;
     json["syncCrm"] = syncCrm;
-    AppCallJava::UpdateUserInfoAIHelp(json.dump(), customDataJson);
+    AppCallJava::UpdateUserInfoAIHelp(platform::ToJsonText(json), customDataJson);
 }
 
 void SDKInstance::ResetUserInfoAIHelp() {
@@ -143,7 +143,7 @@ void SDKInstance::LaunchKYCSdk(const std::string& accessToken) {
     Json json = Json::object();
     json["accessToken"] = accessToken;
     json["language"] = kLanguage;
-    AppCallJava::LaunchKYCSdk(json.dump());
+    AppCallJava::LaunchKYCSdk(platform::ToJsonText(json));
 }
 
 void SDKInstance::LaunchPayment(const std::string& /*merchantId*/, const std::string& /*amount*/) {}

@@ -30,6 +30,8 @@ void SetText(ui::Text* label, const std::string& text) {
 
 void VersionMsgBox::Attach(SceneObject* transform, const std::function<std::string(int)>& lanString) {
     if (!transform) return;
+    this->transform = transform;
+    rectTransform = transform->GetComponent<ui::UiRect>();
     rootObject = transform;
     auto* canvas = transform->GetComponent<ui::Canvas>();
     if (!canvas) canvas = transform->AddComponent<ui::Canvas>();
@@ -42,7 +44,7 @@ void VersionMsgBox::Attach(SceneObject* transform, const std::function<std::stri
     if (!main) platform::Log::Warning("VersionMsgBox: Pop_Main not found under " + transform->Path());
     animMain = main;
     SetText(TextAt(main, "_Title_/Text"), lanString(20021));
-    descLabel = TextAt(main, "Desc");
+    text_desc = TextAt(main, "Desc");
     SceneObject* ok = main ? main->FindChild("OnOK") : nullptr;
     SceneObject* cancel = main ? main->FindChild("OnCancel") : nullptr;
     if (ok) {
@@ -51,7 +53,8 @@ void VersionMsgBox::Attach(SceneObject* transform, const std::function<std::stri
             button_ok = b;
             okListener = b->onClick.AddListener([this] { PressOK(); });
         }
-        SetText(TextAt(ok, "Text"), lanString(20019));
+        text_ok = TextAt(ok, "Text");
+        SetText(text_ok.Get(), lanString(20019));
     }
     if (cancel) {
         rtf_cancel = cancel->GetComponent<ui::UiRect>();
@@ -59,7 +62,8 @@ void VersionMsgBox::Attach(SceneObject* transform, const std::function<std::stri
             button_cancel = b;
             cancelListener = b->onClick.AddListener([this] { PressCancel(); });
         }
-        SetText(TextAt(cancel, "Text"), lanString(20020));
+        text_cancel = TextAt(cancel, "Text");
+        SetText(text_cancel.Get(), lanString(20020));
     }
     if (auto* r = rtf_ok.Get()) src_x_ok = r->AnchoredPosition().x;
     if (auto* r = rtf_cancel.Get()) src_x_cancel = r->AnchoredPosition().x;
@@ -75,7 +79,7 @@ void VersionMsgBox::Show(std::string desc, DelegateOKCancel ok, DelegateOKCancel
     param = std::move(p);
     delegateOK = std::move(ok);
     delegateCancel = std::move(cancel);
-    text_desc = std::move(desc);
+    description = std::move(desc);
     cancelShown = true;
     ++showCount;
     ShowPanel();
@@ -85,14 +89,14 @@ void VersionMsgBox::ShowOK(std::string desc, DelegateOKCancel ok, std::any p) {
     param = std::move(p);
     delegateOK = std::move(ok);
     delegateCancel = nullptr;
-    text_desc = std::move(desc);
+    description = std::move(desc);
     cancelShown = false;
     ++showCount;
     ShowPanel();
 }
 
 void VersionMsgBox::ApplyButtons() {
-    SetText(descLabel.Get(), text_desc);
+    SetText(text_desc.Get(), description);
     if (auto* r = rtf_ok.Get()) {
         r->Owner().SetActive(true);
         r->SetAnchoredPosition({cancelShown ? src_x_ok : 0.0f, r->AnchoredPosition().y});

@@ -53,7 +53,7 @@ public:
 
     bool IsVisible() const { return visible; }
     bool CancelShown() const { return cancelShown; }
-    const std::string& Text() const { return text_desc; }
+    const std::string& Text() const { return description; }
     int ShowCount() const { return showCount; }
     platform::SceneObject* RootObject() const { return rootObject.Get(); }
     platform::SceneObject* AnimMain() const { return animMain.Get(); }
@@ -63,28 +63,34 @@ public:
     static void PopIn(platform::SceneObject* panel);
     static void PopOut(platform::SceneObject* panel, platform::SceneObject* rootToHide);
 
+    // The "MessageBoxUI" subtree as attached (empty handles without one).
+    platform::Handle<platform::SceneObject> transform;
+    platform::Handle<platform::ui::UiRect> rectTransform;
+    platform::Handle<platform::SceneObject> rootObject;
+    platform::Handle<platform::SceneObject> animMain;   // "Pop_Main"
+    platform::Handle<platform::ui::Text> text_desc;     // "Desc"
+    platform::Handle<platform::ui::UiRect> rtf_ok;      // "OnOK"
+    platform::Handle<platform::ui::Text> text_ok;       // its "Text"
+    platform::Handle<platform::ui::UiRect> rtf_cancel;  // "OnCancel"
+    platform::Handle<platform::ui::Text> text_cancel;   // its "Text"
+    float src_x_ok = 0;      // the buttons' horizontal positions as laid out
+    float src_x_cancel = 0;
+    // The callbacks and parameter of the last Show/ShowOK.
+    DelegateOKCancel delegateOK;
+    DelegateOKCancel delegateCancel;
+    std::any param;
+
 private:
     void ApplyButtons();
 
-    platform::Handle<platform::SceneObject> rootObject;
-    platform::Handle<platform::SceneObject> animMain;
-    platform::Handle<platform::ui::Text> descLabel;
-    platform::Handle<platform::ui::UiRect> rtf_ok;
-    platform::Handle<platform::ui::UiRect> rtf_cancel;
     platform::Handle<platform::ui::Button> button_ok;
     platform::Handle<platform::ui::Button> button_cancel;
     platform::Subscription okListener;
     platform::Subscription cancelListener;
-    float src_x_ok = 0;
-    float src_x_cancel = 0;
-
-    std::string text_desc;
+    std::string description;
     bool visible = false;
     bool cancelShown = true;
     int showCount = 0;
-    DelegateOKCancel delegateOK;
-    DelegateOKCancel delegateCancel;
-    std::any param;
 };
 
 }  // namespace Redizad

@@ -107,6 +107,8 @@ public:
     // Reading it consumes today's optional-upgrade question for this build.
     static bool NeedVerUpdateAsdk();
     static VersionMsgBox* VersionMsgBoxInst() { return versionMsgBox; }
+    // Installs the downloaded package at `url` (a file path or URL) through the plug-in's installer.
+    static void GoInstall(const std::string& url);
     // Where a module file is loaded from: on a device the persistent copy when it exists, otherwise the
     // package's; on the desktop always the persistent data folder.
     static std::string ToPlatformDLLPath(const std::string& filename);

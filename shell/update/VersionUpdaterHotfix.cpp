@@ -12,6 +12,7 @@
 #include "shell/boot/Utils.h"
 #include "shell/net/WebClient.h"
 #include "shell/sdk/SDKInstance.h"
+#include "shell/sdk/android/AppCallJava.h"
 #include "shell/net/WebRequestAnalyzer.h"
 #include "shell/update/BriefText.h"
 #include "shell/update/HTTPHelper.h"
@@ -184,6 +185,8 @@ std::string VersionUpdater::ToPlatformDLLPath(const std::string& filename) {
     if (std::filesystem::exists(persistent, ec)) return persistent;
     return engine.StreamingAssetsPath().string() + "/" + filename + ".dll";
 }
+
+void VersionUpdater::GoInstall(const std::string& url) { AppCallJava::DoInstallApp(url); }
 
 std::int64_t VersionUpdater::GetFileSize(const std::string& filefulloath) { return Utils::GetFileSize(filefulloath); }
 

@@ -1,3 +1,4 @@
+#include "shell/boot/BuildSettings.h"
 #include "shell/boot/SDKSettingsSource.h"
 #include "shell/sdk/SDKAppSettings.h"
 #include "tests/boot/BootTestSupport.h"
@@ -45,6 +46,23 @@ TEST_F(SDKSettingsSourceTest, ServicesReadTheSelectedEntryAndTheLocalFile) {
     EXPECT_TRUE(s.IS_TEST_APP);
     EXPECT_EQ(s.ONESIGNAL_LOG_LEVEL, 6);
     EXPECT_TRUE(s.BUGLY_DEBUGMODE);
+}
+
+TEST_F(SDKSettingsSourceTest, AdDefaultsComeFromTheBuildSettingsAndOddShapesAreNamed) {
+    const std::string key(86, 'k');
+    rztest::WriteFile(Package() / "build-settings.json",
+                      Json{{"maxAd", {{"sdkKey", key}, {"rewardedUnitId", "00000000000000aa"},
+                                      {"interstitialUnitId", "NOT-HEX"}}}}
+                          .dump());
+    Redizad::BuildSettings::ResetForTests();
+    Redizad::InstallSDKAppSettingsSource();
+    const Redizad::SDKAppSettings s = Redizad::SDKAppSettings::Current();
+    EXPECT_EQ(s.maxAdDefaultSdkKey, key);
+    EXPECT_EQ(s.maxAdDefaultRewardedUnitId, "00000000000000aa");
+    EXPECT_EQ(s.maxAdDefaultInterstitialUnitId, "NOT-HEX");
+    EXPECT_EQ(capture->Count("BuildSettings: a maxAd unit id is not 16 lower-case hexadecimal digits"), 1);
+    EXPECT_FALSE(capture->Contains("maxAd.sdkKey"));
+    Redizad::BuildSettings::ResetForTests();
 }
 
 }  // namespace

@@ -470,8 +470,31 @@ TEST_F(StarterTest, AtlasRequestsServeOnlyTheUpdateScreenAtlas) {
     engine->RequestAtlas("vu_SpriteAtlasVersionUpdater",
                          [&](std::shared_ptr<const platform::SpriteAtlas> atlas) { served.push_back(atlas->name); });
     engine->RequestAtlas("common_ui", [&](std::shared_ptr<const platform::SpriteAtlas>) { served.push_back("other"); });
+    // The tag exactly as authored: the atlas's own lower-case name is another tag.
+    engine->RequestAtlas("vu_spriteatlasversionupdater", [&](std::shared_ptr<const platform::SpriteAtlas>) { served.push_back("lower"); });
     EXPECT_EQ(served, std::vector<std::string>{"vu_spriteatlasversionupdater"});
     EXPECT_TRUE(capture->Contains("Starter.SpriteAtlasManager: RequestAtlas 【vu_SpriteAtlasVersionUpdater】"));
+}
+
+TEST_F(StarterTest, LowMemoryReleasesWhatNothingHoldsAndTheAtlasComesBack) {
+    ASSERT_TRUE(BootToUpdateScreen());
+    std::shared_ptr<const platform::SpriteAtlas> held;
+    engine->RequestAtlas("vu_SpriteAtlasVersionUpdater", [&](std::shared_ptr<const platform::SpriteAtlas> a) { held = a; });
+    ASSERT_TRUE(held);
+    engine->NotifyLowMemory();
+    EXPECT_TRUE(capture->Contains("Starter: low memory: "));
+    // The atlas someone holds stays the same object; once let go it is released and decoded anew.
+    std::shared_ptr<const platform::SpriteAtlas> again;
+    engine->RequestAtlas("vu_SpriteAtlasVersionUpdater", [&](std::shared_ptr<const platform::SpriteAtlas> a) { again = a; });
+    EXPECT_EQ(again, held);
+    held.reset();
+    again.reset();
+    capture->Clear();
+    engine->NotifyLowMemory();
+    EXPECT_FALSE(capture->Contains("Starter: low memory: 0 unused")) << capture->Texts().back();
+    engine->RequestAtlas("vu_SpriteAtlasVersionUpdater", [&](std::shared_ptr<const platform::SpriteAtlas> a) { again = a; });
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->name, "vu_spriteatlasversionupdater");
 }
 
 TEST_F(StarterTest, CameraIsLetterboxedOnceOnWideScreens) {

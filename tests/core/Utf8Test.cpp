@@ -16,13 +16,13 @@ TEST(Utf8, PrefixesEndOnCharacterBoundaries) {
         {"abc", 2, "ab", "ab"},
         {"abc", 10, "abc", "abc"},
         {"", 3, "", ""},
-        {"中文字", 2, "中文", ""},              // three bytes each: two bytes hold no whole character
+        {"中文字", 2, "中文", ""},  // three bytes each: two bytes hold no whole character
         {"中文字", 4, "中文字", "中"},
         {"a中b", 2, "a中", "a"},
-        {"é😀x", 2, "é😀", "é"},                // two- and four-byte sequences
+        {"é😀x", 2, "é😀", "é"},  // two- and four-byte sequences
         {"é😀x", 6, "é😀x", "é😀"},
-        {"\xff\xfe" "ab", 3, "\xff\xfe" "a", "\xff\xfe" "a"},  // stray bytes count one each
-        {"\xe4\xb8" "a", 2, "\xe4\xb8", "\xe4\xb8"},          // a truncated sequence is not swallowed whole
+        {"\377\376ab", 3, "\377\376a", "\377\376a"},  // stray bytes count one each
+        {"\344\270a", 2, "\344\270", "\344\270"},     // a truncated sequence is not swallowed whole
         {"ab\xe4\xb8", 3, "ab\xe4", "ab\xe4"},
     };
     for (const auto& c : cases) {

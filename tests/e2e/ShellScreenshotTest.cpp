@@ -247,3 +247,31 @@ TEST_F(ShellScreenshot, OptionalUpgradeAsksWithBothButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+using ShellRun = ShellScreenshot;
+
+// The plug-in addresses the billing bridge by its object's name; the first scene of the host places it,
+// and the purchase waits in the call queue until the module reports GameInited.
+TEST_F(ShellRun, APayMessageOfThePlugInReachesTheModule) {
+    const auto run = Shell("pay", 60,
+                           {"--exit-on", "userready", "--plugin-message",
+                            R"(GooglePlayUtil/OnReceivePayMessage={"purchase_name":"gold","purchaseToken":"tok-5150"})",
+                            "--plugin-message-at", "start"});
+    ASSERT_EQ(run.code, 0) << run.Text();
+    const std::string log = rztest::ReadFile(dir / "pay.log");
+    // Both sides log the purchase with its token masked.
+    const auto received = log.find(R"(GooglePlayUtil.OnReceivePayMessage=>{"purchase_name":"gold")");
+    const auto delivered = log.find(R"([Hotfix] SDKCalls.OnPayMsg {"purchase_name":"gold")");
+    EXPECT_EQ(log.find("tok-5150"), std::string::npos);
+    ASSERT_NE(received, std::string::npos) << run.Text();
+    ASSERT_NE(delivered, std::string::npos) << run.Text();
+    EXPECT_LT(received, log.find("[Hotfix] AppEnterPoint.Run")) << "sent at the first frame, queued until GameInited";
+    EXPECT_EQ(log.find("not found!"), std::string::npos) << "every message reached its object";
+    // The stand-in plug-in reports the package's own build code, and the upgrade check sends it.
+    EXPECT_NE(log.find("Build=100"), std::string::npos) << run.Text();
+    EXPECT_NE(server->LogText().find("version=100"), std::string::npos) << server->LogText();
+}
+
+}  // namespace

@@ -36,7 +36,8 @@ void Chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<s
 }
 // An RGBA PNG of one colour; `declaredWidth`/`declaredHeight` override the header alone (the pixel
 // data is then too short, which a reader must find out without allocating the declared size).
-std::vector<std::uint8_t> Png(int width, int height, std::uint32_t rgba, int declaredWidth = 0, int declaredHeight = 0) {
+std::vector<std::uint8_t> Png(int width, int height, std::uint32_t rgba, int declaredWidth = 0,
+                              int declaredHeight = 0) {
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header;
     PutBe(header, static_cast<std::uint32_t>(declaredWidth ? declaredWidth : width));
@@ -49,8 +50,12 @@ std::vector<std::uint8_t> Png(int width, int height, std::uint32_t rgba, int dec
         for (int x = 0; x < width; ++x) PutBe(raw, rgba);
     }
     // zlib stream of one stored block, with its Adler-32.
-    std::vector<std::uint8_t> z = {0x78, 0x01, 0x01, static_cast<std::uint8_t>(raw.size()),
-                                   static_cast<std::uint8_t>(raw.size() >> 8), static_cast<std::uint8_t>(~raw.size()),
+    std::vector<std::uint8_t> z = {0x78,
+                                   0x01,
+                                   0x01,
+                                   static_cast<std::uint8_t>(raw.size()),
+                                   static_cast<std::uint8_t>(raw.size() >> 8),
+                                   static_cast<std::uint8_t>(~raw.size()),
                                    static_cast<std::uint8_t>(~raw.size() >> 8)};
     z.insert(z.end(), raw.begin(), raw.end());
     std::uint32_t a = 1, b = 0;
@@ -147,7 +152,8 @@ TEST_F(Bundles, BadAtlasEntriesAreSkippedAndTheGoodOnesServed) {
     EXPECT_EQ(good->rect.width, 2);
     EXPECT_EQ(asset->atlas->Find("whole")->rect.width, 4);
     EXPECT_EQ(good->texture, asset->atlas->Find("whole")->texture) << "one decoded page for all its sprites";
-    for (const char* bad : {"itself", "other", "text", "missing", "broken", "scalar", "nameless", "outside", "huge", "short"}) {
+    for (const char* bad :
+         {"itself", "other", "text", "missing", "broken", "scalar", "nameless", "outside", "huge", "short"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(asset->atlas->Find(bad), nullptr);
         EXPECT_TRUE(capture->Contains(std::string("sprite ") + bad + ":"));
@@ -250,7 +256,7 @@ TEST_F(Bundles, BadTemplatesAreRefusedAndTheRestOfTheBundleWorks) {
         const char* reason;
     };
     const Case cases[] = {
-        {"deep", NestedTemplate(50000), "nested deeper than"},  // JSON depth: refused while parsing
+        {"deep", NestedTemplate(50000), "nested deeper than"},                  // JSON depth: refused while parsing
         {"tall", NestedTemplate(kMaxTemplateDepth), "deeper than 64 objects"},  // fits JSON, not the tree limit
         {"array", "[1, 2]", "not an object with a name"},
         {"nameless", R"({"components": []})", "not an object with a name"},

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Collider.h"
 #include "shell/hotfix_host/CertificateHandlerAdapter.h"
 #include "shell/hotfix_host/RediZadEventDispatcher.h"
 #include "shell/net/WebRequestAnalyzer.h"
@@ -54,6 +55,49 @@ TEST_F(AdaptorTest, AModuleComponentWakesOnceRightAfterAttachmentWithDefaultFiel
     EXPECT_LT(capture->IndexOf("wake count=0"), capture->IndexOf("added count=1"));
     EXPECT_EQ(Count("start count=1"), 1);
     EXPECT_GE(Count("frame\n"), 4);
+}
+
+TEST_F(AdaptorTest, TheGuiPassAndContactsReachTheModuleWithTheOtherCollider) {
+    using platform::Collider;
+    auto place = [&](const char* name, bool trigger, Collider::Dimension dimension) {
+        auto* object = engine->CreateObject(name);
+        auto* c = object->AddComponent<Collider>();
+        c->isTrigger = trigger;
+        c->dimension = dimension;
+        c->SetEnabled(false);  // contacts begin once the module component is there
+        return c;
+    };
+    std::vector<Collider*> colliders = {place("Player", false, Collider::Dimension::Two),
+                                        place("Coin", true, Collider::Dimension::Two),
+                                        place("Wall", false, Collider::Dimension::Two),
+                                        place("Cube", false, Collider::Dimension::Three),
+                                        place("Ghost", true, Collider::Dimension::Three)};
+    auto* player3d = colliders[0]->Owner().AddComponent<Collider>();
+    player3d->dimension = Collider::Dimension::Three;
+    player3d->SetEnabled(false);
+    colliders.push_back(player3d);
+    RunModule(R"lua(
+Hotfix.Touchy = {}
+function Hotfix.Touchy:OnGui() self.guis = (self.guis or 0) + 1 end
+function Hotfix.Touchy:OnTriggerEnter2D(other) Log.Info("trigger2d enter " .. other.sceneObject.name) end
+function Hotfix.Touchy:OnTriggerExit2D(other) Log.Info("trigger2d exit " .. other.sceneObject.name) end
+function Hotfix.Touchy:OnCollisionEnter2D(c) Log.Info("collision2d enter " .. c.sceneObject.name) end
+function Hotfix.Touchy:OnTriggerEnter(other) Log.Info("trigger3d enter " .. other.sceneObject.name) end
+function Hotfix.Touchy:OnCollisionEnter(c) Log.Info("collision3d enter " .. c.sceneObject.name) end
+function Hotfix.Touchy:OnFrame() if self.guis then Log.Info("guis " .. self.guis) end end
+)lua",
+              R"lua(Hotfix.touchy = SceneObject.Find("Player"):AddComponent(Hotfix.Touchy))lua");
+    for (auto* c : colliders) c->SetEnabled(true);
+    Frames(3);
+    EXPECT_EQ(Count("collision2d enter Wall"), 1);
+    EXPECT_EQ(Count("trigger2d enter Coin"), 1);
+    EXPECT_EQ(Count("collision3d enter Cube"), 1);
+    EXPECT_EQ(Count("trigger3d enter Ghost"), 1);
+    colliders[1]->Owner().localPosition = {10, 0, 0};
+    Frames(3);
+    EXPECT_EQ(Count("trigger2d exit Coin"), 1);
+    EXPECT_EQ(Count("trigger2d enter Coin"), 1) << "enter once per contact";
+    EXPECT_TRUE(capture->Contains("guis ")) << "the GUI pass is forwarded";
 }
 
 TEST_F(AdaptorTest, GetComponentFindsTheFirstOfExactlyThatClass) {
@@ -131,6 +175,28 @@ TEST_F(AdaptorTest, ACoroutineWaitsOneSecondOfGameTime) {
     EXPECT_EQ(timed[next].frame, timed[after].frame + 1);
     EXPECT_GE(timed[until].time - timed[next].time, 0.25 - 1e-6);
     EXPECT_TRUE(capture->Contains("co broke")) << "a failing coroutine is logged";
+}
+
+TEST_F(AdaptorTest, AModuleListenerThatRaisesEndsTheFramesDelivery) {
+    RunModule("", R"lua(
+        local hub = Redizad.RediZadEventDispatcher.Instance()
+        hub:AddEventListener("Bad", function(e) error("listener broke") end)
+        hub:AddEventListener("Good", function(e) Log.Info("good " .. e.datas.n) end)
+        hub:DispatchEvent(Redizad.RediZadBaseEvent.New("Bad", {}))
+        hub:DispatchEvent(Redizad.RediZadBaseEvent.New("Good", { n = 1 }))
+        local ok = pcall(function() hub:DispatchEventImmediately(Redizad.RediZadBaseEvent.New("Bad", {})) end)
+        Log.Info("immediate raised=" .. tostring(not ok))
+    )lua");
+    auto* hub = Redizad::RediZadEventDispatcher::Instance();
+    EXPECT_TRUE(capture->Contains("immediate raised=true")) << "DispatchEventImmediately passes the error on";
+    capture->Clear();
+    Frames(1);
+    EXPECT_TRUE(capture->Contains("listener broke"));
+    EXPECT_FALSE(capture->Contains("good 1")) << "the event behind the failing one waits";
+    EXPECT_EQ(hub->QueuedCount(), 1u);
+    Frames(1);
+    EXPECT_TRUE(capture->Contains("good 1"));
+    hub->clearEvent();
 }
 
 TEST_F(AdaptorTest, AModuleFunctionBecomesANativeCallbackAndIsRemovedByIdentity) {

@@ -5,7 +5,10 @@
 // game time at which it was written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +24,22 @@
 #include "tests/support/EngineFixture.h"
 
 namespace rztest {
+
+// The sample game module of module/, its sources in name order.
+inline std::vector<platform::interp::ModuleSource> SampleModule() {
+    const std::filesystem::path root = std::filesystem::path(RZ_SOURCE_DIR) / "module";
+    std::vector<platform::interp::ModuleSource> sources;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() != ".lua") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        sources.push_back({std::filesystem::relative(entry.path(), root).generic_string(), text.str()});
+    }
+    std::sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return sources;
+}
+
 
 struct TimedLine {
     std::string text;

@@ -1,9 +1,7 @@
 // The sample game module of module/, compiled the way the release tool compiles it, run by the host.
-#include <algorithm>
-#include <fstream>
-#include <sstream>
-
 #include "shell/sdk/SDKInstance.h"
+#include "shell/update/QuitBoxUI.h"
+#include "shell/update/VersionUpdater.h"
 #include "tests/hotfix_host/HostFixture.h"
 
 namespace {
@@ -11,20 +9,7 @@ namespace {
 using Redizad::HotfixCallQueue;
 using Redizad::HotfixStatusType;
 using S = HotfixStatusType;
-
-std::vector<platform::interp::ModuleSource> SampleModule() {
-    const std::filesystem::path root = std::filesystem::path(RZ_SOURCE_DIR) / "module";
-    std::vector<platform::interp::ModuleSource> sources;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (entry.path().extension() != ".lua") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        sources.push_back({std::filesystem::relative(entry.path(), root).generic_string(), text.str()});
-    }
-    std::sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    return sources;
-}
+using rztest::SampleModule;
 
 class SampleModuleTest : public rztest::HostTest {};
 
@@ -80,6 +65,12 @@ TEST_F(SampleModuleTest, ReportsItsStatesOverAFewSecondsAndAnswersEveryServiceCa
     EXPECT_TRUE(capture->Contains("AppEnterPoint.OnReceiveDispatchEvent StampActive Stamp"));
     Redizad::HotfixEnterpoint::SetLocalizationLanguage(*host, 20015);
     EXPECT_TRUE(capture->Contains("Main.SetLocalizationLanguage MainHostObject 20015"));
+    EXPECT_TRUE(capture->Contains("[Hotfix] signed lobby request signature="));
+    // The lobby's quit button opens the shell's quit box.
+    Redizad::VersionUpdater::quitMsgBox = engine->CreateObject("QuitBoxUI")->AddComponent<Redizad::QuitBoxUI>();
+    ASSERT_TRUE(Redizad::HotfixEnterpoint::appdomain->InvokeStatic("Hotfix.Main", "AskToQuit", {}));
+    EXPECT_TRUE(Redizad::VersionUpdater::quitMsgBox->IsShown());
+    Redizad::VersionUpdater::quitMsgBox = nullptr;
     engine->NotifyQuit();
     EXPECT_TRUE(capture->Contains("GameDirector.OnApplicationQuit at stage ready"));
     Redizad::SDKInstance::ResetForTests();

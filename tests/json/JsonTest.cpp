@@ -95,7 +95,8 @@ TEST(Json, DeepValuesAreCopiedMeasuredAndDroppedWithoutRecursion) {
 }
 
 TEST(Json, CopyIsExactForMixedValues) {
-    const Json value = Json::parse(R"({"b":{"x":[1,2.5,"s",{"k":null}],"y":{}},"a":[],"c":false,"d":-7,"e":18446744073709551615})");
+    const Json value =
+        Json::parse(R"({"b":{"x":[1,2.5,"s",{"k":null}],"y":{}},"a":[],"c":false,"d":-7,"e":18446744073709551615})");
     const Json copy = platform::CopyJson(value);
     EXPECT_EQ(copy, value);
     EXPECT_EQ(platform::ToJsonText(copy), platform::ToJsonText(value));  // key order kept

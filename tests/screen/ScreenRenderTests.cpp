@@ -1,5 +1,6 @@
 // Pictures of the sample update screen drawn by the renderer: the downloading state (logo, notice,
-// status line, progress bar with its percentage) and the message box in both of its forms.
+// status line, progress bar with its percentage), the message box in both of its forms, and the
+// screen booted for real and left waiting for a slow upgrade check after its bundles are released.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -128,8 +129,9 @@ TEST_F(ScreenRender, BackgroundIsStillDrawnAfterTheStartupBundlesAreReleased) {
     engine->Preferences().SetString("_CSIdentifierKey_", "com.redizad.brivo");
     engine->CreateObject("MainHostObject");
     engine->CreateObject("Boot")->AddComponent<Redizad::Starter>();
-    ASSERT_TRUE(StepUntil([&] { return Redizad::VersionUpdater::Inst != nullptr || Redizad::Starter::HasBootFailed(); }))
-        << Redizad::Starter::BootFailure();
+    ASSERT_TRUE(StepUntil([&] {
+        return Redizad::VersionUpdater::Inst != nullptr || Redizad::Starter::HasBootFailed();
+    })) << Redizad::Starter::BootFailure();
     ASSERT_FALSE(Redizad::Starter::HasBootFailed()) << Redizad::Starter::BootFailure();
     screen = &Redizad::VersionUpdater::Inst->Owner();
     const int openAtStart = platform::ResourceBundle::OpenBundleCount();
@@ -141,7 +143,8 @@ TEST_F(ScreenRender, BackgroundIsStillDrawnAfterTheStartupBundlesAreReleased) {
     const auto& frame = renderer.Render();
     Save(frame, "slow-check-8s.png");
     // The background's dark purple gradient fills the screen's corners and edges, not white.
-    for (const platform::Vec2 at : {platform::Vec2{4, 4}, {kWidth - 4.0f, 4}, {4, kHeight - 4.0f}, {kWidth - 4.0f, kHeight / 2.0f}}) {
+    for (const platform::Vec2 at :
+         {platform::Vec2{4, 4}, {kWidth - 4.0f, 4}, {4, kHeight - 4.0f}, {kWidth - 4.0f, kHeight / 2.0f}}) {
         SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
         const Rgba p = frame.AtScreen(at.x, at.y);
         EXPECT_LT(p.r, 120);

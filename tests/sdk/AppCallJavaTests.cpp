@@ -2,6 +2,7 @@
 #include "shell/sdk/AppCalliOS.h"
 #include "shell/sdk/UJson.h"
 #include "shell/sdk/android/AppCallJava.h"
+#include "shell/update/VersionUpdater.h"
 #include "tests/sdk/SDKFixture.h"
 
 namespace {
@@ -11,7 +12,7 @@ using Redizad::SDKInstance;
 
 class AppCallJavaTest : public rztest::SDKTest {};
 
-TEST_F(AppCallJavaTest, AdvertisingIdentifierIsReplacedOnlyWhenItCarriesNoIdentity) {
+TEST_F(AppCallJavaTest, AdvertisingIdentifierIsReplacedWhenEmptyOrContainingFourZeros) {
     struct Case {
         const char* name;
         std::optional<std::string> playId;  // nullopt: Google Play answers no info
@@ -24,8 +25,9 @@ TEST_F(AppCallJavaTest, AdvertisingIdentifierIsReplacedOnlyWhenItCarriesNoIdenti
         {"only zeros", std::string("0000"), false, nullptr},
         {"no info", std::nullopt, false, nullptr},
         {"Google Play fails", std::string("38400000-8cf0-11bd-b23e-10b96e40000d"), true, nullptr},
-        {"genuine id with 0000 inside", std::string("38400000-8cf0-11bd-b23e-10b96e40000d"), false,
-         "38400000-8cf0-11bd-b23e-10b96e40000d"},
+        {"an id with 0000 inside", std::string("38400000-8cf0-11bd-b23e-10b96e40000d"), false, nullptr},
+        {"three zeros are fine", std::string("38400a00-8cf0-11bd-b23e-10b96e400d0d"), false,
+         "38400a00-8cf0-11bd-b23e-10b96e400d0d"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,6 +128,11 @@ TEST_F(AppCallJavaTest, InstallTriesTheInstanceFormThenTheStaticForm) {
         EXPECT_EQ(attempts, c.attempts);
         EXPECT_EQ(capture->Count("AppCallJava.DoInstallApp failed"), c.ok ? 0 : 1);
     }
+    // The update screen's install operation goes the same way.
+    plugin = std::make_unique<platform::FakeAppPlugin>();
+    Redizad::VersionUpdater::GoInstall("https://example.com/brivo.apk");
+    ASSERT_EQ(plugin->CountOf("InstallApp"), 2);
+    EXPECT_EQ(std::get<std::string>(plugin->CallsTo("InstallApp")[0].args.at(1)), "https://example.com/brivo.apk");
 }
 
 TEST_F(AppCallJavaTest, OperationsPassTheirArgumentsAfterTheActivity) {

@@ -107,7 +107,7 @@ TEST_F(SDKStartTest, WithEveryServiceConfiguredStartsOneServicePerFrameInOrder) 
               R"({"shopName":"shop.example","accessToken":"","debugInfo":false})");
     EXPECT_EQ(std::get<std::string>(plugin->CallsTo("InitForterSdk").at(0).args.at(1)), "forter-site");
     EXPECT_TRUE(capture->Contains("Facebook: succ to Initialize the Facebook SDK"));
-    EXPECT_FALSE(capture->Contains("fb-token"));
+    EXPECT_FALSE(capture->Contains(rztest::kFacebookClientToken));
 }
 
 // A start step that fails in any way still leads to the module host.

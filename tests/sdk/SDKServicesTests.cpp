@@ -1,4 +1,8 @@
 // The thin service operations the module and the shell call, over the recording SDK stand-ins.
+#include <charconv>
+#include <locale>
+#include <stdexcept>
+
 #include "shell/net/ClientLog.h"
 #include "shell/sdk/android/GooglePlayUtil.h"
 #include "shell/sdk/iOSPaypalController.h"
@@ -204,7 +208,7 @@ TEST_F(SDKAdsTest, ShowResultsReachTheModule) {
                              "OnAdRevenued(0.013|exact)",
                              "OnAdClose(succ|0.013|exact)",
                              "OnAdClose(fail|0|NONE)",
-                             "OnAdClose(succ|1.5E-05|estimated)",
+                             "OnAdClose(succ|1.5e-05|estimated)",
                              "OnAdClose(not_load|0|NONE)",
                          }));
     // Every close and display failure loads the next ad of its kind.
@@ -213,20 +217,32 @@ TEST_F(SDKAdsTest, ShowResultsReachTheModule) {
     EXPECT_EQ(vendors->ads.CallsTo("ShowInterstitial").at(0).args[1], "level_emptynetwork");
 }
 
-TEST(SDKRevenueText, UsesTheRuntimeDefaultNumberFormat) {
+TEST(SDKRevenueText, IsTheShortestTextThatReadsBackTheSameWhateverTheLocale) {
     struct Case {
         double value;
         const char* text;
     };
     const Case cases[] = {
-        {0, "0"},          {2, "2"},           {0.013, "0.013"},       {0.0001, "0.0001"},
-        {1.5e-05, "1.5E-05"}, {1234.5, "1234.5"}, {123456789012345.0, "123456789012345"},
-        {1e15, "1E+15"},    {-0.5, "-0.5"},     {1e-100, "1E-100"},     {0.1 + 0.2, "0.30000000000000004"},
+        {0, "0"},           {2, "2"},           {0.013, "0.013"},  {0.0001, "1e-04"},
+        {1.5e-05, "1.5e-05"}, {1234.5, "1234.5"}, {123456789012345.0, "123456789012345"},
+        {1e15, "1e+15"},    {-0.5, "-0.5"},     {1e-100, "1e-100"}, {0.1 + 0.2, "0.30000000000000004"},
     };
+    // A decimal comma in the process locale changes nothing.
+    const std::locale before = std::locale::global(std::locale::classic());
+    try {
+        std::locale::global(std::locale("de_DE.UTF-8"));
+    } catch (const std::runtime_error&) {
+        // The locale is not installed here; the classic one is checked.
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(SDKInstance::RevenueText(c.value), c.text);
+        const std::string text = SDKInstance::RevenueText(c.value);
+        EXPECT_EQ(text, c.text);
+        double back = 1;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_EQ(back, c.value);
     }
+    std::locale::global(before);
 }
 
 }  // namespace

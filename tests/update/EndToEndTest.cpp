@@ -17,6 +17,10 @@
 
 #include "Release.h"
 #include "shell/boot/BootTypes.h"
+#include "shell/boot/FirstScene.h"
+#include "shell/net/NetTypes.h"
+#include "shell/sdk/SDKInstance.h"
+#include "shell/sdk/android/GooglePlayUtil.h"
 #include "platform/media/MediaTypes.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/UiTypes.h"
@@ -372,6 +376,26 @@ TEST_F(EndToEnd, BootToHandOverUsesTheEarlyAnswerWithOneRequest) {
     for (std::size_t at = 0; (at = log.find("GET /api/upgrade/check", at)) != std::string::npos; ++at) ++checks;
     EXPECT_EQ(checks, 1u);
     ExpectInstalledAsListed();
+}
+
+TEST_F(EndToEnd, TheFirstSceneReportsAnUpgradeCheckThatIsOverdue) {
+    Redizad::Starter::ResetForTests();  // a fresh process's boot
+    Redizad::RegisterBootTypes();
+    Redizad::RegisterUpdateTypes();
+    Redizad::RegisterSDKTypes();
+    Redizad::RegisterNetTypes();
+    platform::ui::RegisterUiTypes();
+    platform::media::RegisterMediaTypes();
+    Control("/_control/fault?path=/api/upgrade/check&mode=delay&ms=35000");
+    ASSERT_TRUE(Redizad::BuildFirstScene(*engine));
+    ASSERT_NE(engine->Find(Redizad::GooglePlayUtil::kObjectName), nullptr) << "the plug-in's billing target is placed";
+    // Half-second frames: 31 s of game time pass while the server still sits on the answer.
+    ASSERT_TRUE(StepUntil([&] { return capture->Contains("WebRequestAnalyzer: type=upgrade_check; id="); }, 30, 0.5f));
+    std::string warning;
+    for (const auto& line : capture->Texts()) {
+        if (line.find("WebRequestAnalyzer: type=upgrade_check") != std::string::npos) warning = line;
+    }
+    EXPECT_NE(warning.find("usedTime=31"), std::string::npos) << warning;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     std::string answerFile;
     int port = 8080;
     long long tolerance = -1;
+    app.option_defaults()->always_capture_default();
     app.add_option("--root", root, "hot-update folder served under /hotupdate/")->required();
     app.add_option("--settings", settingsFile, "server settings (devserver.json written by redizad-pack)")->required();
     app.add_option("--port", port, "port on 127.0.0.1; 0 picks a free one")->check(CLI::Range(0, 65535));
@@ -26,7 +27,12 @@ int main(int argc, char** argv) {
     app.add_option("--timestamp-tolerance", tolerance,
                    "seconds a signed request's timestamp may differ from the server clock (0 = no check; "
                    "default: the settings' timestampToleranceSeconds)");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 64;  // a command line that does not fit (sysexits' EX_USAGE)
+    }
 
     try {
         using namespace Redizad::DevServer;

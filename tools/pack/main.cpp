@@ -6,12 +6,18 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
+
+namespace {
+constexpr int kExitUsage = 64;  // a command line that does not fit (sysexits' EX_USAGE)
+}
 
 int main(int argc, char** argv) {
     CLI::App app{"redizad-pack: writes the app package and the hot-update folder of a release"};
     app.require_subcommand(1);
+    app.option_defaults()->always_capture_default();
 
     std::string source;
     std::string out;
@@ -43,7 +49,17 @@ int main(int argc, char** argv) {
                   "build-settings.json \"releasePublicKey\"");
     keygen->add_option("FILE", keyFile, "key file to create")->required();
 
-    CLI11_PARSE(app, argc, argv);
+    // CLI11 reads an unknown word as a missing subcommand; name it instead.
+    if (argc > 1 && argv[1][0] != '-' && std::strcmp(argv[1], "release") != 0 && std::strcmp(argv[1], "hotupdate") != 0) {
+        std::fprintf(stderr, "redizad-pack: unknown subcommand \"%s\" (release, hotupdate; see --help)\n", argv[1]);
+        return kExitUsage;
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : kExitUsage;
+    }
     try {
         if (*release) {
             Redizad::Pack::ReleaseOptions options;

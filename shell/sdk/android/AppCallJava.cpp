@@ -1,7 +1,6 @@
 #include "shell/sdk/android/AppCallJava.h"
 
-#include <random>
-
+#include "platform/core/RandomIds.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PreferenceStore.h"
@@ -13,14 +12,8 @@ constexpr const char* kAdvertisingIdClient = "com.google.android.gms.ads.identif
 constexpr const char* kGoogleApiAvailability = "com.google.android.gms.common.GoogleApiAvailability";
 const std::string kStars(31, '*');
 
-std::string LocalId() {
-    static constexpr char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    static std::mt19937 rng{std::random_device{}()};
-    std::uniform_int_distribution<int> pick(0, 35);
-    std::string out = "Local-";
-    for (int i = 0; i < 32; ++i) out += kChars[pick(rng)];
-    return out;
-}
+// The random-id helper of the utilities (Utils::CreateRandomIds), reached below them.
+std::string LocalId() { return "Local-" + platform::RandomIds(32, platform::kIdCharacters); }
 }  // namespace
 
 bool AppCallJava::DoInstallApp(const std::string& path) {
@@ -40,7 +33,7 @@ bool AppCallJava::DoInstallApp(const std::string& path) {
 }
 
 bool AppCallJava::IsBlankAdvertisingId(const std::string& id) {
-    return id.find_first_not_of("0-") == std::string::npos;
+    return id.empty() || id.find("0000") != std::string::npos;
 }
 
 std::string AppCallJava::GetGAID() {

@@ -71,7 +71,7 @@ public:
     static void LogRiskifiedRequest(const std::string& tag) { CallStatic("LogRiskifiedRequest", tag); }
 
     // The advertising identifier: the one kept from before, else Google Play's, else a local one
-    // ("Local-" and 32 random characters) when Google Play has none or only a zeroed one. Kept in the
+    // ("Local-" and 32 random characters) when Google Play's is empty or contains "0000" anywhere. Kept in the
     // preference store, so a device keeps its first identifier. "" when not on Android.
     static std::string GetGAID();
     static std::string GetDeviceUID() { return GetGAID(); }
@@ -80,7 +80,7 @@ public:
     // The package's version code, asked while the cache is 0.
     static int GetAppBuildCode();
 
-    // True for an advertising identifier that carries no identity: empty, or only "0" and "-".
+    // True for an advertising identifier that is replaced by a local one: empty, or containing "0000".
     static bool IsBlankAdvertisingId(const std::string& id);
 
     // Back to the state of process start (tests).

@@ -1,7 +1,11 @@
 #include "shell/sdk/android/GooglePlayUtil.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/android/JavaBridge.h"
 #include "platform/engine/Log.h"
+#include "platform/json/Json.h"
 #include "platform/engine/SceneObject.h"
 #include "shell/hotfix_host/HotfixCallQueue.h"
 
@@ -11,10 +15,53 @@ using platform::JavaBridge;
 using platform::Log;
 
 namespace {
+
 constexpr const char* kHotfixClass = "Hotfix.SDKCalls";
+// Pay messages are small JSON documents; nesting beyond a few levels is not a purchase.
+const platform::JsonLimits kPayMessageLimits{64 * 1024, 8, 1000};
+
+bool IsTokenKey(std::string key) {
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    return key.find("token") != std::string::npos;
 }
 
+// Replaces every text under a key naming a token with "***", also inside texts that are JSON objects
+// themselves (a purchase's original JSON carries its token).
+void MaskTokens(platform::Json& value, int depth) {
+    if (depth > kPayMessageLimits.maxDepth) return;
+    if (value.is_array()) {
+        for (auto& item : value) MaskTokens(item, depth + 1);
+        return;
+    }
+    if (!value.is_object()) return;
+    for (auto& [key, item] : value.items()) {
+        if (item.is_string() && IsTokenKey(key)) {
+            item = "***";
+        } else if (item.is_string() && item.get<std::string>().starts_with("{")) {
+            if (auto inner = platform::TryParseJson(item.get<std::string>(), kPayMessageLimits)) {
+                MaskTokens(*inner, depth + 1);
+                item = platform::ToJsonText(*inner);
+            }
+        } else {
+            MaskTokens(item, depth + 1);
+        }
+    }
+}
+
+// The pay message as it may be logged: purchase tokens masked; a message that is not JSON by its
+// length only, since where a token sits in it is not known.
+std::string LoggablePayMessage(const std::string& message) {
+    auto json = platform::TryParseJson(message, kPayMessageLimits);
+    if (!json) return "(" + std::to_string(message.size()) + " bytes, not JSON)";
+    MaskTokens(*json, 0);
+    return platform::ToJsonText(*json);
+}
+
+}  // namespace
+
 void GooglePlayUtil::OnWake() {
+    // The queue's log lines show a pay message as this log does.
+    HotfixCallQueue::LogMasks["OnPayMsg"] = LoggablePayMessage;
     RegisterMethod("OnReceivePayMessage", [this](const std::string& m) { OnReceivePayMessage(m); });
     RegisterMethod("OnReceiveReviewMessage", [this](const std::string& m) { OnReceiveReviewMessage(m); });
 }
@@ -42,7 +89,7 @@ void GooglePlayUtil::OnShowPay(const std::string& text) {
 }
 
 void GooglePlayUtil::OnReceivePayMessage(const std::string& message) {
-    Log::Info("GooglePlayUtil.OnReceivePayMessage=>" + message);
+    Log::Info("GooglePlayUtil.OnReceivePayMessage=>" + LoggablePayMessage(message));
     HotfixCallQueue::CallModuleMethod_P1(HotfixStatusType::GameInited, kHotfixClass, "OnPayMsg", message);
 }
 

@@ -18,7 +18,7 @@ StageTimeline::StageTimeline()
           {"Logined", "IL.CallHotfixMethods Start: [Logined]", {}},
           {"UserReady", "IL.CallHotfixMethods Start: [UserReady]", {}},
       } {
-    sinkId = platform::Log::AddSink([this](const platform::LogLine& line) {
+    sink = platform::Log::AddSink([this](const platform::LogLine& line) {
         std::lock_guard lock(mutex);
         for (auto& stage : stages) {
             if (!stage.seconds && line.text.find(stage.marker) != std::string::npos) {
@@ -28,7 +28,7 @@ StageTimeline::StageTimeline()
     });
 }
 
-StageTimeline::~StageTimeline() { platform::Log::RemoveSink(sinkId); }
+StageTimeline::~StageTimeline() = default;
 
 std::vector<std::string> StageTimeline::Lines() const {
     std::lock_guard lock(mutex);

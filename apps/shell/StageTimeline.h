@@ -31,7 +31,7 @@ private:
     mutable std::mutex mutex;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::vector<Stage> stages;
-    int sinkId = 0;
+    platform::Subscription sink;
 };
 
 }  // namespace Redizad::Host

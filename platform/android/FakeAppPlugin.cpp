@@ -53,9 +53,8 @@ FakeAppPlugin::FakeAppPlugin() {
     activity = Make(kActivity);
 
     JavaBridge::Install(this);
-    engine = Engine::Current();
-    if (engine) {
-        pumpId = engine->AddFramePump([this] { Pump(); });
+    if (Engine* engine = Engine::Current()) {
+        pump = engine->AddFramePump([this] { Pump(); });
         // The package manager knows the installed package as the package folder describes it.
         versionCode = engine->App().buildCode;
         packageName = engine->App().packageId;
@@ -63,7 +62,7 @@ FakeAppPlugin::FakeAppPlugin() {
 }
 
 FakeAppPlugin::~FakeAppPlugin() {
-    if (engine && Engine::Current() == engine) engine->RemoveFramePump(pumpId);
+    pump.Reset();
     if (JavaBridge::Runtime() == this) JavaBridge::Install(nullptr);
 }
 

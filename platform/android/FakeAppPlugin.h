@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/android/JavaBridge.h"
+#include "platform/core/Signal.h"
 
 namespace platform {
 
@@ -143,8 +144,7 @@ private:
     bool holdAnswers = false;
     JavaObject activity;
     std::uint64_t nextId = 0;
-    int pumpId = 0;
-    Engine* engine = nullptr;  // whose frame pump delivers; nullptr when there was none
+    Subscription pump;  // the frame pump that delivers; empty when there was no engine
 };
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
 // A list of listeners raised together, with owning subscriptions. Subscribe() returns a Subscription
 // that removes its listener when it goes (destroyed, reset or assigned over), so a listener can never
-// outlive the object that registered it. Main thread only.
+// outlive the object that registered it. Main thread only, unless the signal is made with a guard: its
+// subscriptions then take the guard while they remove their listener, and the owner takes it around
+// Subscribe and Raise (the log's sinks, written from any thread).
 //
 // Listeners may subscribe and unsubscribe while the signal is raised: a listener removed during a raise
 // is not called after that, one added during a raise is first called by the next raise. The signal may
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -24,12 +27,15 @@ struct SignalCore {
     std::uint64_t nextId = 0;
     int raising = 0;
     bool holes = false;
+    std::mutex* guard = nullptr;
 
     void Remove(std::uint64_t id);
     void Compact();
 };
 
 inline void SignalCore::Remove(std::uint64_t id) {
+    std::unique_lock<std::mutex> lock;
+    if (guard) lock = std::unique_lock(*guard);
     for (auto it = slots.begin(); it != slots.end(); ++it) {
         if (it->id != id) continue;
         if (raising > 0) {
@@ -85,6 +91,18 @@ template <class... Args>
 class Signal {
 public:
     using Listener = std::function<void(Args...)>;
+
+    Signal() = default;
+    explicit Signal(std::mutex& guard) { core->guard = &guard; }
+    // A move takes the listeners and their subscriptions along; the source is left empty. No copies:
+    // a subscription belongs to one list.
+    Signal(Signal&& other) : core(std::exchange(other.core, std::make_shared<detail::SignalCore>())) {}
+    Signal& operator=(Signal&& other) {
+        if (this != &other) core = std::exchange(other.core, std::make_shared<detail::SignalCore>());
+        return *this;
+    }
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
 
     Subscription Subscribe(Listener listener) {
         const std::uint64_t id = ++core->nextId;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cstdint>
 
+#include "platform/core/UniqueFd.h"
 #include "platform/crypto/AesGcm.h"
 #include "platform/crypto/Sha1.h"
 
@@ -19,18 +20,6 @@ namespace {
 // The header is authenticated with the box, so a store of another format or version cannot be swapped in.
 constexpr std::string_view kMagic{"RZCS\x01", 5};
 constexpr mode_t kPrivateMode = 0600;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd(fd) {}
-    ~Fd() { if (fd >= 0) ::close(fd); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd; }
-    int release() { int f = fd; fd = -1; return f; }
-private:
-    int fd;
-};
 
 // Cleared before release, so decrypted secrets do not linger in freed memory.
 struct SecretBuffer {
@@ -44,16 +33,16 @@ Error SystemError(const std::string& what, const std::filesystem::path& path) {
 
 // The whole file if it is a regular file; tightens its mode when someone widened it.
 Result<std::string> ReadPrivateFile(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) return SystemError("cannot open", path);
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.Get() < 0) return SystemError("cannot open", path);
     struct stat st{};
-    if (::fstat(fd.get(), &st) != 0) return SystemError("cannot inspect", path);
+    if (::fstat(fd.Get(), &st) != 0) return SystemError("cannot inspect", path);
     if (!S_ISREG(st.st_mode)) return Error{"credentials: not a regular file " + path.string()};
-    if ((st.st_mode & 0777) != kPrivateMode) (void)::fchmod(fd.get(), kPrivateMode);
+    if ((st.st_mode & 0777) != kPrivateMode) (void)::fchmod(fd.Get(), kPrivateMode);
     std::string out;
     char chunk[4096];
     for (;;) {
-        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return SystemError("cannot read", path);
         if (n == 0) break;
@@ -69,28 +58,28 @@ Status<> WriteAtomically(const std::filesystem::path& path, std::string_view byt
     std::filesystem::path temp = path;
     temp += ".tmp-" + ToHex(std::span(reinterpret_cast<const std::uint8_t*>(suffix->data()), suffix->size()),
                             HexCase::Lower);
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateMode));
-    if (fd.get() < 0) return SystemError("cannot create", temp);
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateMode));
+    if (fd.Get() < 0) return SystemError("cannot create", temp);
     auto fail = [&](const std::string& what) {
         Error e = SystemError(what, temp);
         ::unlink(temp.c_str());
         return e;
     };
     // The umask may only narrow the mode; set it exactly anyway.
-    if (::fchmod(fd.get(), kPrivateMode) != 0) return fail("cannot protect");
+    if (::fchmod(fd.Get(), kPrivateMode) != 0) return fail("cannot protect");
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail("cannot write");
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd.get()) != 0) return fail("cannot flush");
-    if (::close(fd.release()) != 0) return fail("cannot close");
+    if (::fsync(fd.Get()) != 0) return fail("cannot flush");
+    if (::close(fd.Release()) != 0) return fail("cannot close");
     if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace " + path.string() + " with");
     // Make the rename itself durable.
-    Fd dir(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) (void)::fsync(dir.get());
+    UniqueFd dir(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) (void)::fsync(dir.Get());
     return {};
 }
 

@@ -144,7 +144,7 @@ void Engine::Step(float frameSeconds) {
         }
     });
     if (http) http->Poll();
-    for (auto& [id, pump] : std::map<int, std::function<void()>>(framePumps)) pump();
+    framePumps.Raise();
     ForEachLiveComponent("OnFrame", [](Component& c) {
         if (c.started) c.OnFrame();
     });
@@ -156,7 +156,7 @@ void Engine::Step(float frameSeconds) {
     ForEachLiveComponent("OnGui", [](Component& c) {
         if (c.started) c.OnGui();
     });
-    for (auto& [id, hook] : std::map<int, std::function<void()>>(renderHooks)) hook();
+    renderHooks.Raise();
     RunEndOfFrameTasks();
     ForEachLiveComponent("OnEndOfFrame", [](Component& c) {
         if (c.started) c.OnEndOfFrame();
@@ -468,16 +468,11 @@ std::optional<std::string> Engine::LoadText(std::string_view name) const {
 
 // ---- Notices ------------------------------------------------------------------------------------------
 
-int Engine::AddLowMemoryListener(std::function<void()> listener) {
-    lowMemoryListeners.emplace(++nextListenerId, std::move(listener));
-    return nextListenerId;
+Subscription Engine::AddLowMemoryListener(std::function<void()> listener) {
+    return lowMemoryListeners.Subscribe(std::move(listener));
 }
 
-void Engine::RemoveLowMemoryListener(int id) { lowMemoryListeners.erase(id); }
-
-void Engine::NotifyLowMemory() {
-    for (auto& [id, l] : std::map<int, std::function<void()>>(lowMemoryListeners)) l();
-}
+void Engine::NotifyLowMemory() { lowMemoryListeners.Raise(); }
 
 void Engine::NotifyFocus(bool focused) {
     ForEachLiveComponent("OnApplicationFocus", [focused](Component& c) { c.OnApplicationFocus(focused); });
@@ -491,43 +486,27 @@ void Engine::NotifyQuit() {
     ForEachLiveComponent("OnApplicationQuit", [](Component& c) { c.OnApplicationQuit(); });
 }
 
-int Engine::AddFramePump(std::function<void()> pump) {
-    framePumps.emplace(++nextListenerId, std::move(pump));
-    return nextListenerId;
+Subscription Engine::AddFramePump(std::function<void()> pump) { return framePumps.Subscribe(std::move(pump)); }
+
+Subscription Engine::AddRenderHook(std::function<void()> hook) { return renderHooks.Subscribe(std::move(hook)); }
+
+Subscription Engine::AddAtlasRequestHandler(AtlasRequestHandler handler) {
+    return atlasRequestHandlers.Subscribe(std::move(handler));
 }
 
-void Engine::RemoveFramePump(int id) { framePumps.erase(id); }
-
-int Engine::AddRenderHook(std::function<void()> hook) {
-    renderHooks.emplace(++nextListenerId, std::move(hook));
-    return nextListenerId;
+Subscription Engine::AddAtlasRegisteredHandler(AtlasRegisteredHandler handler) {
+    return atlasRegisteredHandlers.Subscribe(std::move(handler));
 }
-
-void Engine::RemoveRenderHook(int id) { renderHooks.erase(id); }
-
-int Engine::AddAtlasRequestHandler(AtlasRequestHandler handler) {
-    atlasRequestHandlers.emplace(++nextListenerId, std::move(handler));
-    return nextListenerId;
-}
-
-void Engine::RemoveAtlasRequestHandler(int id) { atlasRequestHandlers.erase(id); }
-
-int Engine::AddAtlasRegisteredHandler(AtlasRegisteredHandler handler) {
-    atlasRegisteredHandlers.emplace(++nextListenerId, std::move(handler));
-    return nextListenerId;
-}
-
-void Engine::RemoveAtlasRegisteredHandler(int id) { atlasRegisteredHandlers.erase(id); }
 
 void Engine::RequestAtlas(const std::string& tag, AtlasDelivery deliver) {
     auto shared = std::make_shared<AtlasDelivery>(std::move(deliver));
     AtlasDelivery announceThenDeliver = [this, shared](std::shared_ptr<const SpriteAtlas> atlas) {
         if (atlas) {
-            for (auto& [id, h] : std::map<int, AtlasRegisteredHandler>(atlasRegisteredHandlers)) h(*atlas);
+            atlasRegisteredHandlers.Raise(*atlas);
         }
         if (*shared) (*shared)(std::move(atlas));
     };
-    for (auto& [id, h] : std::map<int, AtlasRequestHandler>(atlasRequestHandlers)) h(tag, announceThenDeliver);
+    atlasRequestHandlers.Raise(tag, announceThenDeliver);
 }
 
 }  // namespace platform

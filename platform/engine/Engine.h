@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Signal.h"
 #include "platform/engine/Collider.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/FrameTask.h"
@@ -123,19 +124,17 @@ public:
     bool QuitRequested() const { return quitRequested; }
     void OpenURL(std::string url) { openedUrls.push_back(std::move(url)); }
     const std::vector<std::string>& OpenedUrls() const { return openedUrls; }
-    int AddLowMemoryListener(std::function<void()> listener);
-    void RemoveLowMemoryListener(int id);
+    // Listeners stay registered while their Subscription lives.
+    Subscription AddLowMemoryListener(std::function<void()> listener);
     void NotifyLowMemory();
     void NotifyFocus(bool focused);
     void NotifyPause(bool paused);
     void NotifyQuit();
 
     // Called every frame before the frame step (the HTTP client's pump, message delivery).
-    int AddFramePump(std::function<void()> pump);
-    void RemoveFramePump(int id);
+    Subscription AddFramePump(std::function<void()> pump);
     // Called every frame after the late step (the renderer).
-    int AddRenderHook(std::function<void()> hook);
-    void RemoveRenderHook(int id);
+    Subscription AddRenderHook(std::function<void()> hook);
 
     // ---- Late sprite-atlas binding ----------------------------------------------------------------
     // A sprite that names an atlas nobody has loaded asks the request handlers for it by tag; a handler
@@ -143,10 +142,8 @@ public:
     using AtlasDelivery = std::function<void(std::shared_ptr<const SpriteAtlas>)>;
     using AtlasRequestHandler = std::function<void(const std::string& tag, const AtlasDelivery& deliver)>;
     using AtlasRegisteredHandler = std::function<void(const SpriteAtlas& atlas)>;
-    int AddAtlasRequestHandler(AtlasRequestHandler handler);
-    void RemoveAtlasRequestHandler(int id);
-    int AddAtlasRegisteredHandler(AtlasRegisteredHandler handler);
-    void RemoveAtlasRegisteredHandler(int id);
+    Subscription AddAtlasRequestHandler(AtlasRequestHandler handler);
+    Subscription AddAtlasRegisteredHandler(AtlasRegisteredHandler handler);
     // Asks every request handler for `tag`; an atlas delivered is announced to the registered handlers
     // before `deliver` receives it.
     void RequestAtlas(const std::string& tag, AtlasDelivery deliver);
@@ -221,12 +218,11 @@ private:
         bool trigger = false;
     };
     std::map<std::pair<std::uint64_t, std::uint64_t>, Contact> contacts;  // by the two colliders' ids
-    std::map<int, std::function<void()>> lowMemoryListeners;
-    std::map<int, std::function<void()>> framePumps;
-    std::map<int, std::function<void()>> renderHooks;
-    std::map<int, AtlasRequestHandler> atlasRequestHandlers;
-    std::map<int, AtlasRegisteredHandler> atlasRegisteredHandlers;
-    int nextListenerId = 0;
+    Signal<> lowMemoryListeners;
+    Signal<> framePumps;
+    Signal<> renderHooks;
+    Signal<const std::string&, const AtlasDelivery&> atlasRequestHandlers;
+    Signal<const SpriteAtlas&> atlasRegisteredHandlers;
     bool quitRequested = false;
     std::vector<std::string> openedUrls;
     bool iteratingTasks = false;

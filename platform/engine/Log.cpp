@@ -8,8 +8,7 @@ namespace {
 
 struct LogState {
     std::mutex mutex;
-    std::map<int, Log::Sink> sinks;
-    int nextId = 1;
+    Signal<const LogLine&> sinks{mutex};
     bool console = true;
     bool enabled = true;
     std::FILE* file = nullptr;
@@ -45,21 +44,13 @@ void Log::Write(LogLevel level, std::string_view text) {
         std::fprintf(s.file, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
         std::fflush(s.file);
     }
-    for (auto& [id, sink] : s.sinks) sink(line);
+    s.sinks.Raise(line);
 }
 
-int Log::AddSink(Sink sink) {
+Subscription Log::AddSink(Sink sink) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    const int id = s.nextId++;
-    s.sinks.emplace(id, std::move(sink));
-    return id;
-}
-
-void Log::RemoveSink(int id) {
-    auto& s = State();
-    std::lock_guard lock(s.mutex);
-    s.sinks.erase(id);
+    return s.sinks.Subscribe(std::move(sink));
 }
 
 void Log::SetConsole(bool enabled) {
@@ -96,13 +87,13 @@ void Log::CloseFile() {
 }
 
 LogCapture::LogCapture() {
-    sinkId = Log::AddSink([this](const LogLine& line) {
+    sink = Log::AddSink([this](const LogLine& line) {
         std::lock_guard lock(mutex);
         lines.push_back(line);
     });
 }
 
-LogCapture::~LogCapture() { Log::RemoveSink(sinkId); }
+LogCapture::~LogCapture() = default;
 
 std::vector<LogLine> LogCapture::Lines() const {
     std::lock_guard lock(mutex);

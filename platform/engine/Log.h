@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Signal.h"
+
 namespace platform {
 
 enum class LogLevel { Info, Warning, Error };
@@ -51,8 +53,8 @@ public:
     }
 
     // Sinks; the console sink is on by default (SetConsole(false) silences it, e.g. in tests).
-    static int AddSink(Sink sink);
-    static void RemoveSink(int id);
+    // A sink stays while its Subscription lives; it may be called from any thread.
+    static Subscription AddSink(Sink sink);
     static void SetConsole(bool enabled);
     // Switches all output off or on (every sink, the console and the file). On by default.
     static void SetEnabled(bool enabled);
@@ -81,7 +83,7 @@ public:
 private:
     mutable std::mutex mutex;
     std::vector<LogLine> lines;
-    int sinkId = 0;
+    Subscription sink;
 };
 
 }  // namespace platform

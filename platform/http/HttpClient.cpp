@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/core/UniqueFd.h"
 #include "platform/files/ExclusiveFile.h"
 
 namespace platform {
@@ -74,17 +75,28 @@ int CertificateIndex() {
 
 namespace detail {
 
-// One request in flight: the curl handle and what its callbacks need.
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// One request in flight: the curl handle and what its callbacks need. It owns its handle, header list
+// and file, so a transfer dropped at any point (never started, never polled) releases them.
 struct HttpTransfer {
     std::shared_ptr<WebRequest> request;
     WebRequestOptions options;
-    CURL* easy = nullptr;
-    curl_slist* headers = nullptr;
+    std::unique_ptr<CURL, EasyDeleter> easy;
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool isHttp = false;
     bool refused = false;  // our side stopped the body (handler or file)
     std::string refusal;
-    int fileDescriptor = -1;
+    UniqueFd file;
     std::uint64_t bodyBytes = 0;  // of the current answer, success or error, for maxBodyBytes
     std::string startError;  // set when the request could not even be configured
     const HttpClientSettings* settings = nullptr;
@@ -92,6 +104,15 @@ struct HttpTransfer {
     void Report(std::string_view what) const {
         if (settings->onException) settings->onException(what);
         else std::cerr << what << '\n';
+    }
+
+    // Appends "Name: value" to the header list; false when out of memory.
+    bool AddHeader(const std::string& line);
+    // Closes the file and releases the handle (the transfer has left the multi handle).
+    void Release() {
+        file.Reset();
+        easy.reset();
+        headers.reset();
     }
 
     // curl's callbacks; members so they may fill in the request.
@@ -111,9 +132,17 @@ namespace {
 bool IsSuccessStatus(long code) { return code >= 200 && code < 300; }
 }  // namespace
 
+bool HttpTransfer::AddHeader(const std::string& line) {
+    // The list keeps its head; only the first append yields a new one. A failed append leaves it whole.
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (!grown) return false;
+    if (!headers) headers.reset(grown);
+    return true;
+}
+
 bool HttpTransfer::WriteToTemporaryFile(HttpTransfer& t, const char* data, std::size_t size) {
     WebRequest& r = *t.request;
-    if (t.fileDescriptor < 0) {
+    if (!t.file) {
         // A fresh, unguessable name created exclusively in the target's folder (so the later rename
         // is atomic and a planted link is never written through).
         auto created = TryCreateTemporaryBeside(t.options.downloadPath, ".part-");
@@ -121,11 +150,11 @@ bool HttpTransfer::WriteToTemporaryFile(HttpTransfer& t, const char* data, std::
             t.refusal = "http: " + created.error().message;
             return false;
         }
-        t.fileDescriptor = created->fd;
+        t.file = UniqueFd(created->fd);
         r.temporaryFile = created->path;
     }
     while (size > 0) {
-        ssize_t n = ::write(t.fileDescriptor, data, size);
+        ssize_t n = ::write(t.file.Get(), data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             t.refusal = "http: cannot write " + r.temporaryFile.string() + ": " + std::strerror(errno);
@@ -141,7 +170,7 @@ bool HttpTransfer::WithinBodyLimit(std::uint64_t more) {
     const std::uint64_t limit = options.maxBodyBytes;
     if (limit == 0) return true;
     curl_off_t announced = -1;
-    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (announced > 0 && static_cast<std::uint64_t>(announced) > limit) {
         refusal = "http: the answer announces " + std::to_string(announced) + " bytes, more than the limit of " +
                   std::to_string(limit);
@@ -161,7 +190,7 @@ std::size_t HttpTransfer::OnBody(char* data, std::size_t, std::size_t size, void
     if (r.abortRequested) return 0;
     if (!t.WithinBodyLimit(size)) return 0;
     long code = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &code);
     if (t.isHttp && !IsSuccessStatus(code)) {
         if (r.body.size() < kMaxErrorBodyBytes) r.body.append(data, std::min(size, kMaxErrorBodyBytes - r.body.size()));
         return size;
@@ -259,31 +288,23 @@ WebRequestResult StateOf(CURLcode code) {
 }  // namespace
 
 struct HttpClient::Impl {
-    CURLM* multi = nullptr;
+    // Declared first, so it goes last: the transfers leave it before it is cleaned up.
+    std::unique_ptr<CURLM, detail::MultiDeleter> multi;
     std::map<CURL*, std::unique_ptr<HttpTransfer>> transfers;
     std::vector<std::unique_ptr<HttpTransfer>> unstarted;  // could not be configured; end on the next Poll
-
-    static void Release(HttpTransfer& t) {
-        if (t.fileDescriptor >= 0) ::close(t.fileDescriptor);
-        t.fileDescriptor = -1;
-        if (t.easy) curl_easy_cleanup(t.easy);
-        t.easy = nullptr;
-        curl_slist_free_all(t.headers);
-        t.headers = nullptr;
-    }
 };
 
 HttpClient::HttpClient(HttpClientSettings settings) : settings(std::move(settings)), impl(std::make_unique<Impl>()) {
     InitCurlOnce();
-    impl->multi = curl_multi_init();
+    impl->multi.reset(curl_multi_init());
     if (!impl->multi) std::abort();  // out of memory at start-up
-    curl_multi_setopt(impl->multi, CURLMOPT_MAX_HOST_CONNECTIONS, this->settings.maxConnectionsPerHost);
+    curl_multi_setopt(impl->multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, this->settings.maxConnectionsPerHost);
 }
 
 HttpClient::~HttpClient() {
     for (auto& [easy, t] : impl->transfers) {
-        curl_multi_remove_handle(impl->multi, easy);
-        Impl::Release(*t);
+        curl_multi_remove_handle(impl->multi.get(), easy);
+        t->Release();
         WebRequest& r = *t->request;
         r.state = WebRequestResult::Aborted;
         r.errorMessage = "http: client shut down";
@@ -295,7 +316,7 @@ HttpClient::~HttpClient() {
         t->request->state = WebRequestResult::Aborted;
         t->request->errorMessage = "http: client shut down";
     }
-    curl_multi_cleanup(impl->multi);
+    impl->transfers.clear();
 }
 
 std::shared_ptr<WebRequest> HttpClient::Get(std::string url, double timeoutSeconds) {
@@ -332,13 +353,13 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
     auto request = t->request;
     const WebRequestOptions& o = t->options;
 
-    CURL* easy = curl_easy_init();
-    if (!easy) {
+    t->easy.reset(curl_easy_init());
+    if (!t->easy) {
         t->startError = "http: cannot create a transfer";
         impl->unstarted.push_back(std::move(t));
         return request;
     }
-    t->easy = easy;
+    CURL* easy = t->easy.get();
     bool fine = true;
     auto set = [&](CURLoption option, auto value) { fine = fine && curl_easy_setopt(easy, option, value) == CURLE_OK; };
     auto milliseconds = [](double seconds) { return static_cast<long>(seconds * 1000.0 + 0.5); };
@@ -374,12 +395,12 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
 
     bool keepAlive = o.keepAlive.value_or(settings.keepAliveByDefault);
     if (t->isHttp && !keepAlive) {
-        t->headers = curl_slist_append(t->headers, "Connection: close");
+        fine = t->AddHeader("Connection: close") && fine;
         set(CURLOPT_FORBID_REUSE, 1L);
     }
     for (const auto& [name, value] : o.headers)
-        t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
-    t->headers = curl_slist_append(t->headers, "Expect:");  // no 100-continue round trip for forms
+        fine = t->AddHeader(name + ": " + value) && fine;
+    fine = t->AddHeader("Expect:") && fine;  // no 100-continue round trip for forms
 
     if (o.method == WebMethod::Post) {
         std::string form;
@@ -396,9 +417,9 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
         set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form.size()));
         set(CURLOPT_COPYPOSTFIELDS, form.c_str());
         if (o.formFields.size() > 0)
-            t->headers = curl_slist_append(t->headers, "Content-Type: application/x-www-form-urlencoded");
+            fine = t->AddHeader("Content-Type: application/x-www-form-urlencoded") && fine;
     }
-    set(CURLOPT_HTTPHEADER, t->headers);
+    set(CURLOPT_HTTPHEADER, t->headers.get());
 
     if (fine && o.onCertificate) {
         // Every handshake of this request must reach the check: no reused connection, no resumed session.
@@ -415,7 +436,7 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
     if (o.localFile && !IsFileUrl(o.url)) t->startError = "http: a local read needs a file:// address: " + o.url;
     if (!t->isHttp && IsFolderUrl(o.url)) t->startError = "http: " + o.url + " is a folder, not a file";
     if (!fine && t->startError.empty()) t->startError = "http: cannot set up the request for " + o.url;
-    if (t->startError.empty() && curl_multi_add_handle(impl->multi, easy) != CURLM_OK)
+    if (t->startError.empty() && curl_multi_add_handle(impl->multi.get(), easy) != CURLM_OK)
         t->startError = "http: cannot start the request for " + o.url;
     if (!t->startError.empty()) {
         impl->unstarted.push_back(std::move(t));
@@ -434,7 +455,7 @@ void HttpClient::Poll(std::chrono::milliseconds maxWait) {
         if (it == impl->transfers.end()) return;
         auto t = std::move(it->second);
         impl->transfers.erase(it);
-        curl_multi_remove_handle(impl->multi, easy);
+        curl_multi_remove_handle(impl->multi.get(), easy);
         t->request->state = state;
         t->request->errorMessage = std::move(message);
         ended.push_back(std::move(t));
@@ -454,7 +475,7 @@ void HttpClient::Poll(std::chrono::milliseconds maxWait) {
 
     if (!impl->transfers.empty()) {
         if (maxWait.count() > 0) {
-            CURLMcode waited = curl_multi_poll(impl->multi, nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
+            CURLMcode waited = curl_multi_poll(impl->multi.get(), nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
             if (waited != CURLM_OK && settings.onException) settings.onException(curl_multi_strerror(waited));
         }
         // Drains the transfers until their sockets would block (or the frame's share is spent), so a
@@ -462,7 +483,7 @@ void HttpClient::Poll(std::chrono::milliseconds maxWait) {
         const auto drainUntil = std::chrono::steady_clock::now() + kDrainBudget;
         for (;;) {
             int running = 0;
-            CURLMcode performed = curl_multi_perform(impl->multi, &running);
+            CURLMcode performed = curl_multi_perform(impl->multi.get(), &running);
             if (performed != CURLM_OK) {
                 std::string what = std::string("http: ") + curl_multi_strerror(performed);
                 if (settings.onException) settings.onException(what); else std::cerr << what << '\n';
@@ -470,12 +491,12 @@ void HttpClient::Poll(std::chrono::milliseconds maxWait) {
             }
             int ready = 0;
             if (running == 0 || std::chrono::steady_clock::now() >= drainUntil ||
-                curl_multi_poll(impl->multi, nullptr, 0, 0, &ready) != CURLM_OK || ready == 0) {
+                curl_multi_poll(impl->multi.get(), nullptr, 0, 0, &ready) != CURLM_OK || ready == 0) {
                 break;
             }
         }
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(impl->multi, &left)) {
+        while (CURLMsg* msg = curl_multi_info_read(impl->multi.get(), &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* easy = msg->easy_handle;
             CURLcode code = msg->data.result;
@@ -518,7 +539,7 @@ void HttpClient::Poll(std::chrono::milliseconds maxWait) {
                 r.errorMessage = t->refusal;
             }
         }
-        Impl::Release(*t);
+        t->Release();
         if (r.state != WebRequestResult::Success && !r.temporaryFile.empty()) {
             std::error_code ignored;
             std::filesystem::remove(r.temporaryFile, ignored);

@@ -190,8 +190,7 @@ struct Renderer::State {
         SurfacePtr surface;
     };
     std::map<const Texture*, Cached> textures;
-    Engine* engine = nullptr;
-    int hookId = 0;
+    Subscription hook;  // the frame loop's render hook while attached
     std::function<void(const FrameBuffer&)> onFrame;
 
     cairo_surface_t* TextureSurface(const std::shared_ptr<const Texture>& t) {
@@ -420,17 +419,15 @@ const FrameBuffer& Renderer::Render() {
 
 void Renderer::AttachToFrameLoop(Engine& engine, std::function<void(const FrameBuffer&)> onFrame) {
     Detach();
-    state->engine = &engine;
     state->onFrame = std::move(onFrame);
-    state->hookId = engine.AddRenderHook([this] {
+    state->hook = engine.AddRenderHook([this] {
         const FrameBuffer& f = Render();
         if (state->onFrame) state->onFrame(f);
     });
 }
 
 void Renderer::Detach() {
-    if (state->engine && Engine::Current() == state->engine) state->engine->RemoveRenderHook(state->hookId);
-    state->engine = nullptr;
+    state->hook.Reset();
 }
 
 // ---- FrameBuffer -----------------------------------------------------------------------------------

@@ -1,32 +1,21 @@
 #pragma once
-// A list of listeners raised together (a button's click, a slider's value change). Listeners may add
-// or remove listeners while the event is raised; changes take effect on the next raise.
-#include <functional>
-#include <map>
+// A list of listeners raised together (a button's click, a slider's value change). AddListener returns
+// the Subscription that keeps the listener registered: the listener's owner holds it as a member, so it
+// ends with the owner. Listeners may add or remove listeners while the event is raised (see Signal).
+#include "platform/core/Signal.h"
 
 namespace platform::ui {
 
 template <class... Args>
 class Event {
 public:
-    using Listener = std::function<void(Args...)>;
-    int AddListener(Listener listener) {
-        listeners[++nextId] = std::move(listener);
-        return nextId;
-    }
-    void RemoveListener(int id) { listeners.erase(id); }
-    void RemoveAllListeners() { listeners.clear(); }
-    int ListenerCount() const { return static_cast<int>(listeners.size()); }
-    void Invoke(Args... args) const {
-        const auto copy = listeners;
-        for (const auto& [id, listener] : copy) {
-            if (listener) listener(args...);
-        }
-    }
+    using Listener = typename Signal<Args...>::Listener;
+    Subscription AddListener(Listener listener) { return signal.Subscribe(std::move(listener)); }
+    int ListenerCount() const { return signal.ListenerCount(); }
+    void Invoke(Args... args) const { signal.Raise(args...); }
 
 private:
-    std::map<int, Listener> listeners;
-    int nextId = 0;
+    Signal<Args...> signal;
 };
 
 }  // namespace platform::ui

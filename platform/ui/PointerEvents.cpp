@@ -309,17 +309,13 @@ PointerEvents& PointerEvents::Ensure() {
 
 void PointerEvents::OnWake() {
     gCurrent = this;
-    pumpId = Engine::Get().AddFramePump([this] {
+    pump = Engine::Get().AddFramePump([this] {
         if (IsActiveAndEnabled()) Process();
     });
-    pumping = true;
 }
 
 void PointerEvents::OnDestroyed() {
-    if (pumping) {
-        if (Engine* e = Engine::Current()) e->RemoveFramePump(pumpId);
-        pumping = false;
-    }
+    pump.Reset();
     if (gCurrent == this) gCurrent = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Signal.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
@@ -116,8 +117,7 @@ private:
     void ProcessDrag(State& s);
     void UpdateHover(State& s, SceneObject* hit);
     std::vector<State> states;
-    int pumpId = 0;
-    bool pumping = false;
+    Subscription pump;
 };
 
 }  // namespace platform::ui

@@ -82,8 +82,8 @@ protected:
     Bounds prevContentBounds;
     bool dragging = false;
     bool hasPrevious = false;
-    int hScrollListener = 0;
-    int vScrollListener = 0;
+    Subscription hScrollListener;
+    Subscription vScrollListener;
 };
 
 enum class LayoutAxis { Horizontal, Vertical };

@@ -6,9 +6,7 @@
 
 namespace platform {
 
-CallRecorder::~CallRecorder() {
-    if (engine && Engine::Current() == engine) engine->RemoveFramePump(pumpId);
-}
+CallRecorder::~CallRecorder() = default;
 
 std::vector<VendorCall> CallRecorder::CallsTo(const std::string& method) const {
     std::vector<VendorCall> out;
@@ -46,9 +44,9 @@ void CallRecorder::Later(int frames, std::function<void()> event) {
     }
     Engine* now = Engine::Current();
     if (now != engine) {
-        if (engine && Engine::Current() == engine) engine->RemoveFramePump(pumpId);
+        pump.Reset();
         engine = now;
-        if (engine) pumpId = engine->AddFramePump([this] { Pump(); });
+        if (engine) pump = engine->AddFramePump([this] { Pump(); });
     }
     pending.push_back({frames, std::move(event)});
 }

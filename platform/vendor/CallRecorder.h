@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Signal.h"
+
 namespace platform {
 
 class Engine;
@@ -52,7 +54,7 @@ private:
     std::vector<VendorCall> calls;
     std::vector<Pending> pending;
     Engine* engine = nullptr;  // whose frame pump delivers; set at the first Later()
-    int pumpId = 0;
+    Subscription pump;
 };
 
 }  // namespace platform

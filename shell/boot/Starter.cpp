@@ -216,10 +216,9 @@ void Starter::OnWake() {
 }
 
 void Starter::OnDestroyed() {
-    auto& engine = platform::Engine::Get();
-    engine.RemoveLowMemoryListener(lowMemoryListener);
-    if (atlasRequestHandler) engine.RemoveAtlasRequestHandler(atlasRequestHandler);
-    if (atlasRegisteredHandler) engine.RemoveAtlasRegisteredHandler(atlasRegisteredHandler);
+    lowMemoryListener.Reset();
+    atlasRequestHandler.Reset();
+    atlasRegisteredHandler.Reset();
 }
 
 void Starter::Fail(const std::string& message) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Signal.h"
 #include "platform/engine/Component.h"
 
 namespace platform {
@@ -86,9 +87,9 @@ private:
 
     static inline std::string bootFailure;
     static inline std::shared_ptr<platform::ResourceBundle> atlasBundle;  // opened on first request, kept
-    int lowMemoryListener = 0;
-    int atlasRequestHandler = 0;
-    int atlasRegisteredHandler = 0;
+    platform::Subscription lowMemoryListener;
+    platform::Subscription atlasRequestHandler;
+    platform::Subscription atlasRegisteredHandler;
 };
 
 }  // namespace Redizad

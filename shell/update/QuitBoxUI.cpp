@@ -78,8 +78,8 @@ void QuitBoxUI::ClosePanel() {
 }
 
 void QuitBoxUI::OnDestroyed() {
-    if (auto* b = button_ok.Get()) b->onClick.RemoveListener(okListener);
-    if (auto* b = button_cancel.Get()) b->onClick.RemoveListener(cancelListener);
+    okListener.Reset();
+    cancelListener.Reset();
     if (VersionUpdater::quitMsgBox == this) VersionUpdater::quitMsgBox = nullptr;
 }
 

@@ -3,6 +3,7 @@
 // module) opens it; OK quits the app at once, Cancel closes it and whatever runs behind it goes on.
 // Its texts come from the live screen's language table; set up once, on its first run or first
 // ShowPanel.
+#include "platform/core/Signal.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
 
@@ -41,8 +42,8 @@ private:
     bool shown = false;
     platform::Handle<platform::ui::Button> button_ok;
     platform::Handle<platform::ui::Button> button_cancel;
-    int okListener = 0;
-    int cancelListener = 0;
+    platform::Subscription okListener;
+    platform::Subscription cancelListener;
 };
 
 }  // namespace Redizad

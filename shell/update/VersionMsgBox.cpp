@@ -28,12 +28,6 @@ void SetText(ui::Text* label, const std::string& text) {
 
 }  // namespace
 
-VersionMsgBox::~VersionMsgBox() {
-    // The buttons may outlive the box (the screen's component removed, its objects kept).
-    if (auto* b = button_ok.Get()) b->onClick.RemoveListener(okListener);
-    if (auto* b = button_cancel.Get()) b->onClick.RemoveListener(cancelListener);
-}
-
 void VersionMsgBox::Attach(SceneObject* transform, const std::function<std::string(int)>& lanString) {
     if (!transform) return;
     this->transform = transform;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/Signal.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
 
@@ -33,7 +34,6 @@ public:
     explicit VersionMsgBox(platform::SceneObject* transform, const std::function<std::string(int)>& lanString) {
         Attach(transform, lanString);
     }
-    ~VersionMsgBox();
     VersionMsgBox(const VersionMsgBox&) = delete;
     VersionMsgBox& operator=(const VersionMsgBox&) = delete;
 
@@ -85,8 +85,8 @@ private:
 
     platform::Handle<platform::ui::Button> button_ok;
     platform::Handle<platform::ui::Button> button_cancel;
-    int okListener = 0;
-    int cancelListener = 0;
+    platform::Subscription okListener;
+    platform::Subscription cancelListener;
     std::string description;
     bool visible = false;
     bool cancelShown = true;

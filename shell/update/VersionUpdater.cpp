@@ -128,8 +128,9 @@ void VersionUpdater::OnStart() {
 }
 
 void VersionUpdater::OnDestroyed() {
-    // The logo may outlive the component (removed alone); its listener must not.
-    if (auto* logo = logoSkeleton.Get(Owner()); logo && logoListener != 0) logo->state.onComplete.RemoveListener(logoListener);
+    // The logo and the service button may outlive the component (removed alone); its listeners must not.
+    logoListener.Reset();
+    serviceListener.Reset();
     if (Inst == this) Inst = nullptr;
     if (versionMsgBox == &messageBox) versionMsgBox = nullptr;
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Signal.h"
 #include "platform/engine/Component.h"
 #include "platform/ui/ObjectRef.h"
 #include "shell/update/HotfixFile.h"
@@ -230,7 +231,8 @@ private:
     std::string progressText = "0%";
     VersionMsgBox messageBox;
     std::uint64_t tipTask = 0;
-    int logoListener = 0;
+    platform::Subscription logoListener;
+    platform::Subscription serviceListener;
     double stopwatchHotfix = 0;  // start of the download step, on the unscaled clock
     std::map<std::string, int> mismatchCounts;  // consecutive digest or size failures per file name
 };

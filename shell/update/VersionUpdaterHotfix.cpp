@@ -219,7 +219,10 @@ std::string VersionUpdater::DownloadStatusText() const {
 }
 
 void VersionUpdater::StartPlan() {
-    WebRequestAnalyzer::Add("download_ab", 30, 10, [this] { return DownloadStatusText(); });
+    // The watch list is process-wide and outlives the screen: it holds a handle, never `this`.
+    WebRequestAnalyzer::Add("download_ab", 30, 10, [self = platform::Handle<VersionUpdater>(this)] {
+        return self ? self->DownloadStatusText() : std::string();
+    });
     DownloadHotfixFileIdx = 0;
     DownloadHotfixFileCount = 0;
     SrcHotfixFileCount = HotfixFileCount = static_cast<int>(real_hotfixs.size());

@@ -187,7 +187,7 @@ void VersionUpdater::SetupScreenObjects() {
     SceneObject& root = Owner();
     gob_Service = root.FindChild("Service");
     if (auto* button = gob_Service ? gob_Service->GetComponent<ui::Button>() : nullptr) {
-        button->onClick.AddListener([] { SendServiceEmail(); });
+        serviceListener = button->onClick.AddListener([] { SendServiceEmail(); });
     }
     if (SceneObject* box = root.FindChild("MessageBoxUI")) {
         messageBox.Attach(box, [this](int id) { return GetLanString(id); });

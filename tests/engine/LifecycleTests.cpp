@@ -155,3 +155,44 @@ TEST_F(Lifecycle, ApplicationNoticesReachActiveComponents) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each listener list of the engine: a listener runs while its Subscription lives, never after, and a
+// Subscription may outlive the engine.
+TEST_F(Lifecycle, EngineListenersEndWithTheirSubscription) {
+    using Add = platform::Subscription (*)(platform::Engine&, std::function<void()>);
+    using Raise = void (*)(platform::Engine&);
+    const struct {
+        const char* name;
+        Add add;
+        Raise raise;
+    } lists[] = {
+        {"frame pump", [](platform::Engine& e, std::function<void()> f) { return e.AddFramePump(std::move(f)); },
+         [](platform::Engine& e) { e.RunFrames(1); }},
+        {"render hook", [](platform::Engine& e, std::function<void()> f) { return e.AddRenderHook(std::move(f)); },
+         [](platform::Engine& e) { e.RunFrames(1); }},
+        {"low memory", [](platform::Engine& e, std::function<void()> f) { return e.AddLowMemoryListener(std::move(f)); },
+         [](platform::Engine& e) { e.NotifyLowMemory(); }},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        StartEngine();
+        int calls = 0;
+        platform::Subscription kept = list.add(*engine, [&] { ++calls; });
+        {
+            const platform::Subscription scoped = list.add(*engine, [&] { calls += 100; });
+            list.raise(*engine);
+        }
+        list.raise(*engine);
+        EXPECT_EQ(calls, 102);
+        kept.Reset();
+        list.raise(*engine);
+        EXPECT_EQ(calls, 102);
+        kept = list.add(*engine, [&] { ++calls; });
+        engine.reset();  // the subscription outlives the engine and then does nothing
+        EXPECT_FALSE(kept.Active());
+    }
+}
+
+}  // namespace

@@ -133,18 +133,18 @@ TEST(LogSwitch, DisabledLogReachesNoSink) {
 
 TEST_F(Storage, AtlasRequestsReachHandlersAndDeliveriesAreAnnounced) {
     std::vector<std::string> asked, announced;
-    const int request = engine->AddAtlasRequestHandler([](const std::string& tag, const Engine::AtlasDelivery& deliver) {
+    auto request = engine->AddAtlasRequestHandler([](const std::string& tag, const Engine::AtlasDelivery& deliver) {
         if (tag != "ui") return;
         auto atlas = std::make_shared<SpriteAtlas>();
         atlas->name = "ui";
         deliver(atlas);
     });
-    engine->AddAtlasRegisteredHandler([&](const SpriteAtlas& atlas) { announced.push_back(atlas.name); });
+    const auto announcing = engine->AddAtlasRegisteredHandler([&](const SpriteAtlas& atlas) { announced.push_back(atlas.name); });
     engine->RequestAtlas("ui", [&](std::shared_ptr<const SpriteAtlas> atlas) { asked.push_back(atlas->name); });
     engine->RequestAtlas("other", [&](std::shared_ptr<const SpriteAtlas>) { asked.push_back("unexpected"); });
     EXPECT_EQ(asked, std::vector<std::string>{"ui"});
     EXPECT_EQ(announced, std::vector<std::string>{"ui"});
-    engine->RemoveAtlasRequestHandler(request);
+    request.Reset();
     engine->RequestAtlas("ui", [&](std::shared_ptr<const SpriteAtlas>) { asked.push_back("after removal"); });
     EXPECT_EQ(asked.size(), 1u);
 }

@@ -63,7 +63,7 @@ protected:
         });
     }
     void TearDown() override {
-        platform::Log::RemoveSink(sink);
+        sink.Reset();
         if (engine) engine.reset();
         Redizad::HotfixEnterpoint::appdomain.reset();
         Redizad::HotfixEnterpoint::isTestBuild = nullptr;
@@ -112,7 +112,7 @@ protected:
     std::string dll, pdb;
     platform::SceneObject* host = nullptr;
     std::vector<TimedLine> timed;
-    int sink = 0;
+    platform::Subscription sink;
     std::thread::id mainThread;
 };
 

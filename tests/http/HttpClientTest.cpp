@@ -155,6 +155,28 @@ TEST_F(HttpClientTest, GetDeliversBodyStatusAndHeadersOnThePollingThread) {
     EXPECT_EQ(redirected->Body(), "hello");
 }
 
+// Every kind of transfer (started, with headers and a form, unstarted) is released by a client that
+// goes before its first poll; LSan checks that nothing is left.
+TEST_F(HttpClientTest, AClientDestroyedBeforeItsFirstPollReleasesItsTransfers) {
+    std::vector<std::shared_ptr<platform::WebRequest>> requests;
+    {
+        HttpClient local;
+        WebRequestOptions withHeaders;
+        withHeaders.url = Url("/hello");
+        withHeaders.headers = {{"X-One", "1"}, {"X-Two", "2"}};
+        requests.push_back(local.Send(withHeaders));
+        requests.push_back(local.PostForm(Url("/form"), {{"a", "1"}, {"b", "2"}}));
+        requests.push_back(local.Send(StreamInto(dir / "never")));
+        requests.push_back(local.Get("ftp://127.0.0.1/refused"));  // never started
+        EXPECT_EQ(local.ActiveCount(), requests.size());
+    }
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r->Url());
+        EXPECT_EQ(r->State(), WebRequestResult::Aborted);
+    }
+    EXPECT_FALSE(fs::exists(dir / "never"));
+}
+
 TEST_F(HttpClientTest, KeepAliveIsOffUnlessARequestOptsIn) {
     {
         HttpClient local;  // gone before the server stops, so it holds no idle connection

@@ -24,9 +24,9 @@ TEST_F(Animation, CompletionRestartsLoopFromSetupPose) {
     skeleton.slots = {{"eye", "eye_open", {1, 1, 1, 1}, "eye_open", {1, 1, 1, 1}}};
     AnimationState state = LogoState();
     std::vector<std::string> completed, ended, started;
-    state.onStart.AddListener([&](const TrackEntry& e) { started.push_back(e.animationName); });
-    state.onEnd.AddListener([&](const TrackEntry& e) { ended.push_back(e.animationName); });
-    state.onComplete.AddListener([&](const TrackEntry& e) {
+    const auto starting = state.onStart.AddListener([&](const TrackEntry& e) { started.push_back(e.animationName); });
+    const auto ending = state.onEnd.AddListener([&](const TrackEntry& e) { ended.push_back(e.animationName); });
+    const auto completing = state.onComplete.AddListener([&](const TrackEntry& e) {
         completed.push_back(e.animationName);
         if (e.animationName == "idel-front") {
             skeleton.SetSlotsToSetupPose();
@@ -59,7 +59,7 @@ TEST_F(Animation, CompletionRestartsLoopFromSetupPose) {
 TEST_F(Animation, QueuedEntriesFollowTheirPredecessor) {
     AnimationState state = LogoState();
     std::vector<std::string> started;
-    state.onStart.AddListener([&](const TrackEntry& e) { started.push_back(e.animationName); });
+    const auto starting = state.onStart.AddListener([&](const TrackEntry& e) { started.push_back(e.animationName); });
     state.SetAnimation(1, "blink", false);
     state.AddAnimation(1, "idel", true, 0.25f);  // 0.25 s after blink began
     state.AddAnimation(1, "idel-front", false, 0);  // after idel's 2 s
@@ -84,7 +84,7 @@ TEST_F(Animation, SkeletonGraphicRunsOnTheFrameLoop) {
     EXPECT_EQ(capture->Count("Template:"), 0);
     auto* graphic = logo->GetComponent<SkeletonGraphic>();
     int completes = 0;
-    graphic->state.onComplete.AddListener([&](const TrackEntry&) { ++completes; });
+    const auto completing = graphic->state.onComplete.AddListener([&](const TrackEntry&) { ++completes; });
     Frames(31);  // started in the first frame, 0.5 s of stepping after it
     EXPECT_EQ(completes, 1);
     engine->SetTimeScale(0);

@@ -66,7 +66,7 @@ TEST_F(Pointer, ClickOnButtonReachesOnClickOnce) {
     auto* label = Box("Label", o, 0, 0, 100, 50);
     label->AddComponent<Text>()->text = "OK";
     int clicks = 0;
-    button->onClick.AddListener([&] { ++clicks; });
+    const auto clicking = button->onClick.AddListener([&] { ++clicks; });
 
     Click({150, 125});
     EXPECT_EQ(clicks, 1);
@@ -232,7 +232,7 @@ TEST_F(Pointer, DragBeginsPastThresholdAndCancelsClick) {
     // A button inside a dragged container: the drag goes to the container, the button gets no click.
     auto* button = ImageBox("Button", o, 150, 150, 100, 100)->AddComponent<Button>();
     int clicks = 0;
-    button->onClick.AddListener([&] { ++clicks; });
+    const auto clicking = button->onClick.AddListener([&] { ++clicks; });
     Press({200, 200});
     MoveTo({200, 230});
     Release({200, 200});
@@ -254,7 +254,7 @@ TEST_F(Pointer, EnterExitAndTouches) {
     // A touch press and release on the child clicks it.
     auto* button = inner->AddComponent<Button>();
     int clicks = 0;
-    button->onClick.AddListener([&] { ++clicks; });
+    const auto clicking = button->onClick.AddListener([&] { ++clicks; });
     engine->GetInput().InjectTouch({3, {70, 70}, TouchPhase::Began});
     Frames(1);
     engine->GetInput().InjectTouch({3, {70, 70}, TouchPhase::Ended});
@@ -269,7 +269,7 @@ TEST_F(Pointer, SliderFollowsPressAndDrag) {
     auto* slider = o->AddComponent<Slider>();
     slider->fillRect.Set(fillRect);
     std::vector<float> seen;
-    slider->onValueChanged.AddListener([&](float v) { seen.push_back(v); });
+    const auto changing = slider->onValueChanged.AddListener([&](float v) { seen.push_back(v); });
     slider->SetValue(0.25f);
     EXPECT_FLOAT_EQ(fillRect->anchorMax.x, 0.25f);
     EXPECT_FLOAT_EQ(fillRect->Size().x, 50);
@@ -292,7 +292,7 @@ TEST_F(Pointer, InputFieldFocusesOnClickAndFiltersText) {
     field->contentType = ContentType::IntegerNumber;
     field->characterLimit = 4;
     std::string ended;
-    field->onEndEdit.AddListener([&](const std::string& t) { ended = t; });
+    const auto ending = field->onEndEdit.AddListener([&](const std::string& t) { ended = t; });
     InputField::ProcessText("12");  // not focused yet: ignored
     EXPECT_EQ(field->GetText(), "");
     Click({100, 20});

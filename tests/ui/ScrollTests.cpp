@@ -94,7 +94,7 @@ TEST_F(Scroll, InertiaKeepsGlidingAfterRelease) {
 
 TEST_F(Scroll, NormalisedPositionAndValueChanged) {
     std::vector<Vec2> seen;
-    scroll->onValueChanged.AddListener([&](Vec2 v) { seen.push_back(v); });
+    const auto changing = scroll->onValueChanged.AddListener([&](Vec2 v) { seen.push_back(v); });
     scroll->SetVerticalNormalizedPosition(0);
     EXPECT_NEAR(content->AnchoredPosition().y, 400, 1e-3);
     Frames(1);
@@ -117,7 +117,7 @@ TEST_F(Scroll, ButtonInsideScrollsWhenDraggedAndClicksWhenTapped) {
     auto* item = ImageBox("Item", &content->Owner(), 0, 500, 200, 100);
     auto* button = item->AddComponent<Button>();
     int clicks = 0;
-    button->onClick.AddListener([&] { ++clicks; });
+    const auto clicking = button->onClick.AddListener([&] { ++clicks; });
     Click({200, 200});
     EXPECT_EQ(clicks, 1);
     DragBy(50);

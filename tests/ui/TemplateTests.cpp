@@ -97,7 +97,7 @@ TEST_F(Templates, UnknownAtlasIsAskedForThroughTheEngineUntilDelivered) {
     atlas->sprites["dot"] = Sprite{"dot", texture, {0, 0, 2, 2}};
     std::vector<std::string> asked;
     bool deliver = false;
-    const int handler = engine->AddAtlasRequestHandler([&](const std::string& tag, const Engine::AtlasDelivery& d) {
+    auto handler = engine->AddAtlasRequestHandler([&](const std::string& tag, const Engine::AtlasDelivery& d) {
         asked.push_back(tag);
         if (deliver) d(atlas);
     });
@@ -110,7 +110,7 @@ TEST_F(Templates, UnknownAtlasIsAskedForThroughTheEngineUntilDelivered) {
     EXPECT_TRUE(SpriteLibrary::FindSprite("late_atlas", "dot"));  // known now: not asked again
     EXPECT_FALSE(SpriteLibrary::FindSprite("late_atlas", "missing"));
     EXPECT_EQ(asked, (std::vector<std::string>{"late_atlas", "late_atlas", "late_atlas"}));
-    engine->RemoveAtlasRequestHandler(handler);
+    handler.Reset();
     SpriteLibrary::Clear();
 }
 

@@ -145,6 +145,21 @@ TEST_F(Downloads, LowerCaseDigestOnTheServerIsFetchedAtEveryStartButAccepted) {
     }
 }
 
+TEST_F(Downloads, AScreenDestroyedWhileDownloadsFailLeavesNoReporterBehind) {
+    server.SetFile("ui.ab", "ui v2");
+    server.SetFile("ablist.txt", "ui|" + Digest("ui v2") + "|0.5|ab\n");
+    server.FailNext("/hot/ui.ab", -1);
+    Answer(1);
+    StartScreen();
+    ASSERT_TRUE(StepUntil([] { return Redizad::NetWork::WebRequestAnalyzer::IsWatching("download_ab"); }));
+    // The reports go on (another object steps them) after the screen is gone.
+    engine->CreateObject("Reporter")->AddComponent<Redizad::NetWork::WebRequestAnalyzer>();
+    engine->Destroy(&updater->Owner());
+    updater = nullptr;
+    Frames(50, 1.0f);
+    EXPECT_EQ(capture->Count("[当前下载状态："), 0);
+}
+
 TEST_F(Downloads, OverdueDownloadsAreReportedWithTheirStatusEveryTenSeconds) {
     std::vector<platform::Json> reports;
     Redizad::NetWork::ClientLog::sendTAEvent = [&](const std::string&, const platform::Json& r) {

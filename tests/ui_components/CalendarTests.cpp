@@ -40,7 +40,7 @@ protected:
         }
         auto* fieldObject = ImageBox("Field", root, 20, 10, 200, 30);
         field = fieldObject->AddComponent<InputField>();
-        field->onValueChanged.AddListener([this](const std::string&) { ++changeEvents; });
+        changeSubscription = field->onValueChanged.AddListener([this](const std::string&) { ++changeEvents; });
         picker = popup->AddComponent<DatePicker>();
         picker->inputField.Set(field);
         calendar->datePicker.Set(picker);
@@ -61,6 +61,7 @@ protected:
     InputField* field = nullptr;
     std::vector<SceneObject*> buttons;
     int changeEvents = 0;
+    platform::Subscription changeSubscription;
 };
 
 TEST_F(CalendarPopup, MonthPagesStartOnSunday) {

@@ -25,7 +25,7 @@ protected:
         auto* fieldObject = ImageBox("Field", content, 20, 500, 160, 40);
         field = fieldObject->AddComponent<InputField>();
         auto* outside = ImageBox("Outside", root, 250, 10, 100, 40);
-        outside->AddComponent<Button>()->onClick.AddListener([this] { ++outsideClicks; });
+        outsideSubscription = outside->AddComponent<Button>()->onClick.AddListener([this] { ++outsideClicks; });
         auto* overlay = ImageBox("Overlay", root, 0, 0, 400, 300);
         overlay->GetComponent<Image>()->color = {1, 1, 1, 0};
         pass = overlay->AddComponent<InputFieldScrollRectPass>();
@@ -36,6 +36,7 @@ protected:
     InputField* field = nullptr;
     InputFieldScrollRectPass* pass = nullptr;
     int outsideClicks = 0;
+    platform::Subscription outsideSubscription;
 };
 
 TEST_F(InputPassTest, ClicksReachFieldsInsideTheFormOnly) {

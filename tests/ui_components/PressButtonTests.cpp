@@ -23,7 +23,7 @@ TEST_F(PressButtonTest, ColorTintClicksPopFromTheOwnScaleAtMostOncePerInterval) 
     o->localScale = {2, 2, 1};
     auto* b = o->AddComponent<ColorTintButton>();
     int clicks = 0;
-    b->onClick.AddListener([&] { ++clicks; });
+    const auto clickSubscription = b->onClick.AddListener([&] { ++clicks; });
     Frames(1);
     Click({50, 30});  // two frames: the pop is under way from 2.2
     EXPECT_GT(o->localScale.x, 2.05f);
@@ -50,9 +50,9 @@ TEST_F(PressButtonTest, PointerButtonsReportDownAndUpOnlyWhileInteractable) {
     auto* b = o->AddComponent<Redizad::PointerButton>();
     auto* custom = ImageBox("C", root, 200, 10, 80, 40)->AddComponent<CustomPointerButton>();
     std::vector<std::string> seen;
-    b->onPointerDown.AddListener([&] { seen.push_back("down"); });
-    b->onPointerUp.AddListener([&] { seen.push_back("up"); });
-    b->onClick.AddListener([&] { seen.push_back("click"); });
+    const auto down = b->onPointerDown.AddListener([&] { seen.push_back("down"); });
+    const auto up = b->onPointerUp.AddListener([&] { seen.push_back("up"); });
+    const auto click = b->onClick.AddListener([&] { seen.push_back("click"); });
     Frames(1);
     EXPECT_EQ(custom->transition, Transition::None);
     Click({50, 30});

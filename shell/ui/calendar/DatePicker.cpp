@@ -84,10 +84,7 @@ void DatePicker::Init() {
 }
 
 void DatePicker::OnDestroyed() {
-    for (auto& cell : dayButtonCells) {
-        if (platform::ui::Button* b = cell.button.Get()) b->onClick.RemoveListener(cell.clickListener);
-    }
-    dayButtonCells.clear();
+    dayButtonCells.clear();  // their click subscriptions leave with them
 }
 
 void DatePicker::OnDayClicked(std::size_t index) {

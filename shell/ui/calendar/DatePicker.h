@@ -30,7 +30,7 @@ public:
         int orgNumber = 0;
         platform::Handle<platform::ui::Image> image;
         platform::Handle<platform::ui::Button> button;
-        int clickListener = 0;
+        platform::Subscription clickListener;
         // The day this button shows (outside 1..days of the month when hidden).
         int CurrentNumber() const;
         void NumberDays();

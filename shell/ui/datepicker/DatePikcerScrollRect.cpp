@@ -52,7 +52,7 @@ bool DatePikcerScrollRect::Init() {
 }
 
 void DatePikcerScrollRect::OnDestroyed() {
-    onValueChanged.RemoveListener(valueChangedListener);
+    valueChangedListener.Reset();
     ScrollView::OnDestroyed();
 }
 

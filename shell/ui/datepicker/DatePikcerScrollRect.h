@@ -81,7 +81,7 @@ private:
     void SetValue(Cell& cell, int row);
     void PlaceCell(Cell& cell, int row, float y, bool force);
     float NormalizedFor(float offset) const;
-    int valueChangedListener = 0;
+    platform::Subscription valueChangedListener;
     bool inited = false;
 };
 

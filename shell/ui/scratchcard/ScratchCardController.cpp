@@ -30,31 +30,21 @@ void ScratchCardController::OnStart() {
     }
     if (auto* animator = scratchAnimator.Get(Owner())) {
         subscribedAnimator = animator;
-        animatorSubscriptions = {
-            animator->onPlay.AddListener([this] { OnScratchAnimatorPlay(); }),
-            animator->onPause.AddListener([this] { OnScratchAnimatorPause(); }),
-            animator->onCompleted.AddListener([this] { OnScratchAnimatorCompleted(); }),
-            animator->onStop.AddListener([this] { OnScratchAnimatorStop(); }),
-        };
+        animatorSubscriptions.clear();
+        animatorSubscriptions.push_back(animator->onPlay.AddListener([this] { OnScratchAnimatorPlay(); }));
+        animatorSubscriptions.push_back(animator->onPause.AddListener([this] { OnScratchAnimatorPause(); }));
+        animatorSubscriptions.push_back(animator->onCompleted.AddListener([this] { OnScratchAnimatorCompleted(); }));
+        animatorSubscriptions.push_back(animator->onStop.AddListener([this] { OnScratchAnimatorStop(); }));
     }
     // The cursor follows manual scratching too.
     OnShowCursorToggle(true);
 }
 
 void ScratchCardController::OnDestroyed() {
-    if (ScratchCard* card = subscribedCard.Get()) {
-        card->Progress().onProgress.RemoveListener(progressSubscription);
-        for (int id : holeSubscriptions) card->onHole.RemoveListener(id);
-        for (int id : lineSubscriptions) card->onLine.RemoveListener(id);
-    }
+    // The card and the animator may outlive this controller: its listeners leave with it.
+    progressSubscription.Reset();
     holeSubscriptions.clear();
     lineSubscriptions.clear();
-    if (auto* animator = subscribedAnimator.Get()) {
-        animator->onPlay.RemoveListener(animatorSubscriptions[0]);
-        animator->onPause.RemoveListener(animatorSubscriptions[1]);
-        animator->onCompleted.RemoveListener(animatorSubscriptions[2]);
-        animator->onStop.RemoveListener(animatorSubscriptions[3]);
-    }
     animatorSubscriptions.clear();
 }
 
@@ -135,8 +125,6 @@ void ScratchCardController::OnShowCursorToggle(bool isOn) {
         lineSubscriptions.push_back(card->onLine.AddListener(
             [this](Vec2 a, float pa, Vec2 b, float pb) { OnScratchLine(a, pa, b, pb); }));
     } else if (!holeSubscriptions.empty()) {
-        card->onHole.RemoveListener(holeSubscriptions.back());
-        card->onLine.RemoveListener(lineSubscriptions.back());
         holeSubscriptions.pop_back();
         lineSubscriptions.pop_back();
     }

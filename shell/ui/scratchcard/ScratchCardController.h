@@ -76,10 +76,10 @@ private:
     // The objects subscribed to, so the subscriptions can be taken back from them.
     platform::Handle<platform::media::ScratchCard> subscribedCard;
     platform::Handle<platform::media::ScratchAnimator> subscribedAnimator;
-    std::vector<int> holeSubscriptions;
-    std::vector<int> lineSubscriptions;
-    std::vector<int> animatorSubscriptions;
-    int progressSubscription = 0;
+    std::vector<platform::Subscription> holeSubscriptions;
+    std::vector<platform::Subscription> lineSubscriptions;
+    std::vector<platform::Subscription> animatorSubscriptions;
+    platform::Subscription progressSubscription;
 };
 
 void RegisterScratchCardTypes();

@@ -77,7 +77,7 @@ void ButtonSoundPlayer::Play(int idx) {
 void FeedbackButton::OnStart() {
     if (playSound) {
         if (auto* button = Owner().GetComponent<platform::ui::Button>()) {
-            button->onClick.AddListener([this] { ButtonSoundPlayer::PlaySound(SoundId); });
+            clickSubscription = button->onClick.AddListener([this] { ButtonSoundPlayer::PlaySound(SoundId); });
         }
     }
     srcScale = Owner().localScale.x;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Signal.h"
 #include "platform/engine/Component.h"
 #include "platform/media/Audio.h"
 #include "platform/media/Tween.h"
@@ -53,6 +54,7 @@ public:
     bool doScale = false;
     float scaleTimes = 1.1f;
     float srcScale = 1;
+    platform::Subscription clickSubscription;
 
     void OnStart() override;
     void OnPointerDown(platform::ui::PointerData& e) override;

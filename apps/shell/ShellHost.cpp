@@ -215,14 +215,14 @@ int RunFrames(const HostOptions& options) {
 
 }  // namespace
 
-std::optional<PluginMessage> PluginMessage::Parse(const std::string& spec) {
-    const auto slash = spec.find('/');
-    const auto equals = spec.find('=', slash == std::string::npos ? 0 : slash);
+std::optional<PluginMessage> PluginMessage::Parse(const std::string& arg) {
+    const auto slash = arg.find('/');
+    const auto equals = arg.find('=', slash == std::string::npos ? 0 : slash);
     if (slash == std::string::npos || slash == 0 || equals == std::string::npos || equals == slash + 1) return std::nullopt;
     PluginMessage m;
-    m.objectName = spec.substr(0, slash);
-    m.method = spec.substr(slash + 1, equals - slash - 1);
-    m.text = spec.substr(equals + 1);
+    m.objectName = arg.substr(0, slash);
+    m.method = arg.substr(slash + 1, equals - slash - 1);
+    m.text = arg.substr(equals + 1);
     return m;
 }
 

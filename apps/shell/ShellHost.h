@@ -18,7 +18,7 @@ struct PluginMessage {
     std::string text;
     ExitOn at = ExitOn::Run;
     // "OBJECT/METHOD=TEXT"; nullopt when it does not have that form.
-    static std::optional<PluginMessage> Parse(const std::string& spec);
+    static std::optional<PluginMessage> Parse(const std::string& arg);
 };
 
 struct HostOptions {

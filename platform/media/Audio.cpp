@@ -34,15 +34,15 @@ Mixer& TheMixer() {
 // WAV bytes to mono float samples at the mix rate; empty on failure.
 std::vector<float> DecodeWav(const std::vector<std::uint8_t>& wav) {
     if (wav.empty() || wav.size() > 64u * 1024 * 1024) return {};
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wavFormat{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &spec, &buffer, &length)) {
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &wavFormat, &buffer, &length)) {
         return {};
     }
     std::vector<float> out;
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, kMixRate) >= 0) {
+    if (SDL_BuildAudioCVT(&cvt, wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_F32SYS, 1, kMixRate) >= 0) {
         std::vector<Uint8> work(static_cast<std::size_t>(length) * std::max(cvt.len_mult, 1));
         std::memcpy(work.data(), buffer, length);
         cvt.buf = work.data();

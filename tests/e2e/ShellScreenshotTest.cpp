@@ -8,15 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include "tests/screen/ScreenFixture.h"
 #include "tests/screen/ScreenPixels.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/tools/DevServerProcess.h"
-
-extern char** environ;
 
 using namespace screentest;
 using Redizad::VersionUpdater;
@@ -35,18 +32,9 @@ struct Finished {
 Finished RunProgram(std::vector<std::string> args, const fs::path& outBase, double wallSeconds) {
     const fs::path outFile = outBase.string() + ".out";
     const fs::path errFile = outBase.string() + ".err";
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = rztest::SpawnWithOutput(args, outFile, errFile);
     Finished result;
-    if (spawned != 0) {
+    if (pid < 0) {
         result.err = "cannot start " + args[0];
         return result;
     }

@@ -7,11 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 DevServerProcess::DevServerProcess(const std::filesystem::path& root, const std::filesystem::path& settings,
                                    const std::filesystem::path& logFile, const std::vector<std::string>& extraArgs)
@@ -20,15 +18,7 @@ DevServerProcess::DevServerProcess(const std::filesystem::path& root, const std:
     std::vector<std::string> args = {REDIZAD_DEVSERVER_EXE, "--root", root.string(), "--settings", settings.string(),
                                      "--port", "0"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid = rztest::SpawnWithOutput(std::move(args), log);
     if (pid <= 0) return;
     const std::string prefix = "listening on http://127.0.0.1:";
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

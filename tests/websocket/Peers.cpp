@@ -5,14 +5,12 @@
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace rztest {
 namespace {
@@ -38,15 +36,7 @@ PythonPeer::PythonPeer(const std::filesystem::path& dir, const std::string& scri
     std::vector<std::string> args = {"/usr/bin/python3", std::string(RZ_SOURCE_DIR) + "/tests/websocket/ws_peer.py",
                                      script.string()};
     if (!certFile.empty()) args.insert(args.end(), {"--cert", certFile, "--key", keyFile});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid = rztest::SpawnWithOutput(std::move(args), out);
     if (pid <= 0) return;
     WaitFor([&] {
         const std::string text = Output();

@@ -25,6 +25,7 @@
 #include "shell/boot/FirstScene.h"
 #include "shell/boot/Starter.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
+#include "shell/hotfix_host/RefAssemblyEnterpoint.h"
 #include "shell/net/NetTypes.h"
 #include "shell/sdk/FestivalComponents.h"
 #include "shell/sdk/SDKInstance.h"
@@ -79,7 +80,7 @@ std::string TimedOutMessage(const HostOptions& options) {
 bool Reached(ExitOn e) {
     switch (e) {
         case ExitOn::None: return false;
-        case ExitOn::Run: return HotfixEnterpoint::entryCalled;
+        case ExitOn::Run: return HotfixEnterpoint::entryCalled || RefAssemblyEnterpoint::entryCalled;
         case ExitOn::GameInited: return HotfixCallQueue::HotfixStatus >= HotfixStatusType::GameInited;
         case ExitOn::UserReady:
             // Ready, and every call queued during start-up has been delivered.

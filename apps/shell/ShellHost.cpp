@@ -24,6 +24,7 @@
 #include "shell/boot/BootTypes.h"
 #include "shell/boot/FirstScene.h"
 #include "shell/boot/Starter.h"
+#include "shell/diagnostics/ScreenCapturer.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/hotfix_host/RefAssemblyEnterpoint.h"
 #include "shell/net/NetTypes.h"
@@ -149,6 +150,13 @@ int RunFrames(const HostOptions& options) {
     if (window || options.screenshot) renderer = std::make_unique<platform::render::Renderer>();
 
     if (!BuildFirstScene(engine)) return kExitBootFailed;
+    if (window) {
+        // The developer's screenshot tool: its controls sit in the window's top-right corner; captures go
+        // to CapturerImages/<width>x<height>/ under the working directory.
+        platform::SceneObject* capturer = engine.CreateObject("ScreenCapturer");
+        capturer->MarkSurviveSceneChange();
+        capturer->AddComponent<ScreenCapturer>();
+    }
 
     const auto started = Clock::now();
     auto last = started;

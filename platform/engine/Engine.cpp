@@ -153,6 +153,7 @@ void Engine::Step(float frameSeconds) {
     ForEachLiveComponent("OnLateFrame", [](Component& c) {
         if (c.started) c.OnLateFrame();
     });
+    gui.Begin(input, screen.height);
     ForEachLiveComponent("OnGui", [](Component& c) {
         if (c.started) c.OnGui();
     });

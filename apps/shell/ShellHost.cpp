@@ -24,6 +24,7 @@
 #include "shell/boot/BootTypes.h"
 #include "shell/boot/FirstScene.h"
 #include "shell/boot/Starter.h"
+#include "shell/decor/DecorTypes.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/net/NetTypes.h"
 #include "shell/sdk/FestivalComponents.h"
@@ -95,6 +96,15 @@ bool ScreenshotMoment() {
     return vu->DownloadHotfixFileCount > 0 || vu->handedOver;
 }
 
+void SaveScreenshot(platform::render::Renderer& renderer, const std::filesystem::path& file, long long frame) {
+    std::string why;
+    if (renderer.Render().SavePng(file, &why)) {
+        Say("screenshot " + file.string() + " at frame " + std::to_string(frame));
+    } else {
+        Say("screenshot failed: " + why);
+    }
+}
+
 int RunFrames(const HostOptions& options) {
     if (options.logFile && !platform::Log::OpenFile(options.logFile->string())) {
         Say("cannot open the log file " + options.logFile->string());
@@ -133,6 +143,7 @@ int RunFrames(const HostOptions& options) {
     RegisterSDKTypes();
     RegisterFestivalComponentTypes();
     RegisterUiComponentTypes();
+    RegisterDecorTypes();
     RegisterNetTypes();
     platform::ui::PointerEvents::Ensure();
 
@@ -145,7 +156,7 @@ int RunFrames(const HostOptions& options) {
         if (window && !platform::media::Audio::OpenOutput()) Say("no audio device; sounds are not heard");
     }
     std::unique_ptr<platform::render::Renderer> renderer;
-    if (window || options.screenshot) renderer = std::make_unique<platform::render::Renderer>();
+    if (window || options.screenshot || options.exitScreenshot) renderer = std::make_unique<platform::render::Renderer>();
 
     if (!BuildFirstScene(engine)) return kExitBootFailed;
 
@@ -171,12 +182,7 @@ int RunFrames(const HostOptions& options) {
         if (options.screenshot && !screenshotTaken &&
             (options.screenshotFrame >= 0 ? engine.FrameCount() >= options.screenshotFrame : ScreenshotMoment())) {
             screenshotTaken = true;
-            std::string why;
-            if (renderer->Render().SavePng(*options.screenshot, &why)) {
-                Say("screenshot " + options.screenshot->string() + " at frame " + std::to_string(engine.FrameCount()));
-            } else {
-                Say("screenshot failed: " + why);
-            }
+            SaveScreenshot(*renderer, *options.screenshot, engine.FrameCount());
         }
         for (; urlsSeen < engine.OpenedUrls().size(); ++urlsSeen) Say("open URL " + engine.OpenedUrls()[urlsSeen]);
         if (options.pluginMessage && !pluginMessageSent &&
@@ -193,6 +199,7 @@ int RunFrames(const HostOptions& options) {
             return kExitBootFailed;
         }
         if (Reached(options.exitOn)) {
+            if (options.exitScreenshot) SaveScreenshot(*renderer, *options.exitScreenshot, engine.FrameCount());
             // The time is in the stage lines printed at exit.
             Say(std::string("reached ") + Name(options.exitOn) + " after " + std::to_string(engine.FrameCount()) +
                 " frames");

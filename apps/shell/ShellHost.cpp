@@ -25,6 +25,7 @@
 #include "shell/boot/FirstScene.h"
 #include "shell/boot/Starter.h"
 #include "shell/diagnostics/ScreenCapturer.h"
+#include "shell/decor/DecorTypes.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/hotfix_host/RefAssemblyEnterpoint.h"
 #include "shell/net/NetTypes.h"
@@ -97,6 +98,15 @@ bool ScreenshotMoment() {
     return vu->DownloadHotfixFileCount > 0 || vu->handedOver;
 }
 
+void SaveScreenshot(platform::render::Renderer& renderer, const std::filesystem::path& file, long long frame) {
+    std::string why;
+    if (renderer.Render().SavePng(file, &why)) {
+        Say("screenshot " + file.string() + " at frame " + std::to_string(frame));
+    } else {
+        Say("screenshot failed: " + why);
+    }
+}
+
 int RunFrames(const HostOptions& options) {
     if (options.logFile && !platform::Log::OpenFile(options.logFile->string())) {
         Say("cannot open the log file " + options.logFile->string());
@@ -135,6 +145,7 @@ int RunFrames(const HostOptions& options) {
     RegisterSDKTypes();
     RegisterFestivalComponentTypes();
     RegisterUiComponentTypes();
+    RegisterDecorTypes();
     RegisterNetTypes();
     platform::ui::PointerEvents::Ensure();
 
@@ -147,7 +158,7 @@ int RunFrames(const HostOptions& options) {
         if (window && !platform::media::Audio::OpenOutput()) Say("no audio device; sounds are not heard");
     }
     std::unique_ptr<platform::render::Renderer> renderer;
-    if (window || options.screenshot) renderer = std::make_unique<platform::render::Renderer>();
+    if (window || options.screenshot || options.exitScreenshot) renderer = std::make_unique<platform::render::Renderer>();
 
     if (!BuildFirstScene(engine)) return kExitBootFailed;
     if (window) {
@@ -180,12 +191,7 @@ int RunFrames(const HostOptions& options) {
         if (options.screenshot && !screenshotTaken &&
             (options.screenshotFrame >= 0 ? engine.FrameCount() >= options.screenshotFrame : ScreenshotMoment())) {
             screenshotTaken = true;
-            std::string why;
-            if (renderer->Render().SavePng(*options.screenshot, &why)) {
-                Say("screenshot " + options.screenshot->string() + " at frame " + std::to_string(engine.FrameCount()));
-            } else {
-                Say("screenshot failed: " + why);
-            }
+            SaveScreenshot(*renderer, *options.screenshot, engine.FrameCount());
         }
         for (; urlsSeen < engine.OpenedUrls().size(); ++urlsSeen) Say("open URL " + engine.OpenedUrls()[urlsSeen]);
         if (options.pluginMessage && !pluginMessageSent &&
@@ -202,6 +208,7 @@ int RunFrames(const HostOptions& options) {
             return kExitBootFailed;
         }
         if (Reached(options.exitOn)) {
+            if (options.exitScreenshot) SaveScreenshot(*renderer, *options.exitScreenshot, engine.FrameCount());
             // The time is in the stage lines printed at exit.
             Say(std::string("reached ") + Name(options.exitOn) + " after " + std::to_string(engine.FrameCount()) +
                 " frames");

@@ -7,6 +7,8 @@
 #include "shell/ui/fitting/ScreenFitting.h"
 #include "shell/ui/input/InputFieldScrollRectPass.h"
 #include "shell/ui/lists/LoopScrollRect.h"
+#include "shell/ui/masks/ClipProxy.h"
+#include "shell/ui/masks/HollowOutMask.h"
 #include "shell/ui/scratchcard/ScratchCardController.h"
 #include "shell/ui/sound/ButtonSounds.h"
 
@@ -22,6 +24,8 @@ void RegisterUiComponentTypes() {
     RegisterPressButtonTypes();
     RegisterScreenFittingTypes();
     RegisterInputPassTypes();
+    RegisterHollowOutMaskType();
+    Hotfix::RegisterClipProxyType();
 }
 
 }  // namespace Redizad

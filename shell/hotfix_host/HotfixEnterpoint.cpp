@@ -19,6 +19,7 @@
 #include "shell/hotfix_host/InstalledModuleCheck.h"
 #include "shell/hotfix_host/ManualHostBinding.h"
 #include "shell/hotfix_host/ModuleHandles.h"
+#include "shell/hotfix_host/StateMachineBridges.h"
 #include "shell/sdk/FestivalIdDictionary.h"
 
 namespace Redizad {
@@ -205,6 +206,7 @@ ComponentAdapter::Adaptor* HotfixEnterpoint::FindModuleComponent(const interp::R
 
 void RegisterHotfixHostTypes() {
     RegisterHotfixQueueTypes();
+    RegisterStateMachineBridgeTypes();
     platform::ComponentRegistry::Register<HotfixEnterpoint>("Redizad.HotfixEnterpoint");
 }
 

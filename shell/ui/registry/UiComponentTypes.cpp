@@ -9,7 +9,9 @@
 #include "shell/ui/lists/LoopScrollRect.h"
 #include "shell/ui/masks/ClipProxy.h"
 #include "shell/ui/masks/HollowOutMask.h"
+#include "shell/ui/motion/MotionWidgets.h"
 #include "shell/ui/scratchcard/ScratchCardController.h"
+#include "shell/ui/skeletal/SkeletalControllers.h"
 #include "shell/ui/sound/ButtonSounds.h"
 
 namespace Redizad {
@@ -26,6 +28,8 @@ void RegisterUiComponentTypes() {
     RegisterInputPassTypes();
     RegisterHollowOutMaskType();
     Hotfix::RegisterClipProxyType();
+    RegisterMotionTypes();
+    RegisterSkeletalTypes();
 }
 
 }  // namespace Redizad

@@ -107,7 +107,7 @@ void SaveScreenshot(platform::render::Renderer& renderer, const std::filesystem:
     }
 }
 
-int RunFrames(const HostOptions& options) {
+int RunFrames(const HostOptions& options, StageTimeline& timeline) {
     if (options.logFile && !platform::Log::OpenFile(options.logFile->string())) {
         Say("cannot open the log file " + options.logFile->string());
         return kExitBadArguments;
@@ -202,7 +202,10 @@ int RunFrames(const HostOptions& options) {
             plugin.PostMessage(m.objectName, m.method, m.text);
         }
 
-        const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+        const auto frameEnd = Clock::now();
+        timeline.FrameEnded(std::chrono::duration<double>(frameEnd - frameStart).count());
+
+        const double elapsed = std::chrono::duration<double>(frameEnd - started).count();
         if (Starter::HasBootFailed()) {
             Say("boot failed: " + Starter::BootFailure());
             return kExitBootFailed;
@@ -244,7 +247,7 @@ std::optional<PluginMessage> PluginMessage::Parse(const std::string& arg) {
 
 int RunShell(const HostOptions& options) {
     StageTimeline timeline;
-    const int code = RunFrames(options);
+    const int code = RunFrames(options, timeline);
     for (const auto& line : timeline.Lines()) Say(line);
     return code;
 }

@@ -13,9 +13,10 @@ RediZadEventDispatcher::LockHold::LockHold(RediZadEventDispatcher& o) : owner(o)
         acquired = true;
         return;
     }
+    // A free lock is taken without reading the clock; only a held one is waited for.
     // NOTE: a system-clock deadline on purpose: the steady-clock wait maps to a lock call that
     // ThreadSanitizer does not know, so every use would be reported as a race.
-    if (owner.eventLock.try_lock_until(std::chrono::system_clock::now() + kLockWait)) {
+    if (owner.eventLock.try_lock() || owner.eventLock.try_lock_until(std::chrono::system_clock::now() + kLockWait)) {
         owner.lockHolder.store(std::this_thread::get_id());
         acquired = true;
         taken = true;
@@ -30,6 +31,12 @@ RediZadEventDispatcher::LockHold::~LockHold() {
 
 void RediZadEventDispatcher::OnWake() {
     ComponentSingleton<RediZadEventDispatcher>::OnWake();
+}
+
+bool RediZadEventDispatcher::HasListeners(const std::string& type) const {
+    std::lock_guard<std::mutex> hold(tableLock);
+    const auto it = dicEvent.find(type);
+    return it != dicEvent.end() && !it->second.empty();
 }
 
 std::vector<EventListener> RediZadEventDispatcher::ListenersOf(const std::string& type) const {
@@ -68,7 +75,7 @@ bool RediZadEventDispatcher::DispatchEventImmediately(const std::shared_ptr<Redi
 }
 
 bool RediZadEventDispatcher::DispatchEvent(const std::shared_ptr<RediZadBaseEvent>& evt) {
-    if (!evt || ListenersOf(evt->type).empty()) return false;
+    if (!evt || !HasListeners(evt->type)) return false;
     LockHold hold(*this);
     if (!hold.Acquired()) return false;
     queueEvent.push_back(evt);

@@ -71,6 +71,7 @@ private:
         bool taken = false;  // taken here (released here) rather than reused
     };
 
+    bool HasListeners(const std::string& type) const;
     std::vector<EventListener> ListenersOf(const std::string& type) const;
 
     std::shared_timed_mutex eventLock;

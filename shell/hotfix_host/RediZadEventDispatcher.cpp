@@ -48,6 +48,7 @@ std::vector<EventListener> RediZadEventDispatcher::ListenersOf(const std::string
 void RediZadEventDispatcher::AddEventListener(const std::string& type, EventListener listener) {
     std::lock_guard<std::mutex> hold(tableLock);
     dicEvent[type].push_back(std::move(listener));
+    tableVersion.fetch_add(1, std::memory_order_release);
 }
 
 void RediZadEventDispatcher::RemoveEventListener(const std::string& type, const void* identity) {
@@ -62,6 +63,7 @@ void RediZadEventDispatcher::RemoveEventListener(const std::string& type, const 
         }
     }
     if (list.empty()) dicEvent.erase(it);
+    tableVersion.fetch_add(1, std::memory_order_release);
 }
 
 bool RediZadEventDispatcher::DispatchEventImmediately(const std::shared_ptr<RediZadBaseEvent>& evt) {
@@ -85,11 +87,22 @@ bool RediZadEventDispatcher::DispatchEvent(const std::shared_ptr<RediZadBaseEven
 void RediZadEventDispatcher::OnFrame() {
     LockHold hold(*this);
     if (!hold.Acquired()) return;
+    // Each event is delivered to the listeners its type has when it is taken (those removed since it
+    // was queued miss it); the copy of the last type's listeners serves while the table is unchanged.
+    std::vector<EventListener> listeners;
+    std::string listenersType;
+    std::uint64_t listenersVersion = 0;
+    bool haveListeners = false;
     while (!queueEvent.empty()) {
         std::shared_ptr<RediZadBaseEvent> evt = std::move(queueEvent.front());
         queueEvent.pop_front();
-        // Listeners removed since the event was queued: the event is dropped.
-        for (const auto& l : ListenersOf(evt->type)) {
+        if (!haveListeners || listenersType != evt->type || listenersVersion != TableVersion()) {
+            listenersVersion = TableVersion();
+            listeners = ListenersOf(evt->type);
+            listenersType = evt->type;
+            haveListeners = true;
+        }
+        for (const auto& l : listeners) {
             if (!l.invoke) continue;
             try {
                 l.invoke(evt);
@@ -111,6 +124,7 @@ void RediZadEventDispatcher::clearEvent() {
     }
     std::lock_guard<std::mutex> hold(tableLock);
     dicEvent.clear();
+    tableVersion.fetch_add(1, std::memory_order_release);
 }
 
 std::size_t RediZadEventDispatcher::QueuedCount() {

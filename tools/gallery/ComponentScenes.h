@@ -25,6 +25,11 @@ void DrumWheelScene(Stage& stage);
 void CalendarScene(Stage& stage);
 void AvatarCropperScene(Stage& stage);
 void CellDragScene(Stage& stage);
+// Strips of the animated components (MotionScenes.cpp).
+void FlyToTargetScene(Stage& stage);
+void SlideShowScene(Stage& stage);
+void PopInScene(Stage& stage);
+void UiSkeletonScene(Stage& stage);
 
 inline constexpr Scene kScenes[] = {
     {"scratchcard", 360, 300, ScratchCardScene},
@@ -34,6 +39,10 @@ inline constexpr Scene kScenes[] = {
     {"calendar", 340, 380, CalendarScene},
     {"avatar-cropper", 360, 360, AvatarCropperScene},
     {"cell-drag", 420, 220, CellDragScene},
+    {"fly-to-target", 170, 150, FlyToTargetScene},
+    {"slide-show", 160, 130, SlideShowScene},
+    {"pop-in", 170, 120, PopInScene},
+    {"ui-skeleton", 160, 130, UiSkeletonScene},
 };
 
 }  // namespace gallery

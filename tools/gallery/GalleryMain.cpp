@@ -33,10 +33,12 @@ int main(int argc, char** argv) {
             gallery::Stage stage(scratch / scene.name, scene.width, scene.height);
             scene.build(stage);
             platform::render::Renderer renderer;
-            renderer.clearColor = {0.93f, 0.94f, 0.96f, 1};
+            renderer.clearColor = gallery::kBackdrop;
             std::string error;
             const auto file = out / (std::string(scene.name) + ".png");
-            if (!renderer.Render().SavePng(file, &error)) {
+            const bool saved = stage.Snaps().empty() ? renderer.Render().SavePng(file, &error)
+                                                     : gallery::Strip(stage.Snaps(), 6).SavePng(file, &error);
+            if (!saved) {
                 std::fprintf(stderr, "redizad-gallery: %s: %s\n", file.c_str(), error.c_str());
                 return 1;
             }

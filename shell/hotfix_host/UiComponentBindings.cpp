@@ -48,6 +48,11 @@ struct PanelHandle {
     }
 };
 
+template <class T>
+void Wrap(ModuleRuntime& runtime) {
+    WrapComponentType<T>(runtime);
+}
+
 template <class Binder>
 bool Check(const Binder& b, const char* type) {
     if (b.status()) return true;
@@ -152,10 +157,10 @@ bool BindImageDrager(interp::Domain& d) {
 }  // namespace
 
 bool BindUiComponents(ModuleRuntime& runtime) {
-    WrapComponentType<ScratchCardController>(runtime);
-    WrapComponentType<LoopScrollRect>(runtime);
-    WrapComponentType<LoopDatePikcer::DatePikcerMain>(runtime);
-    WrapComponentType<ImageDrager>(runtime);
+    Wrap<ScratchCardController>(runtime);
+    Wrap<LoopScrollRect>(runtime);
+    Wrap<LoopDatePikcer::DatePikcerMain>(runtime);
+    Wrap<ImageDrager>(runtime);
     auto& d = runtime.Domain();
     bool ok = BindScratchCard(d);
     ok = BindList(d) && ok;

@@ -209,6 +209,7 @@ bool GeneratedBindings::Register(ModuleRuntime& runtime) {
     ok = BindUiComponents(runtime) && ok;
     ok = BindUiWidgets(runtime) && ok;
     ok = BindUiMotion(runtime) && ok;
+    ok = BindSceneAssets(runtime) && ok;
     return ok;
 }
 

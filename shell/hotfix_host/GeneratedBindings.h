@@ -34,6 +34,8 @@ bool BindUiComponents(ModuleRuntime& runtime);
 bool BindUiWidgets(ModuleRuntime& runtime);
 // The fly-to-target effect and the UI skeleton controller (UiMotionBindings.cpp).
 bool BindUiMotion(ModuleRuntime& runtime);
+// Templates of installed bundles, texts and button clicks (SceneAssetBindings.cpp).
+bool BindSceneAssets(ModuleRuntime& runtime);
 bool BindBootTypes(ModuleRuntime& runtime);
 bool BindUpdateTypes(ModuleRuntime& runtime);
 

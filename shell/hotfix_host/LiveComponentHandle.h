@@ -1,11 +1,10 @@
 #pragma once
-// What the module holds of a UI component found with GetComponent("<type name>"): a handle that
-// raises an error in the calling module code once the component is gone, and the wrapper that makes
-// the host hand out such handles for the component's type name.
+// The module's handle of a shell component of type T (one with a kTypeName): calls through a handle
+// whose component is gone raise an error in the calling module code. WrapComponentType makes
+// GetComponent("<kTypeName>") hand such components to the module as this handle.
 #include <stdexcept>
 #include <string>
 
-#include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
 #include "shell/hotfix_host/ModuleRuntime.h"
 
@@ -21,7 +20,6 @@ struct LiveHandle {
     friend bool operator==(const LiveHandle& a, const LiveHandle& b) { return a.target == b.target; }
 };
 
-// Components of type T reach the module as LiveHandle<T>.
 template <class T>
 void WrapComponentType(ModuleRuntime& runtime) {
     runtime.SetComponentWrapper(T::kTypeName, [](platform::Component& c) {

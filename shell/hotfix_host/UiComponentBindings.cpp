@@ -48,11 +48,6 @@ struct PanelHandle {
     }
 };
 
-template <class T>
-void Wrap(ModuleRuntime& runtime) {
-    WrapComponentType<T>(runtime);
-}
-
 template <class Binder>
 bool Check(const Binder& b, const char* type) {
     if (b.status()) return true;
@@ -157,10 +152,10 @@ bool BindImageDrager(interp::Domain& d) {
 }  // namespace
 
 bool BindUiComponents(ModuleRuntime& runtime) {
-    Wrap<ScratchCardController>(runtime);
-    Wrap<LoopScrollRect>(runtime);
-    Wrap<LoopDatePikcer::DatePikcerMain>(runtime);
-    Wrap<ImageDrager>(runtime);
+    WrapComponentType<ScratchCardController>(runtime);
+    WrapComponentType<LoopScrollRect>(runtime);
+    WrapComponentType<LoopDatePikcer::DatePikcerMain>(runtime);
+    WrapComponentType<ImageDrager>(runtime);
     auto& d = runtime.Domain();
     bool ok = BindScratchCard(d);
     ok = BindList(d) && ok;

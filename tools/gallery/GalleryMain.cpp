@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -36,9 +37,17 @@ int main(int argc, char** argv) {
             renderer.clearColor = gallery::kBackdrop;
             std::string error;
             const auto file = out / (std::string(scene.name) + ".png");
-            const bool saved = stage.Snaps().empty() ? renderer.Render().SavePng(file, &error)
-                                                     : gallery::Strip(stage.Snaps(), 6).SavePng(file, &error);
-            if (!saved) {
+            // A scene that took its own snaps is saved as their strip; otherwise its end state (and
+            // further shots, framesBetween frames apart).
+            std::vector<platform::render::FrameBuffer> pictures = stage.Snaps();
+            if (pictures.empty()) {
+                pictures.push_back(renderer.Render());
+                for (int shot = 1; shot < scene.shots; ++shot) {
+                    stage.Frames(scene.framesBetween);
+                    pictures.push_back(renderer.Render());
+                }
+            }
+            if (!gallery::Strip(pictures, 4).SavePng(file, &error)) {
                 std::fprintf(stderr, "redizad-gallery: %s: %s\n", file.c_str(), error.c_str());
                 return 1;
             }

@@ -30,6 +30,11 @@ void CalendarScene(Stage& stage);
 void AvatarCropperScene(Stage& stage);
 void CellDragScene(Stage& stage);
 void DecorScene(Stage& stage);  // DecorScene.cpp
+// Strips of the animated components (MotionScenes.cpp).
+void FlyToTargetScene(Stage& stage);
+void SlideShowScene(Stage& stage);
+void PopInScene(Stage& stage);
+void UiSkeletonScene(Stage& stage);
 
 inline constexpr Scene kScenes[] = {
     {"scratchcard", 360, 300, ScratchCardScene},
@@ -40,6 +45,10 @@ inline constexpr Scene kScenes[] = {
     {"avatar-cropper", 360, 360, AvatarCropperScene},
     {"cell-drag", 420, 220, CellDragScene},
     {"decor-filmstrip", 240, 400, DecorScene, 4, 60},
+    {"fly-to-target", 170, 150, FlyToTargetScene},
+    {"slide-show", 160, 130, SlideShowScene},
+    {"pop-in", 170, 120, PopInScene},
+    {"ui-skeleton", 160, 130, UiSkeletonScene},
 };
 
 }  // namespace gallery

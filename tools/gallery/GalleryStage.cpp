@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/Log.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/PointerEvents.h"
 
@@ -30,6 +31,33 @@ Stage::Stage(const std::filesystem::path& scratch, int width, int height) {
 }
 
 Stage::~Stage() = default;
+
+void Stage::Snap() {
+    platform::render::Renderer renderer;
+    renderer.clearColor = kBackdrop;
+    snaps.push_back(renderer.Render());
+}
+
+platform::render::FrameBuffer Strip(const std::vector<platform::render::FrameBuffer>& frames, int gap) {
+    platform::render::FrameBuffer out;
+    for (const auto& f : frames) {
+        out.width += f.width + (out.width > 0 ? gap : 0);
+        out.height = std::max(out.height, f.height);
+    }
+    out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    const std::uint8_t backdrop[4] = {static_cast<std::uint8_t>(kBackdrop.r * 255), static_cast<std::uint8_t>(kBackdrop.g * 255),
+                                      static_cast<std::uint8_t>(kBackdrop.b * 255), 255};
+    for (std::size_t i = 0; i < out.rgba.size(); i += 4) std::copy(backdrop, backdrop + 4, out.rgba.begin() + i);
+    int left = 0;
+    for (const auto& f : frames) {
+        for (int y = 0; y < f.height; ++y) {
+            const auto* from = f.rgba.data() + static_cast<std::size_t>(y) * f.width * 4;
+            std::copy(from, from + f.width * 4, out.rgba.begin() + (static_cast<std::size_t>(y) * out.width + left) * 4);
+        }
+        left += f.width + gap;
+    }
+    return out;
+}
 
 SceneObject* Stage::Box(const std::string& name, SceneObject* parent, float x, float y, float w, float h) {
     auto* o = engine->CreateObject(name, parent);

@@ -4,9 +4,11 @@
 // path. The frame loop runs on a virtual clock (1/60 s a frame).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/ResourceBundle.h"
+#include "platform/render/FrameBuffer.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/UiRect.h"
 
@@ -32,6 +34,11 @@ public:
     // A centred rectangle (anchors and pivot in the middle of the parent).
     platform::ui::UiRect* Centred(const std::string& name, platform::SceneObject* parent, float w, float h);
 
+    // Keeps a picture of the stage as it is now: a scene that takes snaps is saved as a strip of
+    // them, left to right, instead of one picture of its end state.
+    void Snap();
+    const std::vector<platform::render::FrameBuffer>& Snaps() const { return snaps; }
+
     void Press(platform::Vec2 p);
     void MoveTo(platform::Vec2 p);
     void Release(platform::Vec2 p);
@@ -39,7 +46,13 @@ public:
 private:
     std::unique_ptr<platform::Engine> engine;
     platform::SceneObject* root = nullptr;
+    std::vector<platform::render::FrameBuffer> snaps;
 };
+
+inline constexpr platform::Color kBackdrop{0.93f, 0.94f, 0.96f, 1};
+
+// The snaps side by side, `gap` pixels of the backdrop between them.
+platform::render::FrameBuffer Strip(const std::vector<platform::render::FrameBuffer>& frames, int gap);
 
 // A picture of `w` × `h` pixels blending from `top` to `bottom`, and a smooth-edged disc.
 platform::Sprite Gradient(const std::string& name, int w, int h, platform::Color top, platform::Color bottom);

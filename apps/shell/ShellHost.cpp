@@ -24,8 +24,10 @@
 #include "shell/boot/BootTypes.h"
 #include "shell/boot/FirstScene.h"
 #include "shell/boot/Starter.h"
+#include "shell/diagnostics/ScreenCapturer.h"
 #include "shell/decor/DecorTypes.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
+#include "shell/hotfix_host/RefAssemblyEnterpoint.h"
 #include "shell/net/NetTypes.h"
 #include "shell/sdk/FestivalComponents.h"
 #include "shell/sdk/SDKInstance.h"
@@ -80,7 +82,7 @@ std::string TimedOutMessage(const HostOptions& options) {
 bool Reached(ExitOn e) {
     switch (e) {
         case ExitOn::None: return false;
-        case ExitOn::Run: return HotfixEnterpoint::entryCalled;
+        case ExitOn::Run: return HotfixEnterpoint::entryCalled || RefAssemblyEnterpoint::entryCalled;
         case ExitOn::GameInited: return HotfixCallQueue::HotfixStatus >= HotfixStatusType::GameInited;
         case ExitOn::UserReady:
             // Ready, and every call queued during start-up has been delivered.
@@ -105,7 +107,7 @@ void SaveScreenshot(platform::render::Renderer& renderer, const std::filesystem:
     }
 }
 
-int RunFrames(const HostOptions& options) {
+int RunFrames(const HostOptions& options, StageTimeline& timeline) {
     if (options.logFile && !platform::Log::OpenFile(options.logFile->string())) {
         Say("cannot open the log file " + options.logFile->string());
         return kExitBadArguments;
@@ -159,6 +161,13 @@ int RunFrames(const HostOptions& options) {
     if (window || options.screenshot || options.exitScreenshot) renderer = std::make_unique<platform::render::Renderer>();
 
     if (!BuildFirstScene(engine)) return kExitBootFailed;
+    if (window) {
+        // The developer's screenshot tool: its controls sit in the window's top-right corner; captures go
+        // to CapturerImages/<width>x<height>/ under the working directory.
+        platform::SceneObject* capturer = engine.CreateObject("ScreenCapturer");
+        capturer->MarkSurviveSceneChange();
+        capturer->AddComponent<ScreenCapturer>();
+    }
 
     const auto started = Clock::now();
     auto last = started;
@@ -193,7 +202,10 @@ int RunFrames(const HostOptions& options) {
             plugin.PostMessage(m.objectName, m.method, m.text);
         }
 
-        const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+        const auto frameEnd = Clock::now();
+        timeline.FrameEnded(std::chrono::duration<double>(frameEnd - frameStart).count());
+
+        const double elapsed = std::chrono::duration<double>(frameEnd - started).count();
         if (Starter::HasBootFailed()) {
             Say("boot failed: " + Starter::BootFailure());
             return kExitBootFailed;
@@ -235,7 +247,7 @@ std::optional<PluginMessage> PluginMessage::Parse(const std::string& arg) {
 
 int RunShell(const HostOptions& options) {
     StageTimeline timeline;
-    const int code = RunFrames(options);
+    const int code = RunFrames(options, timeline);
     for (const auto& line : timeline.Lines()) Say(line);
     return code;
 }

@@ -155,6 +155,7 @@ void Engine::Step(float frameSeconds) {
         if (c.started) c.OnLateFrame();
     });
     UpdateSceneVisibility(deltaTime);
+    gui.Begin(input, screen.height);
     ForEachLiveComponent("OnGui", [](Component& c) {
         if (c.started) c.OnGui();
     });

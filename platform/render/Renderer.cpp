@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Gui.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Scene3D.h"
 #include "platform/media/Effects.h"
 #include "platform/ui/Canvas.h"
@@ -181,6 +183,96 @@ bool SameColor(const Color& a, const Color& b) {
     return std::fabs(a.r - b.r) < 1e-4f && std::fabs(a.g - b.g) < 1e-4f && std::fabs(a.b - b.b) < 1e-4f && std::fabs(a.a - b.a) < 1e-4f;
 }
 
+// The texture downscaled by 2^limit and drawn back at its own size, so sprite rectangles still fit.
+SurfacePtr Limited(SurfacePtr full, int limit) {
+    if (limit <= 0) return full;
+    const int w = cairo_image_surface_get_width(full.get()), h = cairo_image_surface_get_height(full.get());
+    const int factor = 1 << std::min(limit, 3);
+    const int sw = std::max(1, w / factor), sh = std::max(1, h / factor);
+    SurfacePtr small(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh));
+    {
+        ContextPtr cr(cairo_create(small.get()));
+        cairo_scale(cr.get(), static_cast<double>(sw) / w, static_cast<double>(sh) / h);
+        cairo_set_source_surface(cr.get(), full.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr.get());
+    }
+    SurfacePtr back(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    {
+        ContextPtr cr(cairo_create(back.get()));
+        cairo_scale(cr.get(), static_cast<double>(w) / sw, static_cast<double>(h) / sh);
+        cairo_set_source_surface(cr.get(), small.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr.get());
+    }
+    return back;
+}
+
+cairo_antialias_t AntialiasFor(int samples) {
+    if (samples <= 0) return CAIRO_ANTIALIAS_NONE;
+    if (samples <= 2) return CAIRO_ANTIALIAS_DEFAULT;
+    if (samples <= 4) return CAIRO_ANTIALIAS_GOOD;
+    return CAIRO_ANTIALIAS_BEST;
+}
+
+const char* AntialiasName(int samples) {
+    switch (AntialiasFor(samples)) {
+        case CAIRO_ANTIALIAS_NONE: return "off";
+        case CAIRO_ANTIALIAS_GOOD: return "good";
+        case CAIRO_ANTIALIAS_BEST: return "best";
+        default: return "default";
+    }
+}
+
+constexpr int kFastFilterBelowLevel = 2;  // "Medium"
+
+// Top-left GUI text inside `area` less the style's border.
+void DrawGuiText(cairo_t* cr, const GuiCommand& c) {
+    if (c.text.empty()) return;
+    const GuiStyle& st = c.style;
+    const double left = c.area.x + st.border.left, top = c.area.y + st.border.top;
+    const double width = c.area.width - st.border.left - st.border.right;
+    const double height = c.area.height - st.border.top - st.border.bottom;
+    cairo_select_font_face(cr, HasCjk(c.text) ? "WenQuanYi Micro Hei" : "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                           st.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, st.fontSize > 0 ? st.fontSize : kDefaultGuiFontSize);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    const auto lines = WrapLines(cr, c.text, width, st.wordWrap);
+    const double total = fe.height * static_cast<double>(lines.size() - 1) + fe.ascent + fe.descent;
+    const bool middle = st.alignment == GuiAnchor::MiddleLeft || st.alignment == GuiAnchor::MiddleCenter;
+    const bool centred = st.alignment == GuiAnchor::UpperCenter || st.alignment == GuiAnchor::MiddleCenter;
+    double y = (middle ? top + (height - total) / 2 : top) + fe.ascent;
+    cairo_set_source_rgba(cr, st.textColor.r, st.textColor.g, st.textColor.b, st.textColor.a);
+    for (const auto& line : lines) {
+        const double x = centred ? left + (width - Advance(cr, line)) / 2 : left;
+        cairo_move_to(cr, x, y);
+        cairo_show_text(cr, line.c_str());
+        y += fe.height;
+    }
+    cairo_new_path(cr);
+}
+
+void DrawGui(cairo_t* cr, const std::vector<GuiCommand>& commands) {
+    for (const GuiCommand& c : commands) {
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        Color bg = c.style.background;
+        if (c.kind == GuiCommandKind::Button && c.hovered) bg = {bg.r + 0.15f, bg.g + 0.15f, bg.b + 0.15f, bg.a};
+        if (bg.a > 0) {
+            cairo_rectangle(cr, c.area.x, c.area.y, c.area.width, c.area.height);
+            cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
+            cairo_fill(cr);
+        }
+        cairo_rectangle(cr, c.area.x, c.area.y, c.area.width, c.area.height);
+        cairo_clip(cr);
+        DrawGuiText(cr, c);
+        cairo_restore(cr);
+    }
+}
+
 // ---- The 3D scene ------------------------------------------------------------------------------------
 
 // One flat polygon of the scene on the screen, with the colour it is filled with.
@@ -335,32 +427,59 @@ void DrawScene(cairo_t* cr, int width, int height) {
 
 }  // namespace
 
+std::string DescribeQuality(const GraphicsQuality& q) {
+    const int limit = std::clamp(q.textureLimit, 0, 3);
+    return "quality level " + q.LevelName() + " (sprites sampled " +
+           (q.qualityLevel < kFastFilterBelowLevel ? "fast" : "good") + "), anti-aliasing x" +
+           std::to_string(q.antiAliasing) + " (cairo " + AntialiasName(q.antiAliasing) + "), texture limit " +
+           std::to_string(limit) + " (textures at 1/" + std::to_string(1 << limit) + "), per-pixel lights " +
+           std::to_string(q.pixelLightCount) + " (no lights: no effect)";
+}
+
 struct Renderer::State {
     FrameBuffer frame;
     SurfacePtr surface;
     struct Cached {
         std::weak_ptr<const Texture> texture;
+        int limit = 0;
         SurfacePtr surface;
     };
     std::map<const Texture*, Cached> textures;
+    int textureLimit = 0;                              // this frame's texture limit (0..3)
+    cairo_filter_t spriteFilter = CAIRO_FILTER_GOOD;   // this frame's sprite sampling
+    std::string lastQuality;                           // the last quality logged
     Subscription hook;  // the frame loop's render hook while attached
     std::function<void(const FrameBuffer&)> onFrame;
 
     cairo_surface_t* TextureSurface(const std::shared_ptr<const Texture>& t) {
         auto it = textures.find(t.get());
-        if (it != textures.end() && it->second.texture.lock() == t) return it->second.surface.get();
+        if (it != textures.end() && it->second.texture.lock() == t && it->second.limit == textureLimit) {
+            return it->second.surface.get();
+        }
         for (auto i = textures.begin(); i != textures.end();) i = i->second.texture.expired() ? textures.erase(i) : std::next(i);
         if (t->width <= 0 || t->height <= 0 || t->rgba.size() < static_cast<std::size_t>(t->width) * t->height * 4) return nullptr;
-        Cached c{t, SurfaceFromRgba(t->rgba.data(), t->width, t->height)};
+        Cached c{t, textureLimit, Limited(SurfaceFromRgba(t->rgba.data(), t->width, t->height), textureLimit)};
         cairo_surface_t* raw = c.surface.get();
         textures[t.get()] = std::move(c);
         return raw;
     }
 
+    void ApplyQuality(const GraphicsQuality& quality);
     void DrawMesh(cairo_t* cr, const ui::Graphic& g, const UiMesh& mesh, float alpha);
     void DrawText(cairo_t* cr, const ui::Text& text, float alpha);
     void DrawParticles(cairo_t* cr, const media::ParticleSystem& ps, float alpha);
 };
+
+void Renderer::State::ApplyQuality(const GraphicsQuality& quality) {
+    textureLimit = std::clamp(quality.textureLimit, 0, 3);
+    spriteFilter = quality.qualityLevel < kFastFilterBelowLevel ? CAIRO_FILTER_FAST : CAIRO_FILTER_GOOD;
+    std::string described = DescribeQuality(quality);
+    if (described != lastQuality) {
+        // The first frame draws with the defaults; only changes are worth a line.
+        if (!lastQuality.empty()) Log::Info("Renderer: " + described);
+        lastQuality = std::move(described);
+    }
+}
 
 void Renderer::State::DrawMesh(cairo_t* cr, const ui::Graphic& g, const UiMesh& mesh, float alpha) {
     const Sprite* sprite = g.MainSprite();
@@ -439,7 +558,7 @@ void Renderer::State::DrawMesh(cairo_t* cr, const ui::Graphic& g, const UiMesh& 
             cairo_clip(cr);
             PatternPtr p(cairo_pattern_create_for_surface(sub.get()));
             cairo_pattern_set_matrix(p.get(), &map.m);
-            cairo_pattern_set_filter(p.get(), CAIRO_FILTER_GOOD);
+            cairo_pattern_set_filter(p.get(), spriteFilter);
             cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_PAD);
             const bool white = col.r > 0.999f && col.g > 0.999f && col.b > 0.999f;
             if (white) {
@@ -525,6 +644,15 @@ const FrameBuffer& Renderer::Render() {
         state->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
     }
     ContextPtr cr(cairo_create(state->surface.get()));
+    const GraphicsQuality& quality = engine.Quality();
+    state->ApplyQuality(quality);
+    cairo_set_antialias(cr.get(), AntialiasFor(quality.antiAliasing));
+    {
+        std::unique_ptr<cairo_font_options_t, decltype(&cairo_font_options_destroy)> fonts(cairo_font_options_create(),
+                                                                                             cairo_font_options_destroy);
+        cairo_font_options_set_antialias(fonts.get(), quality.antiAliasing <= 0 ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+        cairo_set_font_options(cr.get(), fonts.get());
+    }
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr.get(), clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     cairo_paint(cr.get());
@@ -566,6 +694,7 @@ const FrameBuffer& Renderer::Render() {
         }
         cairo_restore(cr.get());
     }
+    DrawGui(cr.get(), engine.Gui().Commands());
     cr.reset();
     SurfaceToRgba(state->surface.get(), state->frame);
     return state->frame;

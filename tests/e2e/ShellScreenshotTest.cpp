@@ -263,6 +263,23 @@ TEST_F(ShellRun, APayMessageOfThePlugInReachesTheModule) {
     EXPECT_NE(server->LogText().find("version=100"), std::string::npos) << server->LogText();
 }
 
+// A package whose module is the native sample: the selector hands over to the reflection entry, which
+// loads the downloaded library (its digest traced to the signed list) and runs its entry.
+TEST_F(ShellRun, ANativeModuleIsEnteredByReflection) {
+    ASSERT_EQ(Pack({"--server-url", "http://127.0.0.1:" + std::to_string(server->Port()), "--native-module", REDIZAD_NATIVE_SAMPLE}), 0);
+    const std::string list = rztest::ReadFile(release / "hotupdate" / "ablist.txt");
+    EXPECT_NE(list.find("hotfix|"), std::string::npos) << list;
+    EXPECT_EQ(list.find("|pdb"), std::string::npos) << list;
+    EXPECT_EQ(rztest::ReadFile(release / "hotupdate" / "hotfix.dll"), rztest::ReadFile(REDIZAD_NATIVE_SAMPLE));
+
+    const auto run = Shell("native", 60, {"--exit-on", "run"});
+    ASSERT_EQ(run.code, 0) << run.Text();
+    const std::string log = rztest::ReadFile(dir / "native.log");
+    EXPECT_NE(log.find("[Hotfix] AppEnterPoint.Run (native) on MainHostObject"), std::string::npos) << run.Text();
+    EXPECT_EQ(log.find("DLL 出错:"), std::string::npos) << run.Text();
+    EXPECT_EQ(log.find("OnHotFixLoaded"), std::string::npos) << "the interpreter host is not used";
+}
+
 }  // namespace
 
 namespace {

@@ -60,23 +60,25 @@ void MeshRenderer::OnWake() { Renderers().emplace_back(this); }
 
 void SceneCamera::OnWake() { Cameras().emplace_back(this); }
 
-SceneCamera::Projected SceneCamera::WorldToScreen(Vec3 world) const {
+Vec3 SceneCamera::WorldToView(Vec3 world) const {
+    return Owner().WorldRotation().Inverse() * (world - Owner().WorldPosition());
+}
+
+Vec2 SceneCamera::ViewToScreen(Vec3 v) const {
     const ScreenState& screen = Engine::Get().Screen();
     const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
-    const Vec3 v = Owner().WorldRotation().Inverse() * (world - Owner().WorldPosition());
-    Projected out;
-    out.depth = v.z;
     if (orthographic) {
         const float scale = orthographicSize > 0 ? h * 0.5f / orthographicSize : 1.0f;
-        out.screen = {w * 0.5f + v.x * scale, h * 0.5f + v.y * scale};
-        out.inFront = v.z >= nearClip;
-        return out;
+        return {w * 0.5f + v.x * scale, h * 0.5f + v.y * scale};
     }
-    out.inFront = v.z >= nearClip;
     const float f = h * 0.5f / std::tan(std::clamp(fieldOfView, 1.0f, 179.0f) * 0.5f * kDegreesToRadians);
     const float z = std::max(v.z, 1e-4f);
-    out.screen = {w * 0.5f + v.x * f / z, h * 0.5f + v.y * f / z};
-    return out;
+    return {w * 0.5f + v.x * f / z, h * 0.5f + v.y * f / z};
+}
+
+SceneCamera::Projected SceneCamera::WorldToScreen(Vec3 world) const {
+    const Vec3 v = WorldToView(world);
+    return {ViewToScreen(v), v.z, v.z >= nearClip};
 }
 
 bool SceneCamera::SeesBox(const std::vector<Vec3>& worldCorners) const {

@@ -90,6 +90,10 @@ public:
     };
     // Where a world point lands on the screen.
     Projected WorldToScreen(Vec3 world) const;
+    // The same in two steps: into the camera's space (x right, y up, z along the view), then onto the
+    // screen (for a point at least nearClip in front).
+    Vec3 WorldToView(Vec3 world) const;
+    Vec2 ViewToScreen(Vec3 view) const;
     // Whether any part of the box spanned by the corners may be in view (a conservative frustum test).
     bool SeesBox(const std::vector<Vec3>& worldCorners) const;
     // The enabled cameras of the scene, in drawing order.

@@ -294,18 +294,34 @@ Color Shaded(Color c, Vec3 normal) {
     return {c.r * k, c.g * k, c.b * k, c.a};
 }
 
-// Projects a world polygon; false when any corner is behind the near plane (it is left out rather than
-// clipped: scene objects are small against the view).
+// Projects a world polygon, cut at the camera's near plane (and left out when wholly beyond the far
+// one); false when nothing of it is in front.
 bool Project(const SceneCamera& camera, const std::vector<Vec3>& world, int height, ScreenFace& out) {
+    std::vector<Vec3> view;
+    bool beyondFar = true;
+    for (const Vec3& p : world) {
+        view.push_back(camera.WorldToView(p));
+        beyondFar = beyondFar && view.back().z > camera.farClip;
+    }
+    if (beyondFar) return false;
+    // One pass of polygon clipping against z >= near.
+    const float near = std::max(camera.nearClip, 1e-3f);
+    std::vector<Vec3> kept;
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        const Vec3 a = view[i], b = view[(i + 1) % view.size()];
+        const bool aIn = a.z >= near, bIn = b.z >= near;
+        if (aIn) kept.push_back(a);
+        if (aIn != bIn) kept.push_back(a + (b - a) * ((near - a.z) / (b.z - a.z)));
+    }
+    if (kept.size() < 3) return false;
     out.points.clear();
     float depth = 0;
-    for (const Vec3& p : world) {
-        const auto s = camera.WorldToScreen(p);
-        if (!s.inFront || s.depth > camera.farClip) return false;
-        out.points.push_back({s.screen.x, static_cast<float>(height) - s.screen.y});
-        depth += s.depth;
+    for (const Vec3& v : kept) {
+        const Vec2 s = camera.ViewToScreen(v);
+        out.points.push_back({s.x, static_cast<float>(height) - s.y});
+        depth += v.z;
     }
-    out.depth = depth / static_cast<float>(world.size());
+    out.depth = depth / static_cast<float>(kept.size());
     return true;
 }
 

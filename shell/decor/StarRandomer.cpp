@@ -44,7 +44,14 @@ void StarRandomer::OnFrame() {
 
 void StarRandomer::Spawn(Spawnter& source, float now) {
     platform::SceneObject* templ = source.star.Get(Owner());
-    if (!templ) return;
+    if (!templ || Stars.size() >= kMaxStars) return;
+    for (const platform::SceneObject* o = &Owner(); o; o = o->Parent()) {
+        if (o == templ) {
+            platform::Log::Warning("StarRandomer: the star of " + Owner().Name() + " holds the randomer itself; no star is placed");
+            source.star.Set(nullptr);
+            return;
+        }
+    }
     platform::SceneObject* copy = platform::ui::CloneUiTree(*templ, &Owner());
     if (!copy) return;
     copy->SetActive(true);

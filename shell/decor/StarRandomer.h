@@ -1,7 +1,8 @@
 #pragma once
 // Stars twinkling on a UI panel: each spawn source places a copy of its star template at a random
 // anchored position under this object every so often (a random span of seconds), and each copy is
-// removed again `animTime` seconds of game time after it appeared.
+// removed again `animTime` seconds of game time after it appeared. A template that is this object or
+// one of its ancestors is refused (each copy would hold every earlier one).
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -47,5 +48,7 @@ private:
 
 // Most spawn sources one randomer takes from a template.
 inline constexpr std::size_t kMaxSpawnters = 64;
+// Most stars one randomer keeps at once; a source that would add more skips its turn.
+inline constexpr std::size_t kMaxStars = 512;
 
 }  // namespace RandomStar

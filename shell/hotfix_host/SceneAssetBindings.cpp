@@ -47,7 +47,7 @@ public:
 std::optional<SceneObjectHandle> Instantiate(const std::string& bundleName, const std::string& templateName) {
     const std::string lower = LowerAscii(bundleName);
     auto& engine = platform::Engine::Get();
-    const auto file = SafePathInFolder(engine.PersistentDataPath(), lower + ".ab");
+    const auto file = IsSafeFileName(lower) ? SafePathInFolder(engine.PersistentDataPath(), lower + ".ab") : std::nullopt;
     if (!file) {
         platform::Log::Error("SceneAssets.Instantiate: \"" + bundleName + "\" is not a bundle name");
         return std::nullopt;

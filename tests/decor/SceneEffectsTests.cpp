@@ -188,12 +188,23 @@ TEST_F(Stars, FirstStarComesWithinHalfTheSpanAndEachLivesItsAnimTime) {
     }
 }
 
-TEST_F(Stars, SourcesWithoutATemplateSpawnNothing) {
+TEST_F(Stars, SourcesWithoutAUsableTemplateSpawnNothingAndTheCountIsBounded) {
     auto* randomer = Panel(7);
     randomer->spawnters[0].star.SetPath("Missing");
     Frames(240);
     EXPECT_TRUE(randomer->Stars.empty());
     EXPECT_EQ(randomer->Owner().ChildCount(), 1);
+    // The panel itself as the star: every copy would copy the earlier ones.
+    randomer->spawnters[0].star.SetPath("");
+    Frames(240);
+    EXPECT_TRUE(randomer->Stars.empty());
+    EXPECT_TRUE(capture->Contains("StarRandomer: the star of Panel holds the randomer itself"));
+    // A star every frame that never goes: the randomer stops at its bound.
+    randomer->spawnters[0].star.SetPath("Star");
+    randomer->spawnters[0].spaceRandom = {0, 0};
+    randomer->spawnters[0].animTime = 1000;
+    Frames(RandomStar::kMaxStars + 200);
+    EXPECT_EQ(randomer->Stars.size(), RandomStar::kMaxStars);
 }
 
 TEST_F(SceneEffects, TemplatesBuildTheMapComponentsWithTheirFields) {

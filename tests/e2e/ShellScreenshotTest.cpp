@@ -334,8 +334,8 @@ TEST_F(LobbyRun, TheModuleBuildsItsLobbyOverTheMapAndTheHotUpdateRetitlesIt) {
         const auto& f = s->frame;
         // The top bar: dark blue under the title.
         EXPECT_GT(CountPixels(f, 0, h - 220, w, h - 150, [](Rgba p) { return p.b > p.r + 40 && p.r < 90; }), 1000);
-        // The map between the sky band and the bottom panel: sky, grass and road, and a red car or roof.
-        const int mapTop = h - 600, mapBottom = 800;
+        // The map between the top bar and the bottom panel: grass and road, and the red car.
+        const int mapTop = h - 260, mapBottom = 800;
         EXPECT_GT(CountPixels(f, 0, mapBottom, w, mapTop, [](Rgba p) { return p.g > p.r + 20 && p.g > p.b + 20; }), 2000)
             << "grass";
         EXPECT_GT(CountPixels(f, 0, mapBottom, w, mapTop, [](Rgba p) { return p.r > 150 && p.g < 100 && p.b < 90; }), 20)

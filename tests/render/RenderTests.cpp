@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/engine/Scene3D.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/ui/Canvas.h"
@@ -229,6 +230,80 @@ TEST_F(Render, WindowShowsFramesWhenADisplayExists) {
     Place("Box", root, 50, 25, 100, 50)->color = {0, 1, 0, 1};
     window->Present(renderer.Render());
     EXPECT_TRUE(window->PumpEvents(engine->GetInput()));
+}
+
+}  // namespace
+
+namespace {
+
+class Render3D : public Render {
+protected:
+    void SetUp() override {
+        Render::SetUp();
+        eye = engine->CreateObject("Camera");
+        camera = eye->AddComponent<SceneCamera>();
+        camera->background = {0, 0, 1, 1};
+    }
+    MeshRenderer* Mesh(const std::string& name, Vec3 at, Color color, MeshRenderer::Shape shape = MeshRenderer::Shape::Box) {
+        auto* o = engine->CreateObject(name);
+        o->localPosition = at;
+        auto* m = o->AddComponent<MeshRenderer>();
+        m->shape = shape;
+        m->material.color = color;
+        return m;
+    }
+    static bool Reddish(Rgba p) { return p.r > 120 && p.g < 40 && p.b < 40; }
+    static bool Greenish(Rgba p) { return p.g > 120 && p.r < 40 && p.b < 40; }
+    SceneObject* eye = nullptr;
+    SceneCamera* camera = nullptr;
+};
+
+TEST_F(Render3D, CamerasDrawTheirBackgroundThenTheNearestFacesOverTheFarOnesThenTheUi) {
+    Mesh("Far", {0, 0, 20}, {0, 1, 0, 1})->size = {6, 6, 1};
+    Mesh("Near", {0, 0, 5}, {1, 0, 0, 1});
+    Mesh("Behind", {0, 0, -5}, {1, 1, 1, 1});
+    render::Renderer renderer;
+    engine->RunFrames(1);
+    const auto& f = renderer.Render();
+    EXPECT_TRUE(Reddish(f.AtScreen(100, 50)));      // the near box over the far one
+    EXPECT_TRUE(Greenish(f.AtScreen(100, 50 + 12)));  // the far box around it
+    EXPECT_EQ(f.AtScreen(2, 2), (Rgba{0, 0, 255, 255}));  // the camera's background; nothing from behind
+    // The box turned: still red where it stands, never the white box behind the camera.
+    engine->Find("Near")->localRotation = Quat::Euler(30, 45, 0);
+    const auto& turned = renderer.Render();
+    EXPECT_TRUE(Reddish(turned.AtScreen(100, 50)));
+    for (int x = 0; x < turned.width; x += 5) EXPECT_FALSE(turned.AtScreen(static_cast<float>(x), 80) == (Rgba{255, 255, 255, 255}));
+    // The UI draws over the scene.
+    Place("Panel", root, 90, 40, 20, 20)->color = {1, 1, 0, 1};
+    const auto& withUi = renderer.Render();
+    EXPECT_EQ(withUi.AtScreen(100, 50), (Rgba{255, 255, 0, 255}));
+}
+
+TEST_F(Render3D, GroundQuadsLieUnderWhatStandsOnThemAndStripesMoveWithTheScroll) {
+    eye->localPosition = {0, 10, -10};
+    eye->localRotation = Quat::Euler(45, 0, 0);
+    auto* ground = Mesh("Ground", {0, 0, 0}, {0, 1, 0, 1}, MeshRenderer::Shape::Quad);
+    ground->size = {40, 0, 40};
+    auto* road = Mesh("Road", {0, 0.01f, 0}, {0.2f, 0.2f, 0.2f, 1}, MeshRenderer::Shape::Quad);
+    road->size = {2, 0, 10};
+    road->material.stripes = 4;
+    road->material.stripeColor = {1, 1, 1, 1};
+    render::Renderer renderer;
+    engine->RunFrames(1);
+    auto whiteRows = [&](const render::FrameBuffer& f) {
+        std::vector<int> rows;
+        for (int y = 0; y < f.height; ++y) {
+            if (f.AtScreen(100, static_cast<float>(y)).r > 200 && f.AtScreen(100, static_cast<float>(y)).b > 200) rows.push_back(y);
+        }
+        return rows;
+    };
+    const auto before = whiteRows(renderer.Render());
+    ASSERT_FALSE(before.empty()) << "the road's stripes show on top of the larger ground quad";
+    // The ground reaches behind the camera: it is cut at the near plane, not left out.
+    EXPECT_TRUE(Greenish(renderer.Frame().AtScreen(20, 5)));
+    EXPECT_TRUE(Greenish(renderer.Frame().AtScreen(20, 50)));
+    road->material.textureOffset.y = 0.25f;  // half a band along the road
+    EXPECT_NE(whiteRows(renderer.Render()), before);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ inline constexpr Scene kScenes[] = {
     {"calendar", 340, 380, CalendarScene},
     {"avatar-cropper", 360, 360, AvatarCropperScene},
     {"cell-drag", 420, 220, CellDragScene},
-    {"decor-filmstrip", 240, 400, DecorScene, 4, 60},
+    {"decor-filmstrip", 216, 384, DecorScene, 4, 60},
     {"fly-to-target", 170, 150, FlyToTargetScene},
     {"slide-show", 160, 130, SlideShowScene},
     {"pop-in", 170, 120, PopInScene},

@@ -1,0 +1,119 @@
+// The sample release's lobby and map templates, built the way the module builds them, played with the
+// mouse: every component type and field is known, the card scratches, PLAY clicks, the camera sees the
+// car and the markers leave.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/engine/Scene3D.h"
+#include "platform/media/MediaTypes.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/PointerEvents.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiTypes.h"
+#include "shell/decor/CarAnimation.h"
+#include "shell/decor/DecorTypes.h"
+#include "shell/ui/registry/UiComponentTypes.h"
+#include "shell/ui/scratchcard/ScratchCardController.h"
+#include "tests/support/EngineFixture.h"
+
+using namespace platform;
+
+namespace {
+
+Json SampleTemplate(const std::string& bundle) {
+    std::ifstream in(std::string(RZ_SOURCE_DIR) + "/samples/release/bundles/" + bundle + "/" + bundle + ".template.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return Json::parse(text.str());
+}
+
+class SampleScenes : public rztest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ui::RegisterUiTypes();
+        media::RegisterMediaTypes();
+        Redizad::RegisterUiComponentTypes();
+        Redizad::RegisterDecorTypes();
+        ui::PointerEvents::Ensure();
+    }
+    void ExpectNoTemplateWarnings() {
+        for (const auto& line : capture->Texts()) {
+            if (line.find("Template:") != std::string::npos) ADD_FAILURE() << line;
+        }
+    }
+    // The centre of an element on the screen.
+    static Vec2 Centre(const SceneObject& o) {
+        const auto c = ui::RectOf(o)->WorldCorners();
+        return {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    }
+    void Drag(Vec2 from, Vec2 to, int steps) {
+        Input& input = engine->GetInput();
+        input.InjectMouseMove(from);
+        input.InjectMouseButton(0, true);
+        Frames(1);
+        for (int i = 1; i <= steps; ++i) {
+            input.InjectMouseMove(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
+            Frames(1);
+        }
+        input.InjectMouseButton(0, false);
+        Frames(1);
+    }
+};
+
+TEST_F(SampleScenes, TheLobbyScratchesAndClicksUnderTheMouse) {
+    SceneObject* lobby = engine->Instantiate(SampleTemplate("GameLobby"));
+    ASSERT_NE(lobby, nullptr);
+    Frames(2);
+    ExpectNoTemplateWarnings();
+    for (const char* path : {"TopBar/Title", "TopBar/GoldText", "TopBar/FpsSlot", "Sky/StarTemp", "BottomPanel/ScratchCard/Layer",
+                             "BottomPanel/DatePicker/Year", "BottomPanel/PlayButton", "BottomPanel/SpriteAnimationSlot"}) {
+        EXPECT_NE(lobby->FindChild(path), nullptr) << path;
+    }
+    auto* card = lobby->FindChild("BottomPanel/ScratchCard")->GetComponent<Redizad::ScratchCardController>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->ScratchCardProgress(), 0);
+    const SceneObject& layer = *lobby->FindChild("BottomPanel/ScratchCard/Layer");
+    const auto c = ui::RectOf(layer)->WorldCorners();
+    Drag({c[0].x + 20, (c[0].y + c[2].y) / 2}, {c[2].x - 20, (c[0].y + c[2].y) / 2}, 12);
+    EXPECT_GT(card->ScratchCardProgress(), 0.05f);
+
+    auto* play = lobby->FindChild("BottomPanel/PlayButton")->GetComponent<ui::Button>();
+    int clicks = 0;
+    const Subscription s = play->onClick.AddListener([&] { ++clicks; });
+    const Vec2 at = Centre(play->Owner());
+    engine->GetInput().InjectMouseMove(at);
+    engine->GetInput().InjectMouseButton(0, true);
+    Frames(1);
+    engine->GetInput().InjectMouseButton(0, false);
+    Frames(1);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(SampleScenes, TheMapRunsItsCarInViewAndDropsItsMarkers) {
+    SceneObject* map = engine->Instantiate(SampleTemplate("MapScene"));
+    ASSERT_NE(map, nullptr);
+    Frames(1);
+    ExpectNoTemplateWarnings();
+    EXPECT_EQ(map->FindChild("NavBlock"), nullptr);
+    EXPECT_EQ(map->FindChild("BuffRange"), nullptr);
+    auto* car = map->FindChild("Car");
+    ASSERT_NE(car, nullptr);
+    const auto& path = car->GetComponent<Redizad::CarAnimation>()->Path();
+    ASSERT_EQ(path.size(), 4u);
+    // All round the loop the car stays in the camera's view.
+    for (int i = 0; i < 60 * 16; ++i) {
+        Frames(1);
+        if (i % 30 == 0) {
+            SCOPED_TRACE(engine->Time());
+            EXPECT_TRUE(car->GetComponent<MeshRenderer>()->IsVisible());
+            const auto p = SceneCamera::Main()->WorldToScreen(car->WorldPosition());
+            EXPECT_TRUE(p.screen.x > 0 && p.screen.x < engine->Screen().width);
+        }
+    }
+    EXPECT_TRUE(map->FindChild("Car/Model")->GetComponent<SkinnedMeshRenderer>()->Enabled());
+}
+
+}  // namespace

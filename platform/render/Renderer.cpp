@@ -12,6 +12,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Gui.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Scene3D.h"
 #include "platform/media/Effects.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/DrawList.h"
@@ -275,6 +276,142 @@ void DrawGui(cairo_t* cr, const std::vector<GuiCommand>& commands) {
     }
 }
 
+// ---- The 3D scene ------------------------------------------------------------------------------------
+
+// One flat polygon of the scene on the screen, with the colour it is filled with.
+struct ScreenFace {
+    std::vector<Vec2> points;  // device pixels (y down)
+    float depth = 0;           // mean distance along the view, for the painter's order
+    Color color;
+    // Quads lie on the ground (fields, water, roads): they are painted before every box, the lowest
+    // first, since a large ground quad's mean depth says nothing about what lies on it.
+    bool flat = false;
+    float height = 0;
+};
+
+// The light of the scene: from above, a little from the left and the front.
+const Vec3 kLight = Vec3{-0.35f, 1, -0.55f}.Normalized();
+
+Color Shaded(Color c, Vec3 normal) {
+    const float k = 0.6f + 0.4f * std::max(0.0f, Vec3::Dot(normal, kLight));
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
+
+// Projects a world polygon; false when any corner is behind the near plane (it is left out rather than
+// clipped: scene objects are small against the view).
+bool Project(const SceneCamera& camera, const std::vector<Vec3>& world, int height, ScreenFace& out) {
+    out.points.clear();
+    float depth = 0;
+    for (const Vec3& p : world) {
+        const auto s = camera.WorldToScreen(p);
+        if (!s.inFront || s.depth > camera.farClip) return false;
+        out.points.push_back({s.screen.x, static_cast<float>(height) - s.screen.y});
+        depth += s.depth;
+    }
+    out.depth = depth / static_cast<float>(world.size());
+    return true;
+}
+
+Vec3 Lerp3(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+
+// The faces of one renderer as the camera sees them: a box's faces that turn towards the camera, or
+// the quad with its stripes (bands across its local z, moved by the material's scroll).
+void CollectFaces(const SceneCamera& camera, const MeshRenderer& r, int height, std::vector<ScreenFace>& out) {
+    const SceneObject& o = r.Owner();
+    const Vec3 eye = camera.Owner().WorldPosition();
+    const Vec3 h = r.size * 0.5f;
+    auto world = [&](float x, float y, float z) { return o.TransformPoint({x * h.x, y * h.y, z * h.z}); };
+    const Color base = r.material.color;
+    if (r.shape == MeshRenderer::Shape::Quad) {
+        const Vec3 c00 = world(-1, 0, -1), c10 = world(1, 0, -1), c11 = world(1, 0, 1), c01 = world(-1, 0, 1);
+        const Vec3 normal = Vec3::Cross(c01 - c00, c10 - c00).Normalized();
+        ScreenFace face;
+        face.color = Shaded(base, normal);
+        face.flat = true;
+        face.height = o.WorldPosition().y;
+        if (!Project(camera, {c00, c10, c11, c01}, height, face)) return;
+        out.push_back(face);
+        const int n = r.material.stripes;
+        if (n <= 0) return;
+        const float shift = r.material.textureOffset.y;
+        for (int k = -1; k < n; ++k) {
+            const float v0 = std::clamp((static_cast<float>(k) + shift) / static_cast<float>(n), 0.0f, 1.0f);
+            const float v1 = std::clamp((static_cast<float>(k) + shift + 0.5f) / static_cast<float>(n), 0.0f, 1.0f);
+            if (v1 - v0 <= 1e-4f) continue;
+            ScreenFace band;
+            band.color = Shaded(r.material.stripeColor, normal);
+            band.flat = true;
+            band.height = face.height;
+            // Narrower than the quad, as lane marks are.
+            const Vec3 a0 = Lerp3(c00, c01, v0), b0 = Lerp3(c10, c11, v0), a1 = Lerp3(c00, c01, v1), b1 = Lerp3(c10, c11, v1);
+            const std::vector<Vec3> corners{Lerp3(a0, b0, 0.45f), Lerp3(a0, b0, 0.55f), Lerp3(a1, b1, 0.55f), Lerp3(a1, b1, 0.45f)};
+            if (!Project(camera, corners, height, band)) continue;
+            band.depth = -1;  // on top of its own quad, which comes just before
+            out.push_back(std::move(band));
+        }
+        return;
+    }
+    struct Side {
+        Vec3 normal;
+        Vec3 corners[4];
+    };
+    const Side sides[6] = {
+        {{1, 0, 0}, {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}}},
+        {{-1, 0, 0}, {{-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}, {-1, -1, -1}}},
+        {{0, 1, 0}, {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}}},
+        {{0, -1, 0}, {{-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}}},
+        {{0, 0, 1}, {{1, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}}},
+        {{0, 0, -1}, {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}}},
+    };
+    const Quat turn = o.WorldRotation();
+    for (const Side& side : sides) {
+        std::vector<Vec3> corners;
+        Vec3 centre;
+        for (const Vec3& c : side.corners) {
+            corners.push_back(world(c.x, c.y, c.z));
+            centre += corners.back();
+        }
+        centre = centre / 4.0f;
+        const Vec3 normal = (turn * side.normal).Normalized();
+        if (!camera.orthographic && Vec3::Dot(normal, eye - centre) <= 0) continue;  // turned away
+        if (camera.orthographic && Vec3::Dot(normal, camera.Owner().Forward()) >= 0) continue;
+        ScreenFace face;
+        face.color = Shaded(base, normal);
+        if (Project(camera, corners, height, face)) out.push_back(std::move(face));
+    }
+}
+
+void DrawScene(cairo_t* cr, int width, int height) {
+    for (const SceneCamera* camera : SceneCamera::All()) {
+        if (camera->clearBackground) {
+            const Color& b = camera->background;
+            cairo_set_source_rgba(cr, b.r, b.g, b.b, b.a);
+            cairo_rectangle(cr, 0, 0, width, height);
+            cairo_fill(cr);
+        }
+        std::vector<ScreenFace> faces;
+        for (const MeshRenderer* r : AllMeshRenderers()) {
+            if (camera->SeesBox(r->WorldCorners())) CollectFaces(*camera, *r, height, faces);
+        }
+        // Flat faces keep their order within one height, so a quad's stripes stay right after it.
+        std::stable_sort(faces.begin(), faces.end(), [](const ScreenFace& a, const ScreenFace& b) {
+            if (a.flat != b.flat) return a.flat;
+            if (a.flat) return a.height < b.height;
+            return a.depth > b.depth;
+        });
+        for (const ScreenFace& f : faces) {
+            cairo_new_path(cr);
+            cairo_move_to(cr, f.points[0].x, f.points[0].y);
+            for (std::size_t i = 1; i < f.points.size(); ++i) cairo_line_to(cr, f.points[i].x, f.points[i].y);
+            cairo_close_path(cr);
+            cairo_set_source_rgba(cr, f.color.r, f.color.g, f.color.b, f.color.a);
+            cairo_fill_preserve(cr);
+            cairo_set_line_width(cr, 0.75);  // closes the hairline gaps between neighbouring faces
+            cairo_stroke(cr);
+        }
+    }
+}
+
 }  // namespace
 
 std::string DescribeQuality(const GraphicsQuality& q) {
@@ -507,6 +644,7 @@ const FrameBuffer& Renderer::Render() {
     cairo_set_source_rgba(cr.get(), clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     cairo_paint(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    DrawScene(cr.get(), w, h);
 
     ui::UpdateCanvases();
     const auto items = ui::CollectDrawList();

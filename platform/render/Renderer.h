@@ -1,5 +1,6 @@
 #pragma once
-// Draws the scene's canvases into a frame buffer of the screen's size: graphics in draw order with
+// Draws the scene into a frame buffer of the screen's size: first what each scene camera sees (its
+// background, then the mesh renderers' faces, flat-shaded and painted far to near), then the canvases: graphics in draw order with
 // their meshes (flat or per-vertex colour, or a sprite's texture tinted by the colour), texts, the
 // particles of particle systems on drawn objects, canvas-group alpha and clipping. Used for
 // screenshots, the desktop window and pictures in tests. Fonts: DejaVu Sans, and WenQuanYi Micro Hei

@@ -14,7 +14,7 @@ namespace platform {
 
 class Input;
 
-enum class GuiAnchor { UpperLeft, UpperCenter, MiddleLeft, MiddleCenter };
+enum class GuiAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter };
 
 struct GuiBorder {
     float left = 0, right = 0, top = 0, bottom = 0;

@@ -244,10 +244,13 @@ void DrawGuiText(cairo_t* cr, const GuiCommand& c) {
     const double total = fe.height * static_cast<double>(lines.size() - 1) + fe.ascent + fe.descent;
     const bool middle = st.alignment == GuiAnchor::MiddleLeft || st.alignment == GuiAnchor::MiddleCenter;
     const bool centred = st.alignment == GuiAnchor::UpperCenter || st.alignment == GuiAnchor::MiddleCenter;
+    const bool right = st.alignment == GuiAnchor::UpperRight;
     double y = (middle ? top + (height - total) / 2 : top) + fe.ascent;
     cairo_set_source_rgba(cr, st.textColor.r, st.textColor.g, st.textColor.b, st.textColor.a);
     for (const auto& line : lines) {
-        const double x = centred ? left + (width - Advance(cr, line)) / 2 : left;
+        double x = left;
+        if (centred) x = left + (width - Advance(cr, line)) / 2;
+        else if (right) x = left + width - Advance(cr, line);
         cairo_move_to(cr, x, y);
         cairo_show_text(cr, line.c_str());
         y += fe.height;

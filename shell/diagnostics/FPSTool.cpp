@@ -23,7 +23,7 @@ platform::GuiStyle FPSTool::DefaultLabelStyle() {
     platform::GuiStyle s;
     s.fontSize = 24;
     s.textColor = {0, 1, 0, 1};
-    s.alignment = platform::GuiAnchor::UpperLeft;
+    s.alignment = platform::GuiAnchor::UpperRight;  // the version ends 100 pixels left of the rate
     s.border = {8, 8, 8, 8};
     return s;
 }

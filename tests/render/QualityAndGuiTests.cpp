@@ -105,18 +105,25 @@ TEST_F(QualityAndGui, GuiCommandsAreDrawnAboveTheSceneFromTheTopLeft) {
         GuiStyle label;
         label.textColor = {1, 1, 0, 1};
         label.fontSize = 30;
-        gui::Label({60, 40, 60, 40}, "W", label);
+        gui::Label({0, 40, 120, 40}, "W", label);
+        label.alignment = GuiAnchor::UpperRight;
+        gui::Label({0, 40, 120, 40}, "W", label);
     };
     render::Renderer renderer;
     Frames(1);
     const auto& f = renderer.Render();
     EXPECT_EQ(f.At(5, 5), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(f.At(5, 70), (Rgba{0, 0, 255, 255})) << "the scene below";
-    int yellow = 0;
-    for (int y = 40; y < 80; ++y) {
-        for (int x = 60; x < 120; ++x) yellow += f.At(x, y).r > 200 && f.At(x, y).g > 200 && f.At(x, y).b < 60;
-    }
-    EXPECT_GT(yellow, 20) << "the label's glyph in its area";
+    auto yellowIn = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 40; y < 80; ++y) {
+            for (int x = x0; x < x1; ++x) n += f.At(x, y).r > 200 && f.At(x, y).g > 200 && f.At(x, y).b < 60;
+        }
+        return n;
+    };
+    EXPECT_GT(yellowIn(0, 40), 20) << "the left-aligned glyph";
+    EXPECT_EQ(yellowIn(40, 80), 0);
+    EXPECT_GT(yellowIn(80, 120), 20) << "the right-aligned glyph";
     // The commands last until the next GUI pass.
     probe->draw = nullptr;
     Frames(1);

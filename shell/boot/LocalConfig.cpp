@@ -94,8 +94,6 @@ const std::string& LocalConfig::HttpHost(int index) {
 }
 
 void LocalConfig::ResetForTests() {
-    studentID.reset();
-    password.reset();
-    token.reset();
+    state = State{};
     store.reset();
 }

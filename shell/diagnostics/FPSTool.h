@@ -7,10 +7,17 @@ class FPSTool final {
 public:
     static void OpenFpsTool();
     static int OpenCalls() { return openCalls; }
-    static void ResetForTests() { openCalls = 0; }
+    static void ResetForTests() { state = State{}; }
 
 private:
-    static inline int openCalls = 0;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        int openCalls = 0;
+    };
+    static State state;
+    static inline int& openCalls = state.openCalls;
 };
+
+inline FPSTool::State FPSTool::state;
 
 }  // namespace Redizad

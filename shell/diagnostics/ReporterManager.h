@@ -7,10 +7,17 @@ class ReporterManager final {
 public:
     static void SetReporterShow(bool show);
     static bool IsReporterShown() { return shown; }
-    static void ResetForTests() { shown = false; }
+    static void ResetForTests() { state = State{}; }
 
 private:
-    static inline bool shown = false;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        bool shown = false;
+    };
+    static State state;
+    static inline bool& shown = state.shown;
 };
+
+inline ReporterManager::State ReporterManager::state;
 
 }  // namespace Redizad

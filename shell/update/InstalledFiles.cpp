@@ -1,16 +1,18 @@
 #include "shell/update/InstalledFiles.h"
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "platform/engine/Log.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileRead.h"
 #include "platform/json/Json.h"
 
 namespace Redizad {
 
 namespace {
+// One digest per installed file: room for some hundred thousand files.
+constexpr std::uint64_t kMaxRecordBytes = 32 * 1024 * 1024;
+
 std::mutex& RecordMutex() {
     static std::mutex mutex;
     return mutex;
@@ -18,11 +20,9 @@ std::mutex& RecordMutex() {
 
 std::map<std::string, std::string> ReadUnlocked(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
-    std::ifstream in(folder / InstalledFiles::kFileName, std::ios::binary);
-    if (!in) return files;
-    std::ostringstream text;
-    text << in.rdbuf();
-    const auto json = platform::TryParseJson(text.str());
+    const auto text = platform::TryReadFile(folder / InstalledFiles::kFileName, kMaxRecordBytes);
+    if (!text) return files;
+    const auto json = platform::TryParseJson(*text);
     if (!json || !json->is_object()) return files;
     const auto list = json->find("files");
     if (list == json->end() || !list->is_object()) return files;

@@ -34,10 +34,9 @@ int main(int argc, char** argv) {
             scene.build(stage);
             platform::render::Renderer renderer;
             renderer.clearColor = {0.93f, 0.94f, 0.96f, 1};
-            std::string error;
             const auto file = out / (std::string(scene.name) + ".png");
-            if (!renderer.Render().SavePng(file, &error)) {
-                std::fprintf(stderr, "redizad-gallery: %s: %s\n", file.c_str(), error.c_str());
+            if (const auto saved = renderer.Render().SavePng(file); !saved) {
+                std::fprintf(stderr, "redizad-gallery: %s: %s\n", file.c_str(), saved.error().message.c_str());
                 return 1;
             }
             std::printf("%s\n", file.c_str());

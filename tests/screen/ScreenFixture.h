@@ -63,8 +63,8 @@ protected:
     int screenHeight = kHeight;
 
     void SetUp() override {
-        ResetStatics();
         rztest::EngineTest::SetUp();
+        ResetStatics();
         engine.reset();
         Redizad::Pack::PackRelease({fs::path(RZ_SOURCE_DIR) / "samples" / "release", dir.Path(), std::nullopt});
         platform::DeviceProfile device;

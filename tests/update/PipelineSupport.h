@@ -250,8 +250,8 @@ protected:
         "#id\ttext\n20000\tno network\n20001\tchecking\n20005\treceived\n20022\tnew build?\n20023\tmust update\n";
 
     void SetUp() override {
-        ResetStatics();
         rztest::EngineTest::SetUp();
+        ResetStatics();
         platform::ComponentRegistry::Register<HandOverProbe>("EnterpointSelecter");
         SetBuildSettings({{"releasePublicKey", TestPublicKeyHex()}});
         SetBuild(100);

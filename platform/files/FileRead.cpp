@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "platform/core/UniqueFd.h"
 
@@ -24,7 +26,11 @@ Error TooLarge(const std::filesystem::path& path, std::uint64_t maxBytes) {
 }  // namespace
 
 Result<std::string> TryReadFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Far beyond any memory, and leaves room for the one byte read past the bound.
+    maxBytes = std::min<std::uint64_t>(maxBytes, std::numeric_limits<std::ptrdiff_t>::max() / 2);
+    // Non-blocking, so a pipe or device with nobody on the other side cannot stall the open; such files
+    // are refused right after it (regular files ignore the flag).
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) return SystemError("open", path);
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) return SystemError("inspect", path);

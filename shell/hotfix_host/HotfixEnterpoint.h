@@ -71,7 +71,8 @@ private:
 
 inline HotfixEnterpoint::State HotfixEnterpoint::state;
 
-// Registers the module host's scene-authored component types (with those of the queue library).
+// Registers the module host's scene-authored component types (with those of the queue library) and the
+// two alternative entries, "Redizad.RefAssemblyEnterpoint" and "Redizad.DevelopEnterpoint".
 void RegisterHotfixHostTypes();
 
 }  // namespace Redizad

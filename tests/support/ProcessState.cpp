@@ -8,8 +8,6 @@
 #include "shell/boot/LocalConfig.h"
 #include "shell/boot/Starter.h"
 #include "shell/boot/Utils.h"
-#include "shell/diagnostics/FPSTool.h"
-#include "shell/diagnostics/ReporterManager.h"
 #include "shell/hotfix_host/HotfixCallQueue.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/net/ActionStepAnalyzer.h"
@@ -50,9 +48,6 @@ void ResetProcessState() {
     Redizad::NetWork::WebRequestAnalyzer::ResetForTests();
     Redizad::NetWork::ActionStepAnalyzer::ResetForTests();
     Redizad::ClientIPs::ResetForTests();
-
-    Redizad::ReporterManager::ResetForTests();
-    Redizad::FPSTool::ResetForTests();
 }
 
 }  // namespace rztest

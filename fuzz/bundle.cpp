@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)registered;
-    auto bundle = platform::ResourceBundle::FromBytes("fuzz", std::vector<std::uint8_t>(data, data + size));
+    auto bundle = platform::ResourceBundle::FromBytes("fuzz", std::vector<std::uint8_t>(data, data + size)).value_or(nullptr);
     if (!bundle) return 0;
     for (const auto& name : bundle->AssetNames()) {
-        auto asset = bundle->LoadAsset(name);
+        auto asset = bundle->LoadAsset(name).value_or(nullptr);
         if (asset && asset->kind == platform::AssetKind::Template) engine.Instantiate(asset->tree);
     }
     engine.Step(1.0f / 60.0f);

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rzfuzz::ResetServiceState();
     const auto text = rzfuzz::Text(data, size);
     (void)NetWork::MaskSecrets(text);
-    std::string error;
-    const auto response = NetWork::Response::ToObject<NetWork::UpgradeResponse>(text, &error);
+    const auto response = NetWork::Response::ToObject<NetWork::UpgradeResponse>(text);
     if (!response || response->code != 0 || !response->data) return 0;
     SDKKeyValues::Init(response->data->sdk_config);
     FestivalIdDictionary::Init(response->data->ui_tags);

@@ -6,14 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "platform/android/FakeAppPlugin.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/files/FileRead.h"
 #include "platform/media/Audio.h"
 #include "platform/media/MediaTypes.h"
 #include "platform/render/Renderer.h"
@@ -49,13 +48,15 @@ void Say(const std::string& text) {
 
 std::optional<platform::DeviceProfile> ReadDevice(const HostOptions& options) {
     if (!options.device) return platform::DeviceProfile{};
-    std::ifstream in(*options.device);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    auto profile = platform::DeviceProfile::FromJsonText(text.str(), &error);
-    if (!profile) Say("device profile " + options.device->string() + " is not usable: " + error);
-    return profile;
+    constexpr std::uint64_t kMaxProfileBytes = 1024 * 1024;
+    const auto text = platform::TryReadFile(*options.device, kMaxProfileBytes);
+    auto profile = text ? platform::DeviceProfile::FromJsonText(*text)
+                        : platform::Result<platform::DeviceProfile>(text.error());
+    if (!profile) {
+        Say("device profile " + options.device->string() + " is not usable: " + profile.error().message);
+        return std::nullopt;
+    }
+    return std::move(profile).value();
 }
 
 std::string Seconds(double s) {
@@ -99,11 +100,10 @@ bool ScreenshotMoment() {
 }
 
 void SaveScreenshot(platform::render::Renderer& renderer, const std::filesystem::path& file, long long frame) {
-    std::string why;
-    if (renderer.Render().SavePng(file, &why)) {
+    if (const auto saved = renderer.Render().SavePng(file); saved) {
         Say("screenshot " + file.string() + " at frame " + std::to_string(frame));
     } else {
-        Say("screenshot failed: " + why);
+        Say("screenshot failed: " + saved.error().message);
     }
 }
 
@@ -151,9 +151,12 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline) {
 
     std::unique_ptr<platform::render::Window> window;
     if (!options.headless) {
-        std::string why;
-        window = platform::render::Window::TryOpen("Redizad", engine.Screen().width, engine.Screen().height, 0.4f, &why);
-        if (!window) Say("no window (" + why + "); running headless");
+        auto opened = platform::render::Window::TryOpen("Redizad", engine.Screen().width, engine.Screen().height, 0.4f);
+        if (opened) {
+            window = std::move(opened).value();
+        } else {
+            Say("no window (" + opened.error().message + "); running headless");
+        }
         // Sound only with a window; without a device the plays are only recorded.
         if (window && !platform::media::Audio::OpenOutput()) Say("no audio device; sounds are not heard");
     }

@@ -33,6 +33,14 @@ public:
 
     const E& error() const { assert(!has_value()); return std::get<1>(state); }
 
+    // The value, or `fallback` on failure (for callers that only care whether it worked).
+    template <class U>
+    T value_or(U&& fallback) const& { return has_value() ? value() : static_cast<T>(std::forward<U>(fallback)); }
+    template <class U>
+    T value_or(U&& fallback) && {
+        return has_value() ? std::move(value()) : static_cast<T>(std::forward<U>(fallback));
+    }
+
 private:
     std::variant<T, E> state;
 };

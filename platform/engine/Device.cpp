@@ -4,13 +4,10 @@
 
 namespace platform {
 
-std::optional<DeviceProfile> DeviceProfile::FromJsonText(const std::string& text, std::string* error) {
-    auto json = TryParseJson(text, error);
-    if (!json) return std::nullopt;
-    if (!json->is_object()) {
-        if (error) *error = "device profile must be a JSON object";
-        return std::nullopt;
-    }
+Result<DeviceProfile> DeviceProfile::FromJsonText(const std::string& text) {
+    auto json = TryParseJson(text);
+    if (!json) return json.error();
+    if (!json->is_object()) return Error{"device profile must be a JSON object"};
     DeviceProfile p;
     try {
         p.model = json->value("model", p.model);
@@ -41,8 +38,7 @@ std::optional<DeviceProfile> DeviceProfile::FromJsonText(const std::string& text
                                                                 : NetworkReachability::NotReachable;
         }
     } catch (const std::exception& e) {
-        if (error) *error = std::string("device profile has a value of the wrong type: ") + e.what();
-        return std::nullopt;
+        return Error{std::string("device profile has a value of the wrong type: ") + e.what()};
     }
     return p;
 }

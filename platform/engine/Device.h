@@ -1,9 +1,9 @@
 #pragma once
 // What the device reports: screen, safe area, model, OS, region, network. On a phone these come from
 // the system; on the desktop and in tests from a device profile (JSON, see docs/package-layout.md).
-#include <optional>
 #include <string>
 
+#include "platform/core/Result.h"
 #include "platform/engine/Math.h"
 
 namespace platform {
@@ -30,8 +30,8 @@ struct DeviceProfile {
     RegionInfo region;
     NetworkReachability network = NetworkReachability::ReachableViaLocalArea;
 
-    // Reads a profile; missing keys keep their defaults. nullopt (reason in *error) for bad JSON.
-    static std::optional<DeviceProfile> FromJsonText(const std::string& text, std::string* error = nullptr);
+    // Reads a profile; missing keys keep their defaults. Fails on bad JSON or a value of the wrong type.
+    static Result<DeviceProfile> FromJsonText(const std::string& text);
 };
 
 // The main camera: only its normalised viewport matters to the shell (letterboxing).

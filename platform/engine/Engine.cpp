@@ -1,13 +1,12 @@
 #include "platform/engine/Engine.h"
 
 #include <cassert>
-#include <fstream>
-#include <sstream>
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PreferenceStore.h"
 #include "platform/engine/Scene3D.h"
+#include "platform/files/FileRead.h"
 #include "platform/threads/ThreadPool.h"
 
 namespace platform {
@@ -16,17 +15,19 @@ namespace {
 Engine* currentEngine = nullptr;
 constexpr double kClockEpsilon = 1e-6;
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+// Records, texts and the app identity of a package: small files, refused beyond this size.
+constexpr std::uint64_t kMaxPackageTextBytes = 16 * 1024 * 1024;
+
+bool Exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
 }
 
 AppIdentity ReadAppIdentity(const std::filesystem::path& packageDir) {
     AppIdentity app;
-    auto text = ReadWholeFile(packageDir / "app.json");
+    const auto path = packageDir / "app.json";
+    if (!Exists(path)) return app;
+    auto text = TryReadFile(path, kMaxPackageTextBytes);
     if (!text) return app;
     auto json = TryParseJson(*text);
     if (!json || !json->is_object()) {
@@ -78,6 +79,7 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)) {
 }
 
 Engine::~Engine() {
+    lifeToken.reset();
     http.reset();
     pool->WaitIdle();
     for (auto& root : roots) TearDown(*root);
@@ -449,24 +451,22 @@ void Engine::Sweep() {
 
 // ---- Package data -------------------------------------------------------------------------------------
 
-std::optional<Json> Engine::LoadRecord(std::string_view name, std::string* error) const {
+Result<Json> Engine::LoadRecord(std::string_view name) const {
     const auto path = options.packageDir / "records" / (std::string(name) + ".json");
-    auto text = ReadWholeFile(path);
-    if (!text) {
-        if (error) *error = "record file not found: " + path.string();
-        return std::nullopt;
-    }
-    std::string reason;
-    auto json = TryParseJson(*text, &reason);
-    if (!json && error) *error = "record " + std::string(name) + " is not JSON: " + reason;
+    if (!Exists(path)) return Error{"record file not found: " + path.string()};
+    auto text = TryReadFile(path, kMaxPackageTextBytes);
+    if (!text) return Error{"record " + std::string(name) + " cannot be read: " + text.error().message};
+    auto json = TryParseJson(*text);
+    if (!json) return Error{"record " + std::string(name) + " is not JSON: " + json.error().message};
     return json;
 }
 
 std::optional<std::string> Engine::LoadText(std::string_view name) const {
     auto path = options.packageDir / "texts" / std::string(name);
-    if (auto text = ReadWholeFile(path)) return text;
-    path += ".txt";
-    return ReadWholeFile(path);
+    if (!Exists(path)) path += ".txt";
+    auto text = TryReadFile(path, kMaxPackageTextBytes);
+    if (!text) return std::nullopt;
+    return std::move(text).value();
 }
 
 // ---- Notices ------------------------------------------------------------------------------------------
@@ -503,10 +503,11 @@ Subscription Engine::AddAtlasRegisteredHandler(AtlasRegisteredHandler handler) {
 
 void Engine::RequestAtlas(const std::string& tag, AtlasDelivery deliver) {
     auto shared = std::make_shared<AtlasDelivery>(std::move(deliver));
-    AtlasDelivery announceThenDeliver = [this, shared](std::shared_ptr<const SpriteAtlas> atlas) {
-        if (atlas) {
-            atlasRegisteredHandlers.Raise(*atlas);
-        }
+    AtlasDelivery announceThenDeliver = [engine = std::weak_ptr<Engine*>(lifeToken),
+                                         shared](std::shared_ptr<const SpriteAtlas> atlas) {
+        const auto alive = engine.lock();
+        if (!alive) return;
+        if (atlas) (*alive)->atlasRegisteredHandlers.Raise(*atlas);
         if (*shared) (*shared)(std::move(atlas));
     };
     atlasRequestHandlers.Raise(tag, announceThenDeliver);

@@ -118,9 +118,8 @@ public:
     const std::filesystem::path& HomePath() const { return options.homeDir; }
     std::filesystem::path StreamingAssetsPath() const { return options.packageDir / "StreamingAssets"; }
     std::filesystem::path PersistentDataPath() const { return options.homeDir / "persistent"; }
-    // A stored configuration record ("cfg", "localrs") from the package; nullopt when missing or not
-    // JSON (the reason in *error).
-    std::optional<Json> LoadRecord(std::string_view name, std::string* error = nullptr) const;
+    // A stored configuration record ("cfg", "localrs") from the package; fails when missing or not JSON.
+    Result<Json> LoadRecord(std::string_view name) const;
     // A stored text ("configs/xxx") from the package; nullopt when missing.
     std::optional<std::string> LoadText(std::string_view name) const;
 
@@ -150,7 +149,7 @@ public:
     Subscription AddAtlasRequestHandler(AtlasRequestHandler handler);
     Subscription AddAtlasRegisteredHandler(AtlasRegisteredHandler handler);
     // Asks every request handler for `tag`; an atlas delivered is announced to the registered handlers
-    // before `deliver` receives it.
+    // before `deliver` receives it. A delivery made after the engine is gone is dropped.
     void RequestAtlas(const std::string& tag, AtlasDelivery deliver);
 
     // ---- Used by Component ------------------------------------------------------------------------
@@ -230,6 +229,9 @@ private:
     Signal<> renderHooks;
     Signal<const std::string&, const AtlasDelivery&> atlasRequestHandlers;
     Signal<const SpriteAtlas&> atlasRegisteredHandlers;
+    // Expires when destruction begins: callbacks that outlive the engine (atlas deliveries) hold it weakly
+    // and are dropped once it is gone.
+    std::shared_ptr<Engine*> lifeToken = std::make_shared<Engine*>(this);
     bool quitRequested = false;
     std::vector<std::string> openedUrls;
     bool iteratingTasks = false;

@@ -49,12 +49,8 @@ void Put(std::vector<std::uint8_t>& out, std::uint64_t v, int width) {
 
 }  // namespace
 
-std::shared_ptr<Texture> DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& name,
-                                   std::string* error) {
-    auto fail = [&](std::string why) -> std::shared_ptr<Texture> {
-        if (error) *error = std::move(why);
-        return nullptr;
-    };
+Result<std::shared_ptr<Texture>> DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+    auto fail = [](std::string why) -> Result<std::shared_ptr<Texture>> { return Error{std::move(why)}; };
     // stb reads a dozen formats; only PNG is ours, so the signature is checked before stb sees a byte.
     static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < sizeof kPngSignature || std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) != 0) {
@@ -89,11 +85,10 @@ std::shared_ptr<Texture> DecodePng(const std::vector<std::uint8_t>& bytes, const
     return texture;
 }
 
-std::shared_ptr<ResourceBundle> ResourceBundle::FromBytes(std::string bundleName, std::vector<std::uint8_t> content,
-                                                          std::string* error) {
-    auto fail = [&](const std::string& why) -> std::shared_ptr<ResourceBundle> {
-        if (error) *error = "bundle " + bundleName + ": " + why;
-        return nullptr;
+Result<std::shared_ptr<ResourceBundle>> ResourceBundle::FromBytes(std::string bundleName,
+                                                                  std::vector<std::uint8_t> content) {
+    auto fail = [&](const std::string& why) -> Result<std::shared_ptr<ResourceBundle>> {
+        return Error{"bundle " + bundleName + ": " + why};
     };
     if (content.size() < sizeof(kMagic) || std::memcmp(content.data(), kMagic, sizeof(kMagic)) != 0) {
         return fail("no bundle header at the given offset");
@@ -126,36 +121,33 @@ std::shared_ptr<ResourceBundle> ResourceBundle::FromBytes(std::string bundleName
     return bundle;
 }
 
-std::shared_ptr<ResourceBundle> ResourceBundle::LoadFromFile(const std::filesystem::path& file, std::uint64_t offset,
-                                                             std::string* error) {
+Result<std::shared_ptr<ResourceBundle>> ResourceBundle::LoadFromFile(const std::filesystem::path& file,
+                                                                     std::uint64_t offset) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (error) *error = "bundle file not found: " + file.string();
-        return nullptr;
-    }
+    if (!in) return Error{"bundle file not found: " + file.string()};
     in.seekg(0, std::ios::end);
     const auto size = static_cast<std::uint64_t>(in.tellg());
-    if (offset > size) {
-        if (error) *error = "bundle file " + file.string() + " is shorter than its content offset";
-        return nullptr;
-    }
+    if (offset > size) return Error{"bundle file " + file.string() + " is shorter than its content offset"};
     if (size - offset > kMaxBundleFileBytes) {
-        if (error)
-            *error = "bundle file " + file.string() + " exceeds the limit of " + std::to_string(kMaxBundleFileBytes) +
-                     " bytes";
-        return nullptr;
+        return Error{"bundle file " + file.string() + " exceeds the limit of " + std::to_string(kMaxBundleFileBytes) +
+                     " bytes"};
     }
     in.seekg(static_cast<std::streamoff>(offset));
     std::vector<std::uint8_t> content(size - offset);
     in.read(reinterpret_cast<char*>(content.data()), static_cast<std::streamsize>(content.size()));
-    return FromBytes(file.filename().string(), std::move(content), error);
+    return FromBytes(file.filename().string(), std::move(content));
 }
 
 std::shared_ptr<BundleLoadOperation> ResourceBundle::LoadFromFileAsync(const std::filesystem::path& file,
                                                                        std::uint64_t offset) {
     auto op = std::make_shared<BundleLoadOperation>();
     Engine::Get().Pool().Submit([op, file, offset] {
-        op->bundle = LoadFromFile(file, offset, &op->error);
+        auto loaded = LoadFromFile(file, offset);
+        if (loaded) {
+            op->bundle = std::move(loaded).value();
+        } else {
+            op->error = loaded.error().message;
+        }
         op->done.store(true, std::memory_order_release);
     });
     return op;
@@ -169,25 +161,24 @@ std::vector<std::string> ResourceBundle::AssetNames() const {
 
 bool ResourceBundle::Contains(const std::string& assetName) const { return entries.count(assetName) != 0; }
 
-std::shared_ptr<const Asset> ResourceBundle::LoadAsset(const std::string& assetName, std::string* error) {
+Result<std::shared_ptr<const Asset>> ResourceBundle::LoadAsset(const std::string& assetName) {
     if (auto it = cache.find(assetName); it != cache.end()) return it->second;
-    auto fail = [&](const std::string& why) -> std::shared_ptr<const Asset> {
-        if (error) *error = "bundle " + name + ", asset " + assetName + ": " + why;
-        return nullptr;
+    auto fail = [&](const std::string& why) -> Result<std::shared_ptr<const Asset>> {
+        return Error{"bundle " + name + ", asset " + assetName + ": " + why};
     };
     if (auto it = refused.find(assetName); it != refused.end()) return fail(it->second);
     if (released) return fail("bundle already released");
     auto it = entries.find(assetName);
     if (it == entries.end()) return fail("no such asset");
-    std::string why;
-    auto asset = Decode(assetName, it->second, why);
+    auto asset = Decode(assetName, it->second);
     if (!asset) {
+        const std::string& why = asset.error().message;
         // Logged once: image look-ups by name retry every frame while unresolved.
         Log::Warning("ResourceBundle: bundle " + name + ", asset " + assetName + ": " + why + "; skipped");
         refused[assetName] = why;
         return fail(why);
     }
-    cache[assetName] = asset;
+    cache[assetName] = *asset;
     return asset;
 }
 
@@ -213,8 +204,7 @@ bool IsFiniteNumber(const Json& v) { return v.is_number() && std::isfinite(v.get
 
 }  // namespace
 
-std::shared_ptr<const Asset> ResourceBundle::Decode(const std::string& assetName, const Entry& entry,
-                                                    std::string& why) {
+Result<std::shared_ptr<const Asset>> ResourceBundle::Decode(const std::string& assetName, const Entry& entry) {
     auto asset = std::make_shared<Asset>();
     asset->name = assetName;
     asset->kind = entry.kind;
@@ -223,38 +213,34 @@ std::shared_ptr<const Asset> ResourceBundle::Decode(const std::string& assetName
     switch (asset->kind) {
         case AssetKind::Template: {
             auto tree = TryParseJson(text, kBundleJsonLimits);
-            if (!tree) {
-                why = "template is not JSON: " + tree.error().message;
-                return nullptr;
-            }
+            if (!tree) return Error{"template is not JSON: " + tree.error().message};
             if (!tree->is_object() || !tree->contains("name") || !(*tree)["name"].is_string()) {
-                why = "template is not an object with a name";
-                return nullptr;
+                return Error{"template is not an object with a name"};
             }
             if (TemplateDepth(*tree) > kMaxTemplateDepth) {
-                why = "template nested deeper than " + std::to_string(kMaxTemplateDepth) + " objects";
-                return nullptr;
+                return Error{"template nested deeper than " + std::to_string(kMaxTemplateDepth) + " objects"};
             }
             asset->tree = std::move(*tree);
             break;
         }
-        case AssetKind::Image:
-            asset->image = DecodePng(entry.data, assetName, &why);
-            if (!asset->image) return nullptr;
+        case AssetKind::Image: {
+            auto image = DecodePng(entry.data, assetName);
+            if (!image) return image.error();
+            asset->image = std::move(image).value();
             break;
+        }
         case AssetKind::Text: asset->text = std::string(text); break;
         case AssetKind::SpriteAtlas: {
             auto json = TryParseJson(text, kBundleJsonLimits);
             if (!json || !json->is_object()) {
-                why = "sprite atlas is not a JSON object" + (json ? std::string() : ": " + json.error().message);
-                return nullptr;
+                return Error{"sprite atlas is not a JSON object" + (json ? std::string() : ": " + json.error().message)};
             }
             asset->atlas = DecodeAtlas(assetName, *json);
             break;
         }
         case AssetKind::Audio: break;
     }
-    return asset;
+    return std::shared_ptr<const Asset>(std::move(asset));
 }
 
 std::shared_ptr<const SpriteAtlas> ResourceBundle::DecodeAtlas(const std::string& assetName, const Json& json) {
@@ -281,7 +267,7 @@ std::shared_ptr<const SpriteAtlas> ResourceBundle::DecodeAtlas(const std::string
             skip(spriteName, "names " + page + ", which is not an image of this bundle");
             continue;
         }
-        auto pageAsset = LoadAsset(page);
+        auto pageAsset = LoadAsset(page).value_or(nullptr);
         if (!pageAsset) {
             skip(spriteName, "its image " + page + " cannot be decoded");
             continue;

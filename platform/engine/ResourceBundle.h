@@ -61,9 +61,8 @@ inline constexpr int kMaxTemplateDepth = 64;
 inline constexpr JsonLimits kBundleJsonLimits{16 * 1024 * 1024, 2 * kMaxTemplateDepth + 16, 10000};
 
 // Decodes PNG bytes (the only image format of bundles) of at most kMaxImageSide on each side and
-// kMaxImagePixels in all; nullptr (and the reason in *error) otherwise.
-std::shared_ptr<Texture> DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& name = {},
-                                   std::string* error = nullptr);
+// kMaxImagePixels in all; fails with the reason otherwise.
+Result<std::shared_ptr<Texture>> DecodePng(const std::vector<std::uint8_t>& bytes, const std::string& name = {});
 
 class ResourceBundle;
 
@@ -78,21 +77,20 @@ struct BundleLoadOperation {
 class ResourceBundle final {
 public:
     // Reads the bundle file, skipping `offset` filler bytes.
-    static std::shared_ptr<ResourceBundle> LoadFromFile(const std::filesystem::path& file, std::uint64_t offset,
-                                                        std::string* error = nullptr);
+    static Result<std::shared_ptr<ResourceBundle>> LoadFromFile(const std::filesystem::path& file,
+                                                                std::uint64_t offset);
     // The same on the engine's thread pool.
     static std::shared_ptr<BundleLoadOperation> LoadFromFileAsync(const std::filesystem::path& file, std::uint64_t offset);
     // Parses bundle content (without filler).
-    static std::shared_ptr<ResourceBundle> FromBytes(std::string name, std::vector<std::uint8_t> content,
-                                                     std::string* error = nullptr);
+    static Result<std::shared_ptr<ResourceBundle>> FromBytes(std::string name, std::vector<std::uint8_t> content);
 
     const std::string& Name() const { return name; }
     std::vector<std::string> AssetNames() const;
     bool Contains(const std::string& assetName) const;
-    // The asset by exact name, decoded and checked (and cached); nullptr when absent, released or
+    // The asset by exact name, decoded and checked (and cached); fails when absent, released or
     // bad. A bad asset is logged once and stays refused; the rest of the bundle is unaffected. Assets
     // decoded before Release() are still served after it.
-    std::shared_ptr<const Asset> LoadAsset(const std::string& assetName, std::string* error = nullptr);
+    Result<std::shared_ptr<const Asset>> LoadAsset(const std::string& assetName);
     // Drops the asset table. `unloadAllLoadedObjects` also drops cached decoded assets.
     void Release(bool unloadAllLoadedObjects = false);
     bool IsReleased() const { return released; }
@@ -108,7 +106,7 @@ private:
         AssetKind kind;
         std::vector<std::uint8_t> data;
     };
-    std::shared_ptr<const Asset> Decode(const std::string& assetName, const Entry& entry, std::string& why);
+    Result<std::shared_ptr<const Asset>> Decode(const std::string& assetName, const Entry& entry);
     std::shared_ptr<const SpriteAtlas> DecodeAtlas(const std::string& assetName, const Json& json);
 
     std::string name;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/files/ExclusiveFile.h"
+#include "platform/files/WriteFault.h"
 
 namespace platform {
 namespace {
@@ -15,20 +16,27 @@ Error SystemError(const std::string& what, const std::filesystem::path& path) {
     return Error{"AtomicFile: " + what + " " + path.string() + ": " + std::strerror(errno)};
 }
 
+Error InjectedFault(const std::filesystem::path& path) {
+    return Error{"AtomicFile: injected write fault at " + path.string()};
+}
+
 }  // namespace
 
 Result<AtomicFileWriter> AtomicFileWriter::TryOpen(const std::filesystem::path& target) {
+    if (files::detail::WritesDead()) return InjectedFault(target);
     auto created = TryCreateTemporaryBeside(target, kPartialFileMarker);
     if (!created) return Error{"AtomicFile: " + created.error().message};
-    return AtomicFileWriter(target, std::move(created->path), created->fd);
+    return AtomicFileWriter(target, std::move(created->path), UniqueFd(created->fd));
 }
 
-AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd)
-    : target(std::move(target)), temporary(std::move(temporary)), fd(fd) {}
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, std::filesystem::path temporary, UniqueFd fd)
+    : target(std::move(target)), temporary(std::move(temporary)), fd(std::move(fd)) {}
 
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
-    : target(std::move(other.target)), temporary(std::move(other.temporary)), fd(other.fd), failed(other.failed) {
-    other.fd = -1;
+    : target(std::move(other.target)),
+      temporary(std::move(other.temporary)),
+      fd(std::move(other.fd)),
+      failed(other.failed) {
     other.temporary.clear();
 }
 
@@ -37,9 +45,8 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
         Abandon();
         target = std::move(other.target);
         temporary = std::move(other.temporary);
-        fd = other.fd;
+        fd = std::move(other.fd);
         failed = other.failed;
-        other.fd = -1;
         other.temporary.clear();
     }
     return *this;
@@ -48,18 +55,26 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 void AtomicFileWriter::Abandon() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+    fd.Reset();
     if (!temporary.empty()) ::unlink(temporary.c_str());
     temporary.clear();
 }
 
+Error AtomicFileWriter::Die() {
+    fd.Reset();
+    failed = true;
+    auto error = InjectedFault(temporary);
+    temporary.clear();  // left on disk
+    return error;
+}
+
 Status<> AtomicFileWriter::TryWrite(std::span<const std::byte> bytes) {
-    if (fd < 0 || failed) return Error{"AtomicFile: write after failure or commit: " + target.string()};
+    if (!fd || failed) return Error{"AtomicFile: write after failure or commit: " + target.string()};
+    if (files::detail::FailThisWrite()) return Die();
     const auto* data = reinterpret_cast<const char*>(bytes.data());
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
+        const ssize_t n = ::write(fd.Get(), data, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failed = true;
@@ -76,7 +91,8 @@ Status<> AtomicFileWriter::TryWrite(std::string_view bytes) {
 }
 
 Status<> AtomicFileWriter::TryCommit() {
-    if (fd >= 0 && !failed && ::fsync(fd) != 0) {
+    if (fd && !failed && files::detail::WritesDead()) return Die();
+    if (fd && !failed && ::fsync(fd.Get()) != 0) {
         auto error = SystemError("cannot flush", temporary);
         Abandon();
         return error;
@@ -88,17 +104,16 @@ Status<> AtomicFileWriter::TryCommit() {
 }
 
 Status<> AtomicFileWriter::TryCommitUnflushed() {
-    if (fd < 0 || failed) {
+    if (!fd || failed) {
         Abandon();
         return Error{"AtomicFile: nothing to commit for " + target.string()};
     }
-    if (::close(fd) != 0) {
-        fd = -1;
+    if (files::detail::WritesDead()) return Die();
+    if (::close(fd.Release()) != 0) {
         auto error = SystemError("cannot close", temporary);
         Abandon();
         return error;
     }
-    fd = -1;
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         auto error = SystemError("cannot rename into place", target);
         Abandon();
@@ -110,12 +125,10 @@ Status<> AtomicFileWriter::TryCommitUnflushed() {
 
 namespace {
 Status<> TryFlushOpened(const std::filesystem::path& path, int flags, const char* what) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return SystemError("cannot open", path);
-    const bool synced = ::fsync(fd) == 0;
-    auto error = synced ? Error{} : SystemError(what, path);
-    ::close(fd);
-    if (!synced) return error;
+    if (files::detail::WritesDead()) return InjectedFault(path);
+    const UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
+    if (!fd) return SystemError("cannot open", path);
+    if (::fsync(fd.Get()) != 0) return SystemError(what, path);
     return {};
 }
 }  // namespace

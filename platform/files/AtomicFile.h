@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/core/Result.h"
+#include "platform/core/UniqueFd.h"
 
 namespace platform {
 
@@ -37,12 +38,15 @@ public:
     const std::filesystem::path& TemporaryPath() const { return temporary; }
 
 private:
-    AtomicFileWriter(std::filesystem::path target, std::filesystem::path temporary, int fd);
+    AtomicFileWriter(std::filesystem::path target, std::filesystem::path temporary, UniqueFd fd);
     void Abandon();
+    // An injected fault (WriteFault.h): the writer stops as a killed process would, leaving its
+    // temporary file behind.
+    Error Die();
 
     std::filesystem::path target;
     std::filesystem::path temporary;
-    int fd = -1;
+    UniqueFd fd;
     bool failed = false;
 };
 

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/core/Text.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/crypto/Sha1.h"
 #include "platform/files/ExclusiveFile.h"
@@ -49,13 +50,6 @@ bool HasScheme(std::string_view url, std::string_view scheme) {
 bool IsHttpsUrl(std::string_view url) { return HasScheme(url, "https://"); }
 bool IsHttpUrl(std::string_view url) { return HasScheme(url, "http://") || IsHttpsUrl(url); }
 bool IsFileUrl(std::string_view url) { return HasScheme(url, "file://"); }
-
-std::string Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return std::string(s);
-}
 
 // curl reads a folder as an empty file; for us that is an error, not an empty success.
 bool IsFolderUrl(const std::string& url) {
@@ -282,14 +276,15 @@ std::size_t HttpTransfer::OnHeader(char* data, std::size_t, std::size_t size, vo
         t.bodyBytes = 0;
         std::size_t first = line.find(' ');
         std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
-        if (second != std::string_view::npos) r.statusMessage = Trim(line.substr(second + 1));
+        if (second != std::string_view::npos) r.statusMessage = std::string(Trim(line.substr(second + 1)));
         return size;
     }
     // The end of the headers: an announced length beyond the limit is refused before any body arrives.
     if ((line == "\r\n" || line == "\n") && !t.WithinBodyLimit(0)) return 0;
     std::size_t colon = line.find(':');
     if (colon != std::string_view::npos && colon > 0)
-        r.responseHeaders.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+        r.responseHeaders.emplace_back(std::string(Trim(line.substr(0, colon))),
+                                       std::string(Trim(line.substr(colon + 1))));
     return size;
 }
 

@@ -79,15 +79,6 @@ Result<Json> TryParseJson(std::string_view text, const JsonLimits& limits) {
     return root;
 }
 
-std::optional<Json> TryParseJson(std::string_view text, std::string* error) {
-    auto parsed = TryParseJson(text, JsonLimits{});
-    if (!parsed) {
-        if (error) *error = parsed.error().message;
-        return std::nullopt;
-    }
-    return std::move(parsed).value();
-}
-
 Json CopyJson(const Json& value) {
     Json out;
     // Each pending pair is a source node and the (already placed) destination it is copied into;

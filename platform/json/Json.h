@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,10 +26,7 @@ struct JsonLimits {
 };
 
 // Parses text within `limits`; the error names the limit or the syntax fault.
-Result<Json> TryParseJson(std::string_view text, const JsonLimits& limits);
-
-// Parses text within the default limits; nullopt (and the reason in *error when given) otherwise.
-std::optional<Json> TryParseJson(std::string_view text, std::string* error = nullptr);
+Result<Json> TryParseJson(std::string_view text, const JsonLimits& limits = {});
 
 // A deep copy made with an explicit stack, safe for values of any depth (the copy constructor of
 // Json recurses once per level).

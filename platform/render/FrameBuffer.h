@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Result.h"
 #include "platform/engine/Math.h"
 
 namespace platform::render {
@@ -23,8 +24,8 @@ struct FrameBuffer {
     Rgba At(int x, int y) const;
     // The pixel at a screen point (bottom-left origin, as the UI sees the screen).
     Rgba AtScreen(float x, float y) const { return At(static_cast<int>(x), height - 1 - static_cast<int>(y)); }
-    // Writes a PNG; false (reason in *error) when the file cannot be written.
-    bool SavePng(const std::filesystem::path& file, std::string* error = nullptr) const;
+    // Writes a PNG; fails when the frame is empty or the file cannot be written.
+    Status<> SavePng(const std::filesystem::path& file) const;
 };
 
 }  // namespace platform::render

@@ -724,18 +724,14 @@ Rgba FrameBuffer::At(int x, int y) const {
     return {p[0], p[1], p[2], p[3]};
 }
 
-bool FrameBuffer::SavePng(const std::filesystem::path& file, std::string* error) const {
+Status<> FrameBuffer::SavePng(const std::filesystem::path& file) const {
     if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) {
-        if (error) *error = "empty frame";
-        return false;
+        return Error{"empty frame"};
     }
     SurfacePtr s = SurfaceFromRgba(rgba.data(), width, height);
     const cairo_status_t status = cairo_surface_write_to_png(s.get(), file.string().c_str());
-    if (status != CAIRO_STATUS_SUCCESS) {
-        if (error) *error = cairo_status_to_string(status);
-        return false;
-    }
-    return true;
+    if (status != CAIRO_STATUS_SUCCESS) return Error{cairo_status_to_string(status)};
+    return {};
 }
 
 }  // namespace platform::render

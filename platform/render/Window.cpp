@@ -42,17 +42,11 @@ struct Window::Impl {
     }
 };
 
-std::unique_ptr<Window> Window::TryOpen(const std::string& title, int width, int height, float scale, std::string* error) {
+Result<std::unique_ptr<Window>> Window::TryOpen(const std::string& title, int width, int height, float scale) {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
-        if (error) *error = "no display";
-        return nullptr;
-    }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = SDL_GetError();
-        return nullptr;
-    }
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) return Error{"no display"};
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SDL_GetError()};
     auto impl = std::make_unique<Impl>();
     impl->width = width;
     impl->height = height;
@@ -63,10 +57,7 @@ std::unique_ptr<Window> Window::TryOpen(const std::string& title, int width, int
     if (impl->renderer) {
         impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     }
-    if (!impl->texture) {
-        if (error) *error = SDL_GetError();
-        return nullptr;
-    }
+    if (!impl->texture) return Error{SDL_GetError()};
     SDL_StartTextInput();
     std::unique_ptr<Window> w(new Window());
     w->impl = std::move(impl);

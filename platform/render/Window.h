@@ -1,10 +1,11 @@
 #pragma once
 // The desktop window: shows frame buffers and feeds the mouse, the wheel, keys (Escape is the back key)
-// and typed text into the engine's input. Optional at run time: TryOpen gives nullptr when there is no
-// display (headless runs), and the host carries on without it.
+// and typed text into the engine's input. Optional at run time: TryOpen fails when there is no display
+// (headless runs), and the host carries on without it.
 #include <memory>
 #include <string>
 
+#include "platform/core/Result.h"
 #include "platform/render/FrameBuffer.h"
 
 namespace platform {
@@ -16,8 +17,8 @@ namespace platform::render {
 class Window final {
 public:
     // `scale` shrinks (or grows) the window against the frame buffer; input is mapped back.
-    static std::unique_ptr<Window> TryOpen(const std::string& title, int width, int height, float scale = 1,
-                                           std::string* error = nullptr);
+    static Result<std::unique_ptr<Window>> TryOpen(const std::string& title, int width, int height,
+                                                   float scale = 1);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

@@ -100,7 +100,7 @@ std::optional<Sprite> FindKnownSprite(const std::string& atlasName, const std::s
             if (bundle->IsReleased()) continue;
             const std::string& assetName = bundle->Contains(atlasName) ? atlasName : lower;
             if (!bundle->Contains(assetName)) continue;
-            auto asset = bundle->LoadAsset(assetName);
+            auto asset = bundle->LoadAsset(assetName).value_or(nullptr);
             if (asset && asset->kind == AssetKind::SpriteAtlas && asset->atlas) {
                 it = lib.atlases.emplace(atlasName, asset->atlas).first;
                 break;
@@ -143,7 +143,7 @@ std::optional<Sprite> SpriteLibrary::FindImage(const std::string& imageName) {
     if (it == lib.images.end()) {
         for (const auto& bundle : lib.bundles) {
             if (bundle->IsReleased() || !bundle->Contains(imageName)) continue;
-            auto asset = bundle->LoadAsset(imageName);
+            auto asset = bundle->LoadAsset(imageName).value_or(nullptr);
             if (asset && asset->kind == AssetKind::Image && asset->image) {
                 it = lib.images.emplace(imageName, asset->image).first;
                 break;
@@ -159,7 +159,7 @@ std::optional<std::string> SpriteLibrary::FindText(const std::string& textName) 
     std::lock_guard lock(Lib().mutex);
     for (const auto& bundle : Lib().bundles) {
         if (bundle->IsReleased() || !bundle->Contains(textName)) continue;
-        auto asset = bundle->LoadAsset(textName);
+        auto asset = bundle->LoadAsset(textName).value_or(nullptr);
         if (asset && asset->kind == AssetKind::Text) return asset->text;
     }
     return std::nullopt;
@@ -169,7 +169,7 @@ std::shared_ptr<const Asset> SpriteLibrary::FindAsset(const std::string& assetNa
     std::lock_guard lock(Lib().mutex);
     for (const auto& bundle : Lib().bundles) {
         if (bundle->IsReleased() || !bundle->Contains(assetName)) continue;
-        auto asset = bundle->LoadAsset(assetName);
+        auto asset = bundle->LoadAsset(assetName).value_or(nullptr);
         if (asset && asset->kind == kind) return asset;
     }
     return nullptr;

@@ -118,13 +118,10 @@ std::string AppConfig::GSCfg::ToString() const {
     return "GameServer:[ " + name + " " + identifierKey + "=>" + signIdentifier + " ip=" + ip + "]";
 }
 
-std::optional<AppConfig> AppConfig::FromJson(const Json& json, std::string* error) {
+platform::Result<AppConfig> AppConfig::FromJson(const Json& json) {
     std::string problems;
     AppConfig config;
-    if (!json.is_object()) {
-        if (error) *error = "the record is not a JSON object";
-        return std::nullopt;
-    }
+    if (!json.is_object()) return platform::Error{"the record is not a JSON object"};
     if (auto it = json.find("gameSrevers"); it != json.end() && !it->is_null()) {
         if (!it->is_array()) {
             problems += "gameSrevers is not an array; ";
@@ -178,22 +175,18 @@ std::optional<AppConfig> AppConfig::FromJson(const Json& json, std::string* erro
         uf("VoteId", ids.VoteId);
         config.UIIDFix = std::move(ids);
     }
-    if (!problems.empty()) {
-        if (error) *error = problems.substr(0, problems.size() - 2);
-        return std::nullopt;
-    }
+    if (!problems.empty()) return platform::Error{problems.substr(0, problems.size() - 2)};
     return config;
 }
 
 bool AppConfig::Load() {
     auto& engine = platform::Engine::Get();
     const std::string file = (engine.PackagePath() / "records" / (std::string(cfg_name) + ".json")).string();
-    std::string reason;
-    auto json = engine.LoadRecord(cfg_name, &reason);
-    std::optional<AppConfig> config;
-    if (json) config = FromJson(*json, &reason);
+    auto json = engine.LoadRecord(cfg_name);
+    auto config = json ? FromJson(*json) : platform::Result<AppConfig>(json.error());
     if (!config) {
-        loadError = "AppConfig: the configuration record \"cfg\" (" + file + ") cannot be loaded: " + reason;
+        loadError = "AppConfig: the configuration record \"cfg\" (" + file + ") cannot be loaded: " +
+                    config.error().message;
         platform::Log::Error(loadError);
         return false;
     }
@@ -272,10 +265,4 @@ std::string AppConfig::toStringEx() const {
     return platform::Log::Format("版本号:【{0}】", Redizad::SDKInstance::GetAppBuildCode());
 }
 
-void AppConfig::ResetForTests() {
-    inst.reset();
-    _IdentifierKey.clear();
-    _selectedGS = -1;
-    loadError.clear();
-    reportedMissingKey.clear();
-}
+void AppConfig::ResetForTests() { state = State{}; }

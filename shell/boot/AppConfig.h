@@ -99,7 +99,16 @@ public:
     // ---- Process-wide state -------------------------------------------------------------------------
     static inline const std::vector<std::string> branches{"debug", "release"};
     static inline const std::vector<std::string> platforms{"ios", "android"};
-    static inline std::shared_ptr<AppConfig> inst;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        std::shared_ptr<AppConfig> inst;
+        std::string _IdentifierKey;
+        std::int32_t _selectedGS = -1;
+        std::string loadError;
+        std::string reportedMissingKey;  // the key whose failed selection was last logged
+    };
+    static State state;
+    static inline std::shared_ptr<AppConfig>& inst = state.inst;
 
     // Loads "cfg" into inst and logs it. False (with an error naming the file) when the record is
     // missing or unreadable; inst then stays as it was.
@@ -111,8 +120,8 @@ public:
     static const std::string& LoadError() { return loadError; }
     static void ResetForTests();
 
-    // Parses the stored form; nullopt (reason in *error) when it is not a record of this shape.
-    static std::optional<AppConfig> FromJson(const platform::Json& json, std::string* error = nullptr);
+    // Parses the stored form; fails (naming every bad field) when it is not a record of this shape.
+    static platform::Result<AppConfig> FromJson(const platform::Json& json);
 
     // ---- Selected entry -----------------------------------------------------------------------------
     std::int32_t selectedGS() const;
@@ -151,8 +160,10 @@ public:
 
 private:
     static bool Load();
-    static inline std::string _IdentifierKey;
-    static inline std::int32_t _selectedGS = -1;
-    static inline std::string loadError;
-    static inline std::string reportedMissingKey;  // the key whose failed selection was last logged
+    static inline std::string& _IdentifierKey = state._IdentifierKey;
+    static inline std::int32_t& _selectedGS = state._selectedGS;
+    static inline std::string& loadError = state.loadError;
+    static inline std::string& reportedMissingKey = state.reportedMissingKey;
 };
+
+inline AppConfig::State AppConfig::state;

@@ -1,16 +1,18 @@
 #include "shell/boot/BuildSettings.h"
 
 #include <cctype>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/files/FileRead.h"
 #include "platform/json/Json.h"
 
 namespace Redizad {
 namespace {
+
+// The build's settings are a few keys; anything larger is not this file.
+constexpr std::uint64_t kMaxBuildSettingsBytes = 1024 * 1024;
 
 std::unique_ptr<BuildSettings> cached;
 
@@ -76,16 +78,17 @@ void ReadLimit(const platform::Json& json, const char* key, long long max, long 
 BuildSettings Read() {
     BuildSettings settings;
     const auto file = platform::Engine::Get().PackagePath() / "build-settings.json";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        platform::Log::Warning("BuildSettings: " + file.string() + " not found; build settings are empty");
+    auto text = platform::TryReadFile(file, kMaxBuildSettingsBytes);
+    if (!text) {
+        std::error_code ec;
+        platform::Log::Warning("BuildSettings: " +
+                               (std::filesystem::exists(file, ec) ? text.error().message : file.string() + " not found") +
+                               "; build settings are empty");
         return settings;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string reason;
-    auto json = platform::TryParseJson(text.str(), &reason);
+    auto json = platform::TryParseJson(*text);
     if (!json || !json->is_object()) {
+        const std::string reason = json ? std::string() : json.error().message;
         platform::Log::Error("BuildSettings: " + file.string() + " is not a JSON object (" + reason +
                              "); build settings are empty");
         return settings;

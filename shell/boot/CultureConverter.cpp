@@ -6,17 +6,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/Text.h"
+
 namespace Redizad {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
+using platform::Trim;
 
 // Checks the en-US shape and returns the text without thousands separators, ready for from_chars.
 std::optional<std::string> Normalise(std::string_view text) {

@@ -104,11 +104,11 @@ platform::FrameTask LocalAppConfig::Init() {
     auto request = SendLocalFileRequest(GetFileStreamingAssetsPath("config.txt"));
     co_await platform::WaitFor(request);
     std::string identifier;
-    if (request->succeeded) {
-        identifier = ApplyText(request->bytes);
+    if (request->result) {
+        identifier = ApplyText(*request->result);
     } else {
-        platform::Log::Warning(
-            platform::Log::Format("加载本地配置文件失败：error={0} responseCode={1}", request->error, request->responseCode));
+        platform::Log::Warning(platform::Log::Format("加载本地配置文件失败：error={0} responseCode={1}",
+                                                     request->result.error().message, request->responseCode));
     }
     platform::Engine::Get().Preferences().SetString(AppConfig::ConsoleIdentifierKey, identifier);
 }
@@ -125,17 +125,6 @@ std::string LocalAppConfig::GetFileStreamingAssetsPath(std::string_view filename
     return "file:///" + path + "/" + std::string(filename);
 }
 
-void LocalAppConfig::ResetForTests() {
-    UseLocalHotfix = false;
-    UseLocalHotfixUrl.clear();
-    FixedUrl.clear();
-    FixedAppconfigBundleId.clear();
-    ExtractFileVersion = 0;
-    BUGLY_DEBUGMODE = false;
-    ONESIGNAL_LOG_LEVEL = 4;
-    ONESIGNAL_ALERT_LEVEL = 0;
-    MinScreenRatio = 1.77f;
-    TargetScreenRatio = 1.778f;
-}
+void LocalAppConfig::ResetForTests() { state = State{}; }
 
 }  // namespace Redizad

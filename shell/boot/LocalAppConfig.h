@@ -12,16 +12,30 @@ namespace Redizad {
 
 class LocalAppConfig final {
 public:
-    static inline bool UseLocalHotfix = false;
-    static inline std::string UseLocalHotfixUrl;       // empty = not set
-    static inline std::string FixedUrl;                // empty = not set
-    static inline std::string FixedAppconfigBundleId;  // empty = not set
-    static inline int ExtractFileVersion = 0;
-    static inline bool BUGLY_DEBUGMODE = false;
-    static inline int ONESIGNAL_LOG_LEVEL = 4;
-    static inline int ONESIGNAL_ALERT_LEVEL = 0;
-    static inline float MinScreenRatio = 1.77f;
-    static inline float TargetScreenRatio = 1.778f;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        bool UseLocalHotfix = false;
+        std::string UseLocalHotfixUrl;       // empty = not set
+        std::string FixedUrl;                // empty = not set
+        std::string FixedAppconfigBundleId;  // empty = not set
+        int ExtractFileVersion = 0;
+        bool BUGLY_DEBUGMODE = false;
+        int ONESIGNAL_LOG_LEVEL = 4;
+        int ONESIGNAL_ALERT_LEVEL = 0;
+        float MinScreenRatio = 1.77f;
+        float TargetScreenRatio = 1.778f;
+    };
+    static State state;
+    static inline bool& UseLocalHotfix = state.UseLocalHotfix;
+    static inline std::string& UseLocalHotfixUrl = state.UseLocalHotfixUrl;
+    static inline std::string& FixedUrl = state.FixedUrl;
+    static inline std::string& FixedAppconfigBundleId = state.FixedAppconfigBundleId;
+    static inline int& ExtractFileVersion = state.ExtractFileVersion;
+    static inline bool& BUGLY_DEBUGMODE = state.BUGLY_DEBUGMODE;
+    static inline int& ONESIGNAL_LOG_LEVEL = state.ONESIGNAL_LOG_LEVEL;
+    static inline int& ONESIGNAL_ALERT_LEVEL = state.ONESIGNAL_ALERT_LEVEL;
+    static inline float& MinScreenRatio = state.MinScreenRatio;
+    static inline float& TargetScreenRatio = state.TargetScreenRatio;
 
     // Frame-loop task: reads "config.txt", applies it and stores the "identifier" value (empty when
     // absent or unreadable) under "_CSIdentifierKey_".
@@ -38,5 +52,7 @@ public:
 
     static void ResetForTests();
 };
+
+inline LocalAppConfig::State LocalAppConfig::state;
 
 }  // namespace Redizad

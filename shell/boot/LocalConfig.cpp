@@ -50,8 +50,6 @@ const std::string& LocalConfig::HttpHost(int index) {
 }
 
 void LocalConfig::ResetForTests() {
-    studentID.reset();
-    password.reset();
-    token.reset();
+    state = State{};
     Redizad::ProtectedValues::ResetForTests();
 }

@@ -32,7 +32,16 @@ public:
     static void ResetForTests();
 
 private:
-    static inline std::optional<std::string> studentID;
-    static inline std::optional<std::string> password;
-    static inline std::optional<std::string> token;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        std::optional<std::string> studentID;
+        std::optional<std::string> password;
+        std::optional<std::string> token;
+    };
+    static State state;
+    static inline std::optional<std::string>& studentID = state.studentID;
+    static inline std::optional<std::string>& password = state.password;
+    static inline std::optional<std::string>& token = state.token;
 };
+
+inline LocalConfig::State LocalConfig::state;

@@ -1,13 +1,16 @@
 #include "shell/boot/LocalFileRequest.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/engine/Engine.h"
+#include "platform/files/FileRead.h"
 #include "platform/threads/ThreadPool.h"
 
 namespace Redizad {
 namespace {
+
+// The largest package file read whole (the shipped archives are the large ones).
+constexpr std::uint64_t kMaxPackageFileBytes = 1024ull * 1024 * 1024;
 
 std::string PathOf(const std::string& address) {
     constexpr std::string_view scheme = "file://";
@@ -23,23 +26,12 @@ void Read(LocalFileRequest& request) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         request.responseCode = 404;
-        request.error = "Cannot open file: " + path.string();
+        request.result = platform::Error{"Cannot open file: " + path.string()};
+    } else if (auto bytes = platform::TryReadFile(path, kMaxPackageFileBytes)) {
+        request.result = std::move(bytes).value();
+        request.responseCode = 200;
     } else {
-        // One sized read straight into the answer: no second copy of a large file in memory.
-        std::ifstream in(path, std::ios::binary);
-        const auto size = std::filesystem::file_size(path, ec);
-        std::string bytes;
-        if (!ec) {
-            bytes.resize(size);
-            in.read(bytes.data(), static_cast<std::streamsize>(size));
-        }
-        if (ec || !in || static_cast<std::uintmax_t>(in.gcount()) != size) {
-            request.error = "Cannot read file: " + path.string();
-        } else {
-            request.bytes = std::move(bytes);
-            request.succeeded = true;
-            request.responseCode = 200;
-        }
+        request.result = platform::Error{"Cannot read file: " + path.string() + " (" + bytes.error().message + ")"};
     }
     request.done.store(true, std::memory_order_release);
 }

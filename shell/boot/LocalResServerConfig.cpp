@@ -25,13 +25,12 @@ LocalResServerConfig LocalResServerConfig::FromJson(const platform::Json& json) 
 
 LocalResServerConfig LocalResServerConfig::Load() {
     platform::Log::Info("=========================加载本地资源服配置=========================");
-    std::string reason;
-    auto json = platform::Engine::Get().LoadRecord(cfg_name, &reason);
+    auto json = platform::Engine::Get().LoadRecord(cfg_name);
     LocalResServerConfig config;
     if (json) {
         config = FromJson(*json);
     } else {
-        platform::Log::Warning("LocalResServerConfig: " + reason + "; using defaults");
+        platform::Log::Warning("LocalResServerConfig: " + json.error().message + "; using defaults");
     }
     platform::Log::Info(config.ToString());
     return config;

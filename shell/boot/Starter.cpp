@@ -176,16 +176,8 @@ std::string Starter::GetFilePersistentDataPath(const std::string& file) {
 }
 
 void Starter::ResetForTests() {
-    selectedLanId = 0;
-    deviceUID.clear();
-    InitedInitCurrentRegion = false;
-    initedHttpClient = false;
-    waitUnZipCount = 3;
-    IsPreGetUpgrade = false;
-    PreGetUpgradeText.clear();
-    unZipProblem.clear();
-    bootFailure.clear();
-    atlasBundle.reset();
+    state = State{};
+    waitUnZipCount = static_cast<std::int32_t>(needDecompressObjects.size());
     NetWork::WebClient::Reset();
     NetWork::HttpRequest::signingKeySource = nullptr;
     SDKAppSettings::source = nullptr;
@@ -340,14 +332,14 @@ platform::FrameTask Starter::UnZipAssetsBundles(bool forceUnzip) {
     if (waitUnZipCount.load() <= 0) co_return;
     auto request = SendLocalFileRequest(Utils::GetFileStreamingAssetsPath("abs0.zip"));
     co_await platform::WaitFor(request);
-    if (!request->succeeded) {
-        unZipProblem = "cannot read abs0.zip (" + request->error + ")";
+    if (!request->result) {
+        unZipProblem = "cannot read abs0.zip (" + request->result.error().message + ")";
         Log::Error("Starter: " + unZipProblem +
                    "; start-up bundles not unpacked; boot goes on with the bundles that exist");
         waitUnZipCount.store(0);
         co_return;
     }
-    AsyncUnZipAssetsBundles(std::make_shared<const std::string>(std::move(request->bytes)), forceUnzip);
+    AsyncUnZipAssetsBundles(std::make_shared<const std::string>(std::move(request->result).value()), forceUnzip);
     while (waitUnZipCount.load() > 0) co_await platform::NextFrame();
 }
 
@@ -362,14 +354,13 @@ void Starter::AsyncUnZipAssetsBundles(std::shared_ptr<const std::string> buffer,
 // ---- Start-up objects -----------------------------------------------------------------------------
 
 platform::SceneObject* Starter::InstantiateFrom(platform::ResourceBundle& bundle, const std::string& name) {
-    std::string error;
-    auto asset = bundle.LoadAsset(name, &error);
-    if (!asset || asset->kind != platform::AssetKind::Template) {
+    auto asset = bundle.LoadAsset(name);
+    if (!asset || (*asset)->kind != platform::AssetKind::Template) {
         LoadFailed(name, "bundle " + bundle.Name() + " has no template " + name +
-                             (error.empty() ? std::string() : " (" + error + ")"));
+                             (asset ? std::string() : " (" + asset.error().message + ")"));
         return nullptr;
     }
-    auto* instance = platform::Engine::Get().Instantiate(asset->tree);
+    auto* instance = platform::Engine::Get().Instantiate((*asset)->tree);
     if (!instance) {
         LoadFailed(name, "template " + name + " cannot be instantiated");
         return nullptr;
@@ -417,14 +408,14 @@ void Starter::LoadObject(const std::string& filename) {
 
 void Starter::LoadAB(const std::string& filename) {
     const std::string lower = LowerAscii(filename);
-    std::string error;
-    auto bundle = platform::ResourceBundle::LoadFromFile(GetFilePersistentDataPath(lower + ".ab"),
-                                                         OffsetEncyptLength(lower), &error);
-    if (!bundle) {
-        LoadFailed(filename,
-                   "cannot open the start-up bundle " + GetFilePersistentDataPath(lower + ".ab") + ": " + error);
+    auto opened = platform::ResourceBundle::LoadFromFile(GetFilePersistentDataPath(lower + ".ab"),
+                                                         OffsetEncyptLength(lower));
+    if (!opened) {
+        LoadFailed(filename, "cannot open the start-up bundle " + GetFilePersistentDataPath(lower + ".ab") + ": " +
+                                 opened.error().message);
         return;
     }
+    auto bundle = std::move(opened).value();
     platform::ui::SpriteLibrary::AddBundle(bundle);
     InstantiateFrom(*bundle, filename);
     StartTask(UnloadAb(bundle));
@@ -440,12 +431,12 @@ platform::FrameTask Starter::StartDecompressObject(std::string filename) {
     const std::string target = GetFilePersistentDataPath(name);
     auto request = SendLocalFileRequest(LocalAppConfig::GetFileStreamingAssetsPath(name));
     co_await platform::WaitFor(request);
-    platform::Status<> written = platform::Error{request->error};
-    if (request->succeeded) written = platform::TryWriteFileAtomically(target, request->bytes);
-    if (request->succeeded && written) {
+    const auto& read = request->result;
+    platform::Status<> written = read ? platform::TryWriteFileAtomically(target, *read) : read.error();
+    if (written) {
         Log::Info("【预解压】文件成功：" + target);
     } else {
-        const std::string error = request->succeeded ? written.error().message : request->error;
+        const std::string& error = written.error().message;
         Log::Error(Log::Format("【跳过预解压】文件：{0}, code={1} error={2}", target, request->responseCode, error));
     }
 }
@@ -456,21 +447,21 @@ void Starter::RequestAtlas(const std::string& _tag,
     if (_tag != vu_SpriteAtlasVersionUpdater) return;
     const std::string lower = LowerAscii(_tag);
     if (!atlasBundle || atlasBundle->IsReleased()) {
-        std::string error;
-        atlasBundle = platform::ResourceBundle::LoadFromFile(GetFilePersistentDataPath(lower + ".ab"),
-                                                             OffsetEncyptLength(lower), &error);
-        if (!atlasBundle) {
-            Log::Error("Starter: cannot open the atlas bundle " + lower + ".ab: " + error);
+        auto opened = platform::ResourceBundle::LoadFromFile(GetFilePersistentDataPath(lower + ".ab"),
+                                                             OffsetEncyptLength(lower));
+        if (!opened) {
+            atlasBundle = nullptr;
+            Log::Error("Starter: cannot open the atlas bundle " + lower + ".ab: " + opened.error().message);
             return;
         }
+        atlasBundle = std::move(opened).value();
     }
-    std::string error;
-    auto asset = atlasBundle->LoadAsset(lower, &error);
-    if (!asset || !asset->atlas) {
-        Log::Error("Starter: atlas " + lower + " missing from its bundle" + (error.empty() ? "" : ": " + error));
+    auto asset = atlasBundle->LoadAsset(lower);
+    if (!asset || !(*asset)->atlas) {
+        Log::Error("Starter: atlas " + lower + " missing from its bundle" + (asset ? "" : ": " + asset.error().message));
         return;
     }
-    if (callback) callback(asset->atlas);
+    if (callback) callback((*asset)->atlas);
     Log::Info("Starter.SpriteAtlasManager: RequestAtlas 【" + _tag + "】");
 }
 

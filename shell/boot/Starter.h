@@ -32,19 +32,32 @@ public:
     static constexpr const char* VersionUpdater = "VersionUpdater";
 
     // ---- Process-wide state ---------------------------------------------------------------------
-    static inline std::int32_t selectedLanId = 0;
-    static inline std::string deviceUID;
-    static inline bool InitedInitCurrentRegion = false;
-    static inline bool initedHttpClient = false;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        std::int32_t selectedLanId = 0;
+        std::string deviceUID;
+        bool InitedInitCurrentRegion = false;
+        bool initedHttpClient = false;
+        bool IsPreGetUpgrade = false;
+        std::string PreGetUpgradeText;
+        std::string unZipProblem;
+        std::string bootFailure;
+        std::shared_ptr<platform::ResourceBundle> atlasBundle;
+    };
+    static State state;
+    static inline std::int32_t& selectedLanId = state.selectedLanId;
+    static inline std::string& deviceUID = state.deviceUID;
+    static inline bool& InitedInitCurrentRegion = state.InitedInitCurrentRegion;
+    static inline bool& initedHttpClient = state.initedHttpClient;
     static inline const std::array<std::string, 3> needDecompressObjects{ButtonSoundPlayer, vu_SpriteAtlasVersionUpdater,
                                                                           VersionUpdater};
     // Written by the unpacking worker, read by the frame loop once per frame; only counts down.
-    static inline std::atomic<std::int32_t> waitUnZipCount{3};
-    static inline bool IsPreGetUpgrade = false;
-    static inline std::string PreGetUpgradeText;
+    static inline std::atomic<std::int32_t> waitUnZipCount{needDecompressObjects.size()};
+    static inline bool& IsPreGetUpgrade = state.IsPreGetUpgrade;
+    static inline std::string& PreGetUpgradeText = state.PreGetUpgradeText;
     // Why unpacking "abs0.zip" ended early, or empty. The worker writes it before it sets
     // waitUnZipCount to 0; the frame loop reads it only after seeing that.
-    static inline std::string unZipProblem;
+    static inline std::string& unZipProblem = state.unZipProblem;
 
     static std::string CurrentRegionName();
     // Why boot stopped, or empty while it runs normally.
@@ -85,11 +98,13 @@ private:
     void LoadFailed(const std::string& filename, const std::string& message);
     platform::SceneObject* InstantiateFrom(platform::ResourceBundle& bundle, const std::string& name);
 
-    static inline std::string bootFailure;
-    static inline std::shared_ptr<platform::ResourceBundle> atlasBundle;  // opened on first request, kept
+    static inline std::string& bootFailure = state.bootFailure;
+    static inline std::shared_ptr<platform::ResourceBundle>& atlasBundle = state.atlasBundle;
     platform::Subscription lowMemoryListener;
     platform::Subscription atlasRequestHandler;
     platform::Subscription atlasRegisteredHandler;
 };
+
+inline Starter::State Starter::state;
 
 }  // namespace Redizad

@@ -161,9 +161,6 @@ void Utils::SetDebugLogEnabled(bool state) { platform::Log::SetEnabled(state); }
 
 void Utils::SetBackgroundLoadingPriority(ThreadPriority priority) { backgroundLoadingPriority = priority; }
 
-void Utils::ResetForTests() {
-    DeviceUID.clear();
-    backgroundLoadingPriority = ThreadPriority::Normal;
-}
+void Utils::ResetForTests() { state = State{}; }
 
 }  // namespace Redizad

@@ -57,8 +57,16 @@ public:
     static void ResetForTests();
 
 private:
-    static inline std::string DeviceUID;
-    static inline ThreadPriority backgroundLoadingPriority = ThreadPriority::Normal;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        std::string DeviceUID;
+        ThreadPriority backgroundLoadingPriority = ThreadPriority::Normal;
+    };
+    static State state;
+    static inline std::string& DeviceUID = state.DeviceUID;
+    static inline ThreadPriority& backgroundLoadingPriority = state.backgroundLoadingPriority;
 };
+
+inline Utils::State Utils::state;
 
 }  // namespace Redizad

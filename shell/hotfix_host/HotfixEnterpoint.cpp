@@ -75,8 +75,12 @@ platform::FrameTask HotfixEnterpoint::ReadModuleFile(std::string fileName, std::
     Log::Info(logPrefix + path);
     std::shared_ptr<LocalFileRequest> request = SendLocalFileRequest(path);
     co_await platform::WaitFor(request);
-    if (!request->succeeded) Log::Error(request->error);
-    *out = std::move(request->bytes);
+    if (request->result) {
+        *out = std::move(request->result).value();
+    } else {
+        Log::Error(request->result.error().message);
+        out->clear();
+    }
 }
 
 platform::FrameTask HotfixEnterpoint::LoadHotFixAssembly() {

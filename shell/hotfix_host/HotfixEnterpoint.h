@@ -49,10 +49,16 @@ public:
     // when no domain exists.
     static void SetLocalizationLanguage(platform::SceneObject& target, int id);
     // Requests made through SetLocalizationLanguage, delivered or not (diagnostics, tests).
-    static inline int localizationRequests = 0;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        int localizationRequests = 0;
+        bool entryCalled = false;
+    };
+    static State state;
+    static inline int& localizationRequests = state.localizationRequests;
     // True once the module's entry "Run" has been called in this process (the desktop host waits on it).
-    static inline bool entryCalled = false;
-    static void ResetForTests() { localizationRequests = 0; }
+    static inline bool& entryCalled = state.entryCalled;
+    static void ResetForTests() { state = State{}; }
     // The first module component on MainHostObject whose module class is exactly `type`, or nullptr.
     ComponentAdapter::Adaptor* FindModuleComponent(const interp::Ref& type);
 
@@ -64,6 +70,8 @@ private:
     // Reads one file of the persistent data folder through a local web request.
     platform::FrameTask ReadModuleFile(std::string fileName, std::string logPrefix, std::string* out);
 };
+
+inline HotfixEnterpoint::State HotfixEnterpoint::state;
 
 // Registers the module host's scene-authored component types (with those of the queue library) and the
 // two alternative entries, "Redizad.RefAssemblyEnterpoint" and "Redizad.DevelopEnterpoint".

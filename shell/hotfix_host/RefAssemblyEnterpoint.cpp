@@ -54,11 +54,11 @@ platform::FrameTask RefAssemblyEnterpoint::LoadHotFixAssembly() {
     const std::string url = "file://" + persistent.generic_string() + "/hotfix.dll";
     std::shared_ptr<LocalFileRequest> request = SendLocalFileRequest(url);
     co_await platform::WaitFor(request);
-    if (!request->succeeded) {
-        Report(request->error, url);
+    if (!request->result) {
+        Report(request->result.error().message, url);
         co_return;
     }
-    auto bytes = std::make_shared<const std::string>(std::move(request->bytes));
+    auto bytes = std::make_shared<const std::string>(std::move(request->result).value());
     request.reset();
 
     // Native code cannot be contained once loaded: only the file the pipeline installed is loaded.

@@ -25,7 +25,7 @@ std::optional<platform::Json> JsonArg(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
     auto json = platform::TryParseJson(*text);
     if (!json) throw std::runtime_error("not a JSON text: " + *text);
-    return json;
+    return std::move(json).value();
 }
 
 std::map<std::string, std::string> TextMap(const std::optional<std::string>& text) {

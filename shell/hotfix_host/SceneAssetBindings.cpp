@@ -53,13 +53,13 @@ std::optional<SceneObjectHandle> Instantiate(const std::string& bundleName, cons
         return std::nullopt;
     }
     const std::uint64_t offset = AppConfig::inst && !AppConfig::inst->ABOffsetEncypt ? 0 : BundleContentOffset(lower);
-    std::string error;
-    auto bundle = platform::ResourceBundle::LoadFromFile(*file, offset, &error);
-    if (!bundle) {
-        platform::Log::Error("SceneAssets.Instantiate: cannot open " + file->string() + ": " + error);
+    auto opened = platform::ResourceBundle::LoadFromFile(*file, offset);
+    if (!opened) {
+        platform::Log::Error("SceneAssets.Instantiate: cannot open " + file->string() + ": " + opened.error().message);
         return std::nullopt;
     }
-    auto asset = bundle->LoadAsset(templateName, &error);
+    auto bundle = std::move(opened).value();
+    auto asset = bundle->LoadAsset(templateName).value_or(nullptr);
     if (!asset || asset->kind != platform::AssetKind::Template) {
         platform::Log::Error("SceneAssets.Instantiate: bundle " + bundleName + " has no template " + templateName);
         return std::nullopt;

@@ -26,13 +26,20 @@ public:
     static void Remove(const std::string& _type, const std::string& _info);
 
     static const std::vector<Analyzer>& Records() { return analyzerList; }
-    static void ResetForTests() { analyzerList.clear(); }
+    static void ResetForTests() { state = State{}; }
 
     void OnFrame() override;
 
 private:
-    static inline std::vector<Analyzer> analyzerList;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        std::vector<Analyzer> analyzerList;
+    };
+    static State state;
+    static inline std::vector<Analyzer>& analyzerList = state.analyzerList;
     std::vector<std::string> removeAnalyzerList;  // ids of the steps reported in this frame
 };
+
+inline ActionStepAnalyzer::State ActionStepAnalyzer::state;
 
 }  // namespace Redizad::NetWork

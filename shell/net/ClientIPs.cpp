@@ -24,12 +24,7 @@ void ClientIPs::Initialize() {
     platform::Engine::Get().CreateObject("ClientIPs")->AddComponent<ClientIPs>();
 }
 
-void ClientIPs::ResetForTests() {
-    IPv4.clear();
-    IPv6.clear();
-    IPv4v6.assign(1, ',');
-    requestTimes = maxRequestTimes;
-}
+void ClientIPs::ResetForTests() { state = State{}; }
 
 void ClientIPs::OnStart() {
     platform::Log::Info("=========================ClientIPs=========================");

@@ -13,14 +13,24 @@ namespace Redizad {
 class ClientIPs : public platform::Component {
 public:
     static constexpr int maxRequestTimes = 10;
-    static inline std::string IPv4;
-    static inline std::string IPv6;
-    static inline std::string IPv4v6 = ",";
-    static inline int requestTimes = maxRequestTimes;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        std::string IPv4;
+        std::string IPv6;
+        std::string IPv4v6 = ",";
+        int requestTimes = maxRequestTimes;
+        std::string ipv4Url;
+        std::string ipv6Url;
+    };
+    static State state;
+    static inline std::string& IPv4 = state.IPv4;
+    static inline std::string& IPv6 = state.IPv6;
+    static inline std::string& IPv4v6 = state.IPv4v6;
+    static inline int& requestTimes = state.requestTimes;
 
     // The echo endpoints: build settings, set at boot; a family without one is not looked up.
-    static inline std::string ipv4Url;
-    static inline std::string ipv6Url;
+    static inline std::string& ipv4Url = state.ipv4Url;
+    static inline std::string& ipv6Url = state.ipv6Url;
 
     // Adds a scene object "ClientIPs" carrying this component.
     static void Initialize();
@@ -33,5 +43,7 @@ public:
 private:
     platform::FrameTask Lookup(bool v6, float delay);
 };
+
+inline ClientIPs::State ClientIPs::state;
 
 }  // namespace Redizad

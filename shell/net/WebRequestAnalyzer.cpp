@@ -72,9 +72,6 @@ void WebRequestAnalyzer::Step() {
     }
 }
 
-void WebRequestAnalyzer::ResetForTests() {
-    analyzers.clear();
-    analyzerList.clear();
-}
+void WebRequestAnalyzer::ResetForTests() { state = State{}; }
 
 }  // namespace Redizad::NetWork

@@ -48,8 +48,16 @@ public:
     void OnFrame() override { Step(); }
 
 private:
-    static inline std::set<std::string> analyzers;
-    static inline std::vector<Analyzer> analyzerList;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        std::set<std::string> analyzers;
+        std::vector<Analyzer> analyzerList;
+    };
+    static State state;
+    static inline std::set<std::string>& analyzers = state.analyzers;
+    static inline std::vector<Analyzer>& analyzerList = state.analyzerList;
 };
+
+inline WebRequestAnalyzer::State WebRequestAnalyzer::state;
 
 }  // namespace Redizad::NetWork

@@ -23,11 +23,18 @@ public:
     // Reads "ui" the way the server writes it: a whole number or its decimal text.
     static std::optional<int> ReadThemeNumber(const platform::Json& ui);
 
-    static inline std::map<std::string, int> Dic;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        std::map<std::string, int> Dic;
+    };
+    static State state;
+    static inline std::map<std::string, int>& Dic = state.Dic;
     static inline const std::set<std::string> needStoredPrefs{"login"};
     static constexpr const char* kPrefPrefix = "Festival_";
 
-    static void ResetForTests() { Dic.clear(); }
+    static void ResetForTests() { state = State{}; }
 };
+
+inline FestivalIdDictionary::State FestivalIdDictionary::state;
 
 }  // namespace Redizad

@@ -244,28 +244,7 @@ int SDKInstance::GetGooglePlayServiceAvailable() {
 }
 
 void SDKInstance::ResetForTests() {
-    CurrentRegionName.clear();
-    CurrentRegionNativeName.clear();
-    CurrentRegionDisplayName.clear();
-    CurrentRegionEnglishName.clear();
-    rewardText = "奖励已发放";
-    OnSDKInited = nullptr;
-    AppBuildCode = 0;
-    UserNotificationStatus = 0;
-    SimOperatorName.clear();
-    AppsFlyerInited = false;
-    AFOrganic.reset();
-    DoInitedAIHelp = false;
-    MaxSdkInitCompleted = false;
-    rewardedAdRetryAttempt = 0;
-    interstitialAdRetryAttempt = 0;
-    rewardedAdNetworkName = "emptynetwork";
-    interstitialAdNetworkName = "emptynetwork";
-    rewardedDisplaySucc = false;
-    interstitialDisplaySucc = false;
-    OneSignalInited = false;
-    CallInitThinkingAnalytics = false;
-    TA_EVENT_PREFIX.reset();
+    state = State{};
     AppCallJava::ResetForTests();
 }
 

@@ -43,30 +43,57 @@ public:
         "OnSDKInited == null !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!";
 
     // ---- Process-wide state -------------------------------------------------------------------------
-    // The device region's names, set once by the boot component ("" until then).
-    static inline std::string CurrentRegionName;
-    static inline std::string CurrentRegionNativeName;
-    static inline std::string CurrentRegionDisplayName;
-    static inline std::string CurrentRegionEnglishName;
-    static inline std::string rewardText = "奖励已发放";
-    static inline OnSDKInitedCallBack OnSDKInited;
-    static inline int AppBuildCode = 0;
-    // Last notification-permission status received: 1 allowed, -1 not, 0 not known yet.
-    static inline int UserNotificationStatus = 0;
-    static inline std::string SimOperatorName;
-    static inline bool AppsFlyerInited = false;
-    static inline std::optional<std::string> AFOrganic;
-    static inline bool DoInitedAIHelp = false;
-    static inline bool MaxSdkInitCompleted = false;
-    static inline int rewardedAdRetryAttempt = 0;
-    static inline int interstitialAdRetryAttempt = 0;
-    static inline std::string rewardedAdNetworkName = "emptynetwork";
-    static inline std::string interstitialAdNetworkName = "emptynetwork";
-    static inline bool rewardedDisplaySucc = false;
-    static inline bool interstitialDisplaySucc = false;
-    static inline bool OneSignalInited = false;
-    static inline bool CallInitThinkingAnalytics = false;
-    static inline std::optional<std::string> TA_EVENT_PREFIX;
+    // Every value with its initial value, named once; tests go back to process start with `state = State{}`.
+    struct State {
+        // The device region's names, set once by the boot component ("" until then).
+        std::string CurrentRegionName;
+        std::string CurrentRegionNativeName;
+        std::string CurrentRegionDisplayName;
+        std::string CurrentRegionEnglishName;
+        std::string rewardText = "奖励已发放";
+        OnSDKInitedCallBack OnSDKInited;
+        int AppBuildCode = 0;
+        // Last notification-permission status received: 1 allowed, -1 not, 0 not known yet.
+        int UserNotificationStatus = 0;
+        std::string SimOperatorName;
+        bool AppsFlyerInited = false;
+        std::optional<std::string> AFOrganic;
+        bool DoInitedAIHelp = false;
+        bool MaxSdkInitCompleted = false;
+        int rewardedAdRetryAttempt = 0;
+        int interstitialAdRetryAttempt = 0;
+        std::string rewardedAdNetworkName = "emptynetwork";
+        std::string interstitialAdNetworkName = "emptynetwork";
+        bool rewardedDisplaySucc = false;
+        bool interstitialDisplaySucc = false;
+        bool OneSignalInited = false;
+        bool CallInitThinkingAnalytics = false;
+        std::optional<std::string> TA_EVENT_PREFIX;
+    };
+    static State state;
+    // The state's members by their own names.
+    static inline std::string& CurrentRegionName = state.CurrentRegionName;
+    static inline std::string& CurrentRegionNativeName = state.CurrentRegionNativeName;
+    static inline std::string& CurrentRegionDisplayName = state.CurrentRegionDisplayName;
+    static inline std::string& CurrentRegionEnglishName = state.CurrentRegionEnglishName;
+    static inline std::string& rewardText = state.rewardText;
+    static inline OnSDKInitedCallBack& OnSDKInited = state.OnSDKInited;
+    static inline int& AppBuildCode = state.AppBuildCode;
+    static inline int& UserNotificationStatus = state.UserNotificationStatus;
+    static inline std::string& SimOperatorName = state.SimOperatorName;
+    static inline bool& AppsFlyerInited = state.AppsFlyerInited;
+    static inline std::optional<std::string>& AFOrganic = state.AFOrganic;
+    static inline bool& DoInitedAIHelp = state.DoInitedAIHelp;
+    static inline bool& MaxSdkInitCompleted = state.MaxSdkInitCompleted;
+    static inline int& rewardedAdRetryAttempt = state.rewardedAdRetryAttempt;
+    static inline int& interstitialAdRetryAttempt = state.interstitialAdRetryAttempt;
+    static inline std::string& rewardedAdNetworkName = state.rewardedAdNetworkName;
+    static inline std::string& interstitialAdNetworkName = state.interstitialAdNetworkName;
+    static inline bool& rewardedDisplaySucc = state.rewardedDisplaySucc;
+    static inline bool& interstitialDisplaySucc = state.interstitialDisplaySucc;
+    static inline bool& OneSignalInited = state.OneSignalInited;
+    static inline bool& CallInitThinkingAnalytics = state.CallInitThinkingAnalytics;
+    static inline std::optional<std::string>& TA_EVENT_PREFIX = state.TA_EVENT_PREFIX;
 
     // ---- Lifecycle ----------------------------------------------------------------------------------
     void OnWake() override;
@@ -198,6 +225,8 @@ private:
         std::make_shared<platform::PermissionCallbacks>();
     bool initTaskStarted = false;
 };
+
+inline SDKInstance::State SDKInstance::state;
 
 // Registers the scene-placed types of the SDK layer ("Redizad.SDKInstance", "Redizad.GooglePlayUtil",
 // "Redizad.iOSPaypalElement") with the component type registry.

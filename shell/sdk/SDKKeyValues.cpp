@@ -45,9 +45,6 @@ void SDKKeyValues::Init(const platform::Json& sdk_config) {
     inited = true;
 }
 
-void SDKKeyValues::ResetForTests() {
-    inited = false;
-    values = Values{};
-}
+void SDKKeyValues::ResetForTests() { state = State{}; }
 
 }  // namespace Redizad

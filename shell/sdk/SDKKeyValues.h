@@ -49,8 +49,16 @@ private:
             maxAdRewardedUnitId, paymentCenterAppKey, paymentCenterDomain, paymentCenterClientAS, forterSiteId,
             riskifiedDomain;
     };
-    static inline bool inited = false;
-    static inline Values values;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        bool inited = false;
+        Values values;
+    };
+    static State state;
+    static inline bool& inited = state.inited;
+    static inline Values& values = state.values;
 };
+
+inline SDKKeyValues::State SDKKeyValues::state;
 
 }  // namespace Redizad

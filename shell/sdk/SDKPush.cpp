@@ -124,8 +124,8 @@ void SDKInstance::SendOneSPushToSelf() {
         platform::ToJsonText(notification),
         SafeCallback("OneSignal.PostNotification", [](std::optional<std::string> answer) {
             // The answer is written again, compact; one that is not JSON cannot be.
-            std::optional<Json> result = answer ? platform::TryParseJson(*answer) : std::nullopt;
-            if (result)
+            const auto result = platform::TryParseJson(answer.value_or(""));
+            if (answer && result)
                 Log::Info("OneSignal => Notification sent with result <b>" + platform::ToJsonText(*result) + "</b>");
             else
                 Log::Info("OneSignal => Could not serialize result of PostNotification");

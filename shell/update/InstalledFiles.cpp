@@ -1,11 +1,10 @@
 #include "shell/update/InstalledFiles.h"
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "platform/engine/Log.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileRead.h"
 #include "platform/json/Json.h"
 
 namespace Redizad {
@@ -13,32 +12,19 @@ namespace Redizad {
 namespace {
 
 using platform::FileStamp;
+// One digest per installed file: room for some hundred thousand files.
+constexpr std::uint64_t kMaxRecordBytes = 32 * 1024 * 1024;
 
 std::mutex& RecordMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::optional<FileStamp> StampFromJson(const platform::Json& value) {
-    if (!value.is_array() || value.size() != 4) return std::nullopt;
-    for (const auto& field : value) {
-        if (!field.is_number_integer()) return std::nullopt;
-    }
-    FileStamp stamp;
-    stamp.size = value[0].get<std::uint64_t>();
-    stamp.inode = value[1].get<std::uint64_t>();
-    stamp.modifiedNs = value[2].get<std::int64_t>();
-    stamp.changedNs = value[3].get<std::int64_t>();
-    return stamp;
-}
-
 InstalledFiles::Snapshot ReadUnlocked(const std::filesystem::path& folder) {
     InstalledFiles::Snapshot snapshot;
-    std::ifstream in(folder / InstalledFiles::kFileName, std::ios::binary);
-    if (!in) return snapshot;
-    std::ostringstream text;
-    text << in.rdbuf();
-    const auto json = platform::TryParseJson(text.str());
+    const auto text = platform::TryReadFile(folder / InstalledFiles::kFileName, kMaxRecordBytes);
+    if (!text) return snapshot;
+    const auto json = platform::TryParseJson(*text);
     if (!json || !json->is_object()) return snapshot;
     const auto list = json->find("files");
     if (list == json->end() || !list->is_object()) return snapshot;

@@ -28,13 +28,10 @@ void Read(const platform::Json& o, const char* key, std::string& out) {
 
 }  // namespace
 
-std::optional<UpgradeResponse> UpgradeResponse::FromJsonText(std::string_view text, std::string* error) {
-    auto json = platform::TryParseJson(text, error);
-    if (!json) return std::nullopt;
-    if (json->is_null()) {
-        if (error) error->clear();
-        return std::nullopt;
-    }
+platform::Result<UpgradeResponse> UpgradeResponse::FromJsonText(std::string_view text) {
+    auto json = platform::TryParseJson(text);
+    if (!json) return json.error();
+    if (json->is_null()) return platform::Error{};
     try {
         if (!json->is_object()) throw std::runtime_error("the answer is not a JSON object");
         UpgradeResponse r;
@@ -68,8 +65,7 @@ std::optional<UpgradeResponse> UpgradeResponse::FromJsonText(std::string_view te
         }
         return r;
     } catch (const std::exception& e) {
-        if (error) *error = e.what();
-        return std::nullopt;
+        return platform::Error{e.what()};
     }
 }
 

@@ -19,10 +19,10 @@ struct Response {
 
     // Compact JSON text of a record or value.
     static std::string ToJson(const platform::Json& o) { return platform::ToJsonText(o); }
-    // A T read from JSON text; nullopt with the reader's message in *error for text that does not fit.
+    // A T read from JSON text; fails with the reader's message for text that does not fit.
     template <class T>
-    static std::optional<T> ToObject(std::string_view jsons, std::string* error = nullptr) {
-        return T::FromJsonText(jsons, error);
+    static platform::Result<T> ToObject(std::string_view jsons) {
+        return T::FromJsonText(jsons);
     }
 };
 
@@ -48,8 +48,9 @@ struct UpgradeResponse : Response {
     std::optional<Data> data;
     std::optional<PopupNotice> popup_notice;
 
-    // Null for the JSON literal null; an error for text that is not a JSON object of this shape.
-    static std::optional<UpgradeResponse> FromJsonText(std::string_view text, std::string* error = nullptr);
+    // Fails for text that is not a JSON object of this shape. NOTE: the JSON literal null fails too,
+    // with an empty message: an empty answer, not a fault worth reporting.
+    static platform::Result<UpgradeResponse> FromJsonText(std::string_view text);
 };
 
 // The body with every credential under "data"."sdk_config" replaced by a mask, for logs and analytics.

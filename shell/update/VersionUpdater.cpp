@@ -21,9 +21,9 @@
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
 #include "shell/update/BriefText.h"
-#include "shell/update/HTTPHelper.h"
 #include "shell/update/HttpRequest.h"
 #include "shell/update/ReleaseTrust.h"
+#include "shell/update/RequestFailure.h"
 
 namespace Redizad {
 
@@ -33,18 +33,6 @@ using NetWork::WebRequestAnalyzer;
 namespace {
 
 platform::Engine& TheEngine() { return platform::Engine::Get(); }
-bool NoNetwork() { return TheEngine().Reachability() == platform::NetworkReachability::NotReachable; }
-
-std::string RequestErrorText(const platform::WebRequest& request) {
-    if (request.State() == platform::WebRequestResult::ProtocolError) {
-        const std::string reason = request.StatusMessage().empty()
-                                       ? std::string(NetWork::HTTPHelper::ReasonPhrase(request.StatusCode()))
-                                       : request.StatusMessage();
-        return NetWork::HTTPHelper::ToHTTPResponseErrorString(request.StatusCode(), reason,
-                                                              BriefText(NetWork::MaskSecrets(request.Body())));
-    }
-    return NetWork::HTTPHelper::ToRequestErrorString(platform::ToString(request.State()), request.ErrorMessage());
-}
 
 std::string UpgradeCheckUrl() {
     NetWork::HttpRequest request;
@@ -91,16 +79,7 @@ bool VersionUpdater::NeedVerUpdateAsdk() {
     return true;
 }
 
-void VersionUpdater::ResetForTests() {
-    Inst = nullptr;
-    versionMsgBox = nullptr;
-    quitMsgBox = nullptr;
-    appLanTexts = LanTexts();
-    FixedCameraViewport = false;
-    supportEmail.clear();
-    srcTipStrings.clear();
-    leftTipStrings.clear();
-}
+void VersionUpdater::ResetForTests() { state = State{}; }
 
 // ---- Lifecycle -----------------------------------------------------------------------------------
 
@@ -202,10 +181,9 @@ void VersionUpdater::OnRequestUpgradeCheckFail(const std::string& msg) {
 
 bool VersionUpdater::UpgradeChecked(const std::string& _text) {
     Log::Info("<color=yellow>[upgrade/check]:" + BriefText(NetWork::MaskSecrets(_text)) + "</color>");
-    std::string error;
-    auto response = NetWork::Response::ToObject<NetWork::UpgradeResponse>(_text, &error);
+    auto response = NetWork::Response::ToObject<NetWork::UpgradeResponse>(_text);
     if (!response) {
-        if (!error.empty()) Log::Error("UpgradeChecked: error=" + error);
+        if (!response.error().message.empty()) Log::Error("UpgradeChecked: error=" + response.error().message);
         return false;
     }
     const std::string removeText = Log::Format("[获取版本成功:{0}/api/upgrade/check 请求次数:{1}]",

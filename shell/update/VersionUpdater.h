@@ -76,14 +76,26 @@ public:
     static constexpr std::size_t kMaxListLines = 65536;
 
     // ---- Process-wide --------------------------------------------------------------------------
-    static inline VersionUpdater* Inst = nullptr;
-    static inline VersionMsgBox* versionMsgBox = nullptr;
-    static inline QuitBoxUI* quitMsgBox = nullptr;
-    static LanTexts appLanTexts;
-    static inline bool FixedCameraViewport = false;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        VersionUpdater* Inst = nullptr;
+        VersionMsgBox* versionMsgBox = nullptr;
+        QuitBoxUI* quitMsgBox = nullptr;
+        LanTexts appLanTexts;
+        bool FixedCameraViewport = false;
+        std::vector<std::string> srcTipStrings;
+        std::vector<std::string> leftTipStrings;
+        std::string supportEmail;
+    };
+    static State state;
+    static inline VersionUpdater*& Inst = state.Inst;
+    static inline VersionMsgBox*& versionMsgBox = state.versionMsgBox;
+    static inline QuitBoxUI*& quitMsgBox = state.quitMsgBox;
+    static inline LanTexts& appLanTexts = state.appLanTexts;
+    static inline bool& FixedCameraViewport = state.FixedCameraViewport;
     // The tip pool (texts startTipId .. endTipId-1) and the tips not drawn from it yet.
-    static inline std::vector<std::string> srcTipStrings;
-    static inline std::vector<std::string> leftTipStrings;
+    static inline std::vector<std::string>& srcTipStrings = state.srcTipStrings;
+    static inline std::vector<std::string>& leftTipStrings = state.leftTipStrings;
     static constexpr const char* PrefUserUid = "_pemrixg_useruid_";
     // The address from the upgrade answer, or the build's default for the app type.
     static std::string SupportEmail();
@@ -223,7 +235,7 @@ private:
     void ShowProgressObjects();
     platform::FrameTask ShowTips();
 
-    static inline std::string supportEmail;
+    static inline std::string& supportEmail = state.supportEmail;
     std::string statusLine;
     bool spinnerShown = false;
     bool progressBoxShown = false;
@@ -236,5 +248,7 @@ private:
     double stopwatchHotfix = 0;  // start of the download step, on the unscaled clock
     std::map<std::string, int> mismatchCounts;  // consecutive digest or size failures per file name
 };
+
+inline VersionUpdater::State VersionUpdater::state;
 
 }  // namespace Redizad

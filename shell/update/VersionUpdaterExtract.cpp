@@ -204,11 +204,11 @@ void SweepPartialFiles(const std::filesystem::path& folder) {
 platform::FrameTask VersionUpdater::LoadABListFile() {
     auto request = SendLocalFileRequest(Utils::GetFileStreamingAssetsPath("ablist.txt"));
     co_await platform::WaitFor(request);
-    if (!request->succeeded) {
-        Log::Error("读取解压文件失败: error=" + request->error);
+    if (!request->result) {
+        Log::Error("读取解压文件失败: error=" + request->result.error().message);
         co_return;
     }
-    for (const auto line : SplitLines(request->bytes)) {
+    for (const auto line : SplitLines(*request->result)) {
         if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
         const auto fields = SplitDroppingEmpty(line, '|');
         if (fields.size() != 4) continue;

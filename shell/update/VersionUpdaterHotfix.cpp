@@ -16,11 +16,11 @@
 #include "shell/sdk/android/AppCallJava.h"
 #include "shell/net/WebRequestAnalyzer.h"
 #include "shell/update/BriefText.h"
-#include "shell/update/HTTPHelper.h"
 #include "shell/update/InstalledFiles.h"
 #include "shell/update/ListSignature.h"
 #include "shell/update/LocalDigests.h"
 #include "shell/update/ReleaseTrust.h"
+#include "shell/update/RequestFailure.h"
 #include "shell/update/VersionUpdater.h"
 
 namespace Redizad {
@@ -52,20 +52,6 @@ struct CommitJob {
         done.store(true, std::memory_order_release);
     }
 };
-
-bool NoNetwork() {
-    return platform::Engine::Get().Reachability() == platform::NetworkReachability::NotReachable;
-}
-
-std::string FailureText(const platform::WebRequest& request) {
-    if (request.State() == platform::WebRequestResult::ProtocolError) {
-        const std::string reason = request.StatusMessage().empty()
-                                       ? std::string(NetWork::HTTPHelper::ReasonPhrase(request.StatusCode()))
-                                       : request.StatusMessage();
-        return NetWork::HTTPHelper::ToHTTPResponseErrorString(request.StatusCode(), reason, BriefText(request.Body()));
-    }
-    return NetWork::HTTPHelper::ToRequestErrorString(platform::ToString(request.State()), request.ErrorMessage());
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -123,7 +109,7 @@ platform::FrameTask VersionUpdater::RequestABList() {
         auto request = NetWork::WebClient::Get().Send(std::move(options));
         co_await platform::WaitFor(request);
         if (!request->Succeeded()) {
-            OnRequestABListFail(failed + FailureText(*request) + "]");
+            OnRequestABListFail(failed + RequestErrorText(*request) + "]");
             continue;
         }
         auto lines = SplitListLines(request->Body());
@@ -138,7 +124,7 @@ platform::FrameTask VersionUpdater::RequestABList() {
             auto signature = RequestListSignature(UpgradeUrlHotfix + "/" + kListSignatureFileName);
             co_await platform::WaitFor(signature);
             if (!signature->request->Succeeded()) {
-                OnRequestABListFail(failed + kListSignatureFileName + ": " + FailureText(*signature->request) + "]");
+                OnRequestABListFail(failed + kListSignatureFileName + ": " + RequestErrorText(*signature->request) + "]");
                 continue;
             }
             if (const auto trusted = ReleaseTrust::TryCheckList(request->Body(), *signature->body); !trusted) {
@@ -344,7 +330,7 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
                 error = "SHA-1 mismatch: expected " + _hotfix.value + ", got " + (got.empty() ? "nothing" : got);
             }
         } else {
-            error = FailureText(*request);
+            error = RequestErrorText(*request);
             // Refused by our side (longer than listed, not writable): as lasting as a wrong digest.
             mismatch = request->State() == platform::WebRequestResult::DataProcessingError;
         }

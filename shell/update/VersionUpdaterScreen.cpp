@@ -41,7 +41,6 @@ std::string PercentText(int percent) { return std::to_string(percent) + "%"; }
 
 // ---- Language table --------------------------------------------------------------------------------
 
-VersionUpdater::LanTexts VersionUpdater::appLanTexts;
 
 VersionUpdater::LanTexts VersionUpdater::LanTexts::Parse(std::string_view text, std::size_t column) {
     LanTexts table;

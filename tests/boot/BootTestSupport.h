@@ -48,13 +48,8 @@ inline platform::Json Entry(const std::string& key, bool enabled, const std::str
 class BootTest : public rztest::EngineTest {
 protected:
     void SetUp() override {
-        ResetBootStatics();
         rztest::EngineTest::SetUp();
         WriteAppJson("com.redizad.brivo", 100);
-    }
-    void TearDown() override {
-        rztest::EngineTest::TearDown();
-        ResetBootStatics();
     }
     void WriteAppJson(const std::string& packageId, int buildCode) {
         rztest::WriteFile(Package() / "app.json",

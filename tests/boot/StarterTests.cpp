@@ -86,9 +86,10 @@ protected:
     }
     std::string MarkerOf(const std::string& name) {
         auto bundle = platform::ResourceBundle::LoadFromFile(Persistent() / (Redizad::LowerAscii(name) + ".ab"),
-                                                             Redizad::BundleContentOffset(name));
+                                                             Redizad::BundleContentOffset(name))
+                          .value_or(nullptr);
         if (!bundle) return "<unreadable>";
-        auto asset = bundle->LoadAsset("marker");
+        auto asset = bundle->LoadAsset("marker").value_or(nullptr);
         return asset ? asset->text : "<none>";
     }
     // The state the update pipeline leaves after a completed extraction of this build.

@@ -63,7 +63,8 @@ Finished RunProgram(std::vector<std::string> args, const fs::path& outBase, doub
 platform::render::FrameBuffer LoadPicture(const fs::path& file) {
     const std::string bytes = rztest::ReadFile(file);
     platform::render::FrameBuffer frame;
-    const auto texture = platform::DecodePng(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), file.string());
+    const auto texture = platform::DecodePng(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), file.string())
+                             .value_or(nullptr);
     if (!texture) return frame;
     frame.width = texture->width;
     frame.height = texture->height;

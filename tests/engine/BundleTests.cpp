@@ -73,10 +73,9 @@ std::vector<std::uint8_t> Png(int width, int height, std::uint32_t rgba, int dec
 class Bundles : public rztest::EngineTest {
 protected:
     std::shared_ptr<ResourceBundle> Open(const std::vector<BundleEntry>& entries) {
-        std::string error;
-        auto bundle = ResourceBundle::FromBytes("test.ab", WriteBundle(entries, 0), &error);
-        EXPECT_TRUE(bundle) << error;
-        return bundle;
+        auto bundle = ResourceBundle::FromBytes("test.ab", WriteBundle(entries, 0));
+        EXPECT_TRUE(bundle) << bundle.error().message;
+        return bundle.value_or(nullptr);
     }
 };
 
@@ -116,16 +115,15 @@ TEST_F(Bundles, ImagesArePngOnlyAndWithinThePixelLimits) {
     ASSERT_TRUE(bundle);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        auto asset = bundle->LoadAsset(c.name, &error);
+        auto asset = bundle->LoadAsset(c.name);
         if (!c.reason) {
-            ASSERT_TRUE(asset) << error;
-            EXPECT_EQ(asset->image->width, 3);
-            EXPECT_EQ(asset->image->rgba[0], 0xFF);
+            ASSERT_TRUE(asset) << asset.error().message;
+            EXPECT_EQ((*asset)->image->width, 3);
+            EXPECT_EQ((*asset)->image->rgba[0], 0xFF);
             continue;
         }
-        EXPECT_FALSE(asset);
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        ASSERT_FALSE(asset);
+        EXPECT_NE(asset.error().message.find(c.reason), std::string::npos) << asset.error().message;
         // Refused once, logged once.
         EXPECT_FALSE(bundle->LoadAsset(c.name));
         EXPECT_EQ(capture->Count("asset " + std::string(c.name) + ":"), 1);
@@ -152,9 +150,9 @@ TEST_F(Bundles, BadAtlasEntriesAreSkippedAndTheGoodOnesServed) {
                         {"badpage", AssetKind::Image, Bytes("GIF89a")},
                         {"notes", AssetKind::Text, Bytes("hi")}});
     ASSERT_TRUE(bundle);
-    std::string error;
-    auto asset = bundle->LoadAsset("atlas", &error);
-    ASSERT_TRUE(asset) << error;
+    auto loaded = bundle->LoadAsset("atlas");
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    const auto& asset = *loaded;
     EXPECT_EQ(asset->atlas->name, "atlas") << "a name that is not a text falls back to the asset's";
     ASSERT_EQ(asset->atlas->sprites.size(), 2u);
     const Sprite* good = asset->atlas->Find("good");
@@ -169,10 +167,10 @@ TEST_F(Bundles, BadAtlasEntriesAreSkippedAndTheGoodOnesServed) {
         EXPECT_TRUE(capture->Contains(std::string("sprite ") + bad + ":"));
     }
     // An atlas pointing back at the first one is no cycle either.
-    auto second = bundle->LoadAsset("second");
+    auto second = bundle->LoadAsset("second").value_or(nullptr);
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->atlas->sprites.empty());
-    EXPECT_EQ(bundle->LoadAsset("notes")->text, "hi");
+    EXPECT_EQ(bundle->LoadAsset("notes").value()->text, "hi");
 }
 
 // A component with fields of every numeric kind.
@@ -284,14 +282,14 @@ TEST_F(Bundles, BadTemplatesAreRefusedAndTheRestOfTheBundleWorks) {
     EXPECT_TRUE(capture->Contains("holds asset tips twice; the first is kept"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        EXPECT_FALSE(bundle->LoadAsset(c.name, &error));
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        auto refused = bundle->LoadAsset(c.name);
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().message.find(c.reason), std::string::npos) << refused.error().message;
     }
-    EXPECT_EQ(bundle->LoadAsset("tips")->text, "hello");
+    EXPECT_EQ(bundle->LoadAsset("tips").value()->text, "hello");
     EXPECT_FALSE(bundle->Contains("strange"));
     // The deepest allowed tree builds whole.
-    auto screen = bundle->LoadAsset("Screen");
+    auto screen = bundle->LoadAsset("Screen").value_or(nullptr);
     ASSERT_TRUE(screen);
     SceneObject* root = engine->Instantiate(screen->tree);
     ASSERT_NE(root, nullptr);

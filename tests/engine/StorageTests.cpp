@@ -52,23 +52,23 @@ TEST_F(Storage, BundlesOpenAtTheirOffsetOnlyAndKeepInstancesAfterRelease) {
     const auto file = Home() / "persistent" / "versionupdater.ab";
     rztest::WriteFile(file, std::string(bytes.begin(), bytes.end()));
 
-    std::string error;
-    EXPECT_EQ(ResourceBundle::LoadFromFile(file, 0, &error), nullptr);
-    EXPECT_NE(error.find("no bundle header"), std::string::npos);
-    EXPECT_EQ(ResourceBundle::LoadFromFile(file, 1u << 20, &error), nullptr);
-    EXPECT_EQ(ResourceBundle::LoadFromFile(Home() / "nope.ab", 0, &error), nullptr);
+    auto unaligned = ResourceBundle::LoadFromFile(file, 0);
+    ASSERT_FALSE(unaligned);
+    EXPECT_NE(unaligned.error().message.find("no bundle header"), std::string::npos);
+    EXPECT_FALSE(ResourceBundle::LoadFromFile(file, 1u << 20));
+    EXPECT_FALSE(ResourceBundle::LoadFromFile(Home() / "nope.ab", 0));
 
     auto op = ResourceBundle::LoadFromFileAsync(file, 345);
     auto* host = engine->CreateObject("Host");
     ASSERT_TRUE(StepUntil([&] { return op->IsDone(); }));
     ASSERT_NE(op->bundle, nullptr) << op->error;
     auto asset = op->bundle->LoadAsset("VersionUpdater");
-    ASSERT_NE(asset, nullptr);
-    EXPECT_EQ(op->bundle->LoadAsset("versionupdater"), nullptr) << "asset names are exact";
-    SceneObject* instance = engine->Instantiate(asset->tree, host);
+    ASSERT_TRUE(asset);
+    EXPECT_FALSE(op->bundle->LoadAsset("versionupdater")) << "asset names are exact";
+    SceneObject* instance = engine->Instantiate((*asset)->tree, host);
     op->bundle->Release();
     EXPECT_TRUE(op->bundle->IsReleased());
-    EXPECT_EQ(op->bundle->LoadAsset("tips"), nullptr);
+    EXPECT_FALSE(op->bundle->LoadAsset("tips"));
     Frames(1);
     EXPECT_EQ(host->FindChild("VersionUpdater"), instance);
 
@@ -76,8 +76,9 @@ TEST_F(Storage, BundlesOpenAtTheirOffsetOnlyAndKeepInstancesAfterRelease) {
     auto cut = bytes;
     cut.resize(cut.size() - 3);
     rztest::WriteFile(file, std::string(cut.begin(), cut.end()));
-    EXPECT_EQ(ResourceBundle::LoadFromFile(file, 345, &error), nullptr);
-    EXPECT_NE(error.find("truncated"), std::string::npos);
+    auto truncated = ResourceBundle::LoadFromFile(file, 345);
+    ASSERT_FALSE(truncated);
+    EXPECT_NE(truncated.error().message.find("truncated"), std::string::npos);
 }
 
 TEST_F(Storage, RecordsTextsAndAppIdentityComeFromThePackage) {
@@ -86,14 +87,15 @@ TEST_F(Storage, RecordsTextsAndAppIdentityComeFromThePackage) {
     rztest::WriteFile(Package() / "texts" / "configs" / "units.txt", "K\nM\n");
     rztest::WriteFile(Package() / "app.json", R"({"packageId": "com.x.y", "versionName": "2.1.0", "buildCode": 210})");
     StartEngine();
-    std::string error;
-    auto cfg = engine->LoadRecord("cfg", &error);
+    auto cfg = engine->LoadRecord("cfg");
     ASSERT_TRUE(cfg.has_value());
     EXPECT_TRUE((*cfg)["gameSrevers"].is_array());
-    EXPECT_FALSE(engine->LoadRecord("localrs", &error).has_value());
-    EXPECT_NE(error.find("localrs"), std::string::npos);
-    EXPECT_FALSE(engine->LoadRecord("missing", &error).has_value());
-    EXPECT_NE(error.find("missing.json"), std::string::npos);
+    auto broken = engine->LoadRecord("localrs");
+    ASSERT_FALSE(broken.has_value());
+    EXPECT_NE(broken.error().message.find("localrs"), std::string::npos);
+    auto missing = engine->LoadRecord("missing");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_NE(missing.error().message.find("missing.json"), std::string::npos);
     EXPECT_EQ(engine->LoadText("configs/units"), "K\nM\n");
     EXPECT_EQ(engine->App().buildCode, 210);
     EXPECT_EQ(engine->App().versionName, "2.1.0");
@@ -101,19 +103,18 @@ TEST_F(Storage, RecordsTextsAndAppIdentityComeFromThePackage) {
 }
 
 TEST_F(Storage, DeviceProfileFromJson) {
-    std::string error;
     auto p = DeviceProfile::FromJsonText(
         R"({"model": "Pixel 7", "screen": {"width": 1080, "height": 2400}, "safeArea": [0, 80, 1080, 2240],
-            "networkReachable": false, "region": {"name": "BR"}})", &error);
-    ASSERT_TRUE(p.has_value()) << error;
+            "networkReachable": false, "region": {"name": "BR"}})");
+    ASSERT_TRUE(p.has_value()) << p.error().message;
     EXPECT_EQ(p->model, "Pixel 7");
     EXPECT_EQ(p->screenHeight, 2400);
     EXPECT_EQ(p->safeArea.y, 80);
     EXPECT_EQ(p->network, NetworkReachability::NotReachable);
     EXPECT_EQ(p->region.name, "BR");
     EXPECT_EQ(p->region.englishName, "United States");
-    EXPECT_FALSE(DeviceProfile::FromJsonText("[1]", &error).has_value());
-    EXPECT_FALSE(DeviceProfile::FromJsonText(R"({"screen": {"width": "wide"}})", &error).has_value());
+    EXPECT_FALSE(DeviceProfile::FromJsonText("[1]").has_value());
+    EXPECT_FALSE(DeviceProfile::FromJsonText(R"({"screen": {"width": "wide"}})").has_value());
     StartEngine(*p);
     EXPECT_EQ(engine->Reachability(), NetworkReachability::NotReachable);
     EXPECT_EQ(engine->Screen().safeArea.height, 2240);
@@ -147,6 +148,27 @@ TEST_F(Storage, AtlasRequestsReachHandlersAndDeliveriesAreAnnounced) {
     request.Reset();
     engine->RequestAtlas("ui", [&](std::shared_ptr<const SpriteAtlas>) { asked.push_back("after removal"); });
     EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(Storage, AnAtlasDeliveredAfterTheEngineIsGoneIsDropped) {
+    // A handler that answers later (a bundle opened on the pool, say) keeps the delivery past the engine.
+    Engine::AtlasDelivery kept;
+    auto request = engine->AddAtlasRequestHandler(
+        [&](const std::string&, const Engine::AtlasDelivery& deliver) { kept = deliver; });
+    int announced = 0, delivered = 0;
+    const auto announcing = engine->AddAtlasRegisteredHandler([&](const SpriteAtlas&) { ++announced; });
+    engine->RequestAtlas("ui", [&](std::shared_ptr<const SpriteAtlas>) { ++delivered; });
+    ASSERT_TRUE(kept);
+    auto atlas = std::make_shared<SpriteAtlas>();
+    atlas->name = "ui";
+    kept(atlas);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(delivered, 1);
+    request.Reset();
+    engine.reset();
+    kept(atlas);  // under ASan a use of the old engine would be reported here
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(delivered, 1);
 }
 
 namespace {

@@ -78,9 +78,9 @@ TEST(Json, DefaultParseKeepsOrderAndReportsItsReason) {
     auto parsed = platform::TryParseJson(R"({"z":1,"a":[true,null,"\u4e2d"]})");
     ASSERT_TRUE(parsed);
     EXPECT_EQ(platform::ToJsonText(*parsed), R"({"z":1,"a":[true,null,"中"]})");
-    std::string why;
-    EXPECT_FALSE(platform::TryParseJson(Nested(65), &why));
-    EXPECT_NE(why.find("deeper than 64"), std::string::npos);
+    auto deep = platform::TryParseJson(Nested(65));
+    ASSERT_FALSE(deep);
+    EXPECT_NE(deep.error().message.find("deeper than 64"), std::string::npos);
 }
 
 TEST(Json, DeepValuesAreCopiedMeasuredAndDroppedWithoutRecursion) {

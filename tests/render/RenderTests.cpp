@@ -181,11 +181,11 @@ TEST_F(Render, SavesAPngThatReadsBack) {
     Place("Box", root, 50, 25, 100, 50)->color = {0, 1, 0, 1};
     const auto& f = renderer.Render();
     const auto file = dir.Path() / "shot.png";
-    std::string error;
-    ASSERT_TRUE(f.SavePng(file, &error)) << error;
+    const auto saved = f.SavePng(file);
+    ASSERT_TRUE(saved) << saved.error().message;
     std::ifstream in(file, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto texture = DecodePng(bytes);
+    auto texture = DecodePng(bytes).value_or(nullptr);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->width, 200);
     EXPECT_EQ(texture->height, 100);
@@ -214,18 +214,18 @@ TEST_F(Render, FrameLoopHookAndHeadlessWindow) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const std::string savedWayland = wayland ? wayland : "";
     unsetenv("WAYLAND_DISPLAY");
-    std::string error;
-    EXPECT_EQ(render::Window::TryOpen("test", 200, 100, 1, &error), nullptr);
-    EXPECT_EQ(error, "no display");
+    const auto window = render::Window::TryOpen("test", 200, 100, 1);
+    ASSERT_FALSE(window);
+    EXPECT_EQ(window.error().message, "no display");
     if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
     if (!savedWayland.empty()) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
 }
 
 // Opens a real window when there is a display (run under xvfb-run to smoke-test); skipped headless.
 TEST_F(Render, WindowShowsFramesWhenADisplayExists) {
-    std::string error;
-    auto window = render::Window::TryOpen("render test", 200, 100, 1, &error);
-    if (!window) GTEST_SKIP() << "no window: " << error;
+    auto opened = render::Window::TryOpen("render test", 200, 100, 1);
+    if (!opened) GTEST_SKIP() << "no window: " << opened.error().message;
+    auto window = std::move(opened).value();
     render::Renderer renderer;
     Place("Box", root, 50, 25, 100, 50)->color = {0, 1, 0, 1};
     window->Present(renderer.Render());

@@ -63,8 +63,8 @@ protected:
     int screenHeight = kHeight;
 
     void SetUp() override {
-        ResetStatics();
         rztest::EngineTest::SetUp();
+        ResetStatics();
         engine.reset();
         Redizad::Pack::PackRelease({fs::path(RZ_SOURCE_DIR) / "samples" / "release", dir.Path(), std::nullopt});
         platform::DeviceProfile device;
@@ -87,11 +87,10 @@ protected:
     }
 
     std::shared_ptr<platform::ResourceBundle> OpenBundle(const std::string& name) {
-        std::string error;
         auto bundle = platform::ResourceBundle::LoadFromFile(dir.Path() / "hotupdate" / (name + ".ab"),
-                                                             Redizad::BundleContentOffset(name), &error);
-        EXPECT_TRUE(bundle) << name << ": " << error;
-        return bundle;
+                                                             Redizad::BundleContentOffset(name));
+        EXPECT_TRUE(bundle) << name << ": " << bundle.error().message;
+        return bundle.value_or(nullptr);
     }
     // Selects the game-server entry `identifierKey` and builds the screen; the first frames run.
     // `edit` may change the stored tree first.
@@ -104,7 +103,7 @@ protected:
         ASSERT_TRUE(atlas && bundle);
         ui::SpriteLibrary::AddBundle(atlas);
         ui::SpriteLibrary::AddBundle(bundle);
-        auto tree = bundle->LoadAsset("VersionUpdater");
+        auto tree = bundle->LoadAsset("VersionUpdater").value_or(nullptr);
         ASSERT_TRUE(tree);
         engine->CreateObject("MainHostObject");
         Redizad::Starter::IsPreGetUpgrade = true;  // holds the pipeline at its first step

@@ -24,8 +24,8 @@ protected:
     void Save(const platform::render::FrameBuffer& frame, const std::string& name) {
         const char* keep = std::getenv("RZ_TEST_PICTURES");
         const fs::path folder = keep && *keep ? fs::path(keep) : dir.Path();
-        std::string error;
-        EXPECT_TRUE(frame.SavePng(folder / name, &error)) << error;
+        const auto saved = frame.SavePng(folder / name);
+        EXPECT_TRUE(saved) << saved.error().message;
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // A test fixture with an engine on a temp package and home folder, console logging off and a log
-// capture. Frame time defaults to 1/60 s; tests step the loop explicitly.
+// capture, and the process-wide state as a new process finds it (before and after each test). Frame
+// time defaults to 1/60 s; tests step the loop explicitly.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/TempDir.h"
 
 namespace rztest {
@@ -17,6 +19,7 @@ namespace rztest {
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetProcessState();
         platform::Log::SetConsole(false);
         capture = std::make_unique<platform::LogCapture>();
         std::filesystem::create_directories(Package());
@@ -24,6 +27,7 @@ protected:
     }
     void TearDown() override {
         engine.reset();
+        ResetProcessState();
         capture.reset();
         platform::Log::SetConsole(true);
     }

@@ -27,11 +27,10 @@ protected:
         rztest::EngineTest::TearDown();
     }
     std::shared_ptr<platform::ResourceBundle> Open(const std::string& name) {
-        std::string error;
         auto bundle = platform::ResourceBundle::LoadFromFile(dir.Path() / "out" / "hotupdate" / (name + ".ab"),
-                                                             Redizad::BundleContentOffset(name), &error);
-        EXPECT_TRUE(bundle) << name << ": " << error;
-        return bundle;
+                                                             Redizad::BundleContentOffset(name));
+        EXPECT_TRUE(bundle) << name << ": " << bundle.error().message;
+        return bundle.value_or(nullptr);
     }
 };
 
@@ -49,9 +48,9 @@ TEST_F(SampleRelease, EveryBundleOpensAtItsOffsetAndEveryAssetDecodes) {
         ++bundles;
         EXPECT_FALSE(bundle->AssetNames().empty());
         for (const std::string& asset : bundle->AssetNames()) {
-            std::string error;
-            auto a = bundle->LoadAsset(asset, &error);
-            ASSERT_TRUE(a) << asset << ": " << error;
+            auto loaded = bundle->LoadAsset(asset);
+            ASSERT_TRUE(loaded) << asset << ": " << loaded.error().message;
+            const auto& a = *loaded;
             if (a->kind == platform::AssetKind::Image) {
                 EXPECT_TRUE(a->image && a->image->width > 0) << asset;
             } else if (a->kind == platform::AssetKind::SpriteAtlas) {
@@ -69,7 +68,7 @@ TEST_F(SampleRelease, UpdateScreenTemplateHasTheNamedSubtreeWithResolvedImages) 
     ASSERT_TRUE(atlas && screen);
     platform::ui::SpriteLibrary::AddBundle(atlas);
     platform::ui::SpriteLibrary::AddBundle(screen);
-    auto tree = screen->LoadAsset("VersionUpdater");
+    auto tree = screen->LoadAsset("VersionUpdater").value_or(nullptr);
     ASSERT_TRUE(tree && tree->kind == platform::AssetKind::Template);
     platform::SceneObject* root = engine->Instantiate(tree->tree);
     ASSERT_NE(root, nullptr);
@@ -107,7 +106,7 @@ TEST_F(SampleRelease, UpdateScreenTemplateHasTheNamedSubtreeWithResolvedImages) 
 TEST_F(SampleRelease, LanguageTableCarriesEveryIdTheShellShows) {
     auto screen = Open("versionupdater");
     ASSERT_TRUE(screen);
-    auto table = screen->LoadAsset("vu_lantexts");
+    auto table = screen->LoadAsset("vu_lantexts").value_or(nullptr);
     ASSERT_TRUE(table && table->kind == platform::AssetKind::Text);
     std::set<int> ids;
     std::istringstream in(table->text);

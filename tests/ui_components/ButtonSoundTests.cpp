@@ -194,7 +194,7 @@ TEST_F(ButtonSoundTest, TheSamplePlayerPlaysItsClipOnATemplateButtonsClick) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(text.empty());
     auto bundle = ResourceBundle::FromBytes(
-        "buttonsoundplayer", WriteBundle({{"bsp_click", AssetKind::Audio, Wav(1000)}, {"bsp_chime", AssetKind::Audio, Wav(3000)}}, 0));
+        "buttonsoundplayer", WriteBundle({{"bsp_click", AssetKind::Audio, Wav(1000)}, {"bsp_chime", AssetKind::Audio, Wav(3000)}}, 0)).value_or(nullptr);
     ASSERT_NE(bundle, nullptr);
     SpriteLibrary::AddBundle(bundle);
     ASSERT_NE(engine->Instantiate(Json::parse(text)), nullptr);

@@ -17,6 +17,7 @@
 #include "platform/crypto/Sha1.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/PreferenceStore.h"
+#include "platform/files/WriteFault.h"
 #include "shell/boot/AppConfig.h"
 #include "shell/boot/BuildSettings.h"
 #include "shell/boot/LocalAppConfig.h"
@@ -230,6 +231,7 @@ inline void ResetStatics() {
     Redizad::ClientIPs::ResetForTests();
     Redizad::BuildSettings::ResetForTests();
     Redizad::InstalledFiles::recordFaultForTests = nullptr;
+    platform::files::FailWriteAfter(0);
     Redizad::Starter::deviceUID = "device-1";
     Redizad::Starter::IsPreGetUpgrade = false;
     Redizad::Starter::PreGetUpgradeText.clear();
@@ -248,8 +250,8 @@ protected:
         "#id\ttext\n20000\tno network\n20001\tchecking\n20005\treceived\n20022\tnew build?\n20023\tmust update\n";
 
     void SetUp() override {
-        ResetStatics();
         rztest::EngineTest::SetUp();
+        ResetStatics();
         platform::ComponentRegistry::Register<HandOverProbe>("EnterpointSelecter");
         SetBuildSettings({{"releasePublicKey", TestPublicKeyHex()}});
         SetBuild(100);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/files/AtomicFile.h"
+#include "platform/files/WriteFault.h"
 #include "shell/update/InstalledFiles.h"
 #include "tests/update/PipelineSupport.h"
 
@@ -151,15 +153,26 @@ TEST_F(Extraction, AStartKilledDuringExtractionIsExtractedAgainInFull) {
     big["hotfix.dll"] = "module";
     Ship(big);
     Answer(0);
-    for (int killAfter : {0, 1, 3}) {
-        SCOPED_TRACE(killAfter);
+    // The process "dies" at write n of the batch: that write and everything after it (the other files,
+    // the flushes, the installed-file record) fail, and the dying writer leaves its temporary behind.
+    for (int killAt : {1, 2, 7, 13}) {
+        SCOPED_TRACE(killAt);
         std::filesystem::remove_all(Home());
         Restart();
+        platform::files::FailWriteAfter(killAt);
         StartScreen();
-        // Kill the process once the worker has written `killAfter` files (0: as soon as it runs).
-        ASSERT_TRUE(StepUntil([&] { return capture->Count("解压 ： ") >= killAfter && updater->ProgressBoxShown(); }));
+        ASSERT_TRUE(StepUntil([&] { return platform::files::WriteFaultTripped(); }));
         Restart();
-        EXPECT_EQ(Pref("_PrefVersion_"), 0);  // the keys change only after a complete extraction
+        platform::files::FailWriteAfter(0);
+        EXPECT_LT(capture->Count("解压 ： "), 13) << "the batch was cut short";
+        EXPECT_TRUE(Redizad::InstalledFiles::Read(Home() / "persistent").empty()) << "no record was written";
+        bool leftover = false;
+        for (const auto& entry : std::filesystem::directory_iterator(Home() / "persistent")) {
+            leftover |= entry.path().filename().string().find(platform::kPartialFileMarker) != std::string::npos;
+        }
+        EXPECT_TRUE(leftover) << "the killed write left its temporary file";
+
+        // The next start finds the batch unrecorded and extracts all of it again.
         capture->Clear();
         StartScreen();
         ASSERT_TRUE(RunUntilHandOver());
@@ -167,6 +180,7 @@ TEST_F(Extraction, AStartKilledDuringExtractionIsExtractedAgainInFull) {
         for (const auto& [name, bytes] : big) {
             SCOPED_TRACE(name);
             EXPECT_EQ(rztest::ReadFile(Data(name)), bytes);
+            EXPECT_EQ(Redizad::InstalledFiles::DigestOf(Home() / "persistent", name), Digest(bytes));
         }
         for (const auto& entry : std::filesystem::directory_iterator(Home() / "persistent")) {
             EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();

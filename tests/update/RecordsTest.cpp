@@ -35,9 +35,9 @@ TEST(UpgradeAnswer, ReadsMembersByNameAndRefusesWhatDoesNotFit) {
                        {R"({"data":5})", true}, {"null", false}};
     for (const auto& b : bad) {
         SCOPED_TRACE(b.text);
-        std::string error;
-        EXPECT_FALSE(Response::ToObject<UpgradeResponse>(b.text, &error));
-        EXPECT_EQ(!error.empty(), b.reported);
+        const auto refused = Response::ToObject<UpgradeResponse>(b.text);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(!refused.error().message.empty(), b.reported);
     }
 }
 

@@ -4,27 +4,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "platform/files/FileRead.h"
+#include "platform/json/Json.h"
 
 namespace Redizad::DevServer {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-Json ReadJson(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        return Json::parse(text.str());
-    } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(file.string() + ": " + e.what());
-    }
-}
 
 std::int64_t Now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -95,8 +84,17 @@ const char* FaultModeName(FaultMode mode) {
     return "none";
 }
 
+Json ReadJsonFile(const fs::path& file) {
+    constexpr std::uint64_t kMaxSettingsBytes = 16 * 1024 * 1024;
+    const auto text = platform::TryReadFile(file, kMaxSettingsBytes);
+    if (!text) throw std::runtime_error("cannot read " + file.string() + ": " + text.error().message);
+    auto json = platform::TryParseJson(*text);
+    if (!json) throw std::runtime_error(file.string() + ": " + json.error().message);
+    return std::move(json).value();
+}
+
 Settings LoadSettings(const fs::path& file) {
-    const Json json = ReadJson(file);
+    const Json json = ReadJsonFile(file);
     Settings s;
     try {
         for (const Json& e : json.value("entries", Json::array())) {
@@ -276,11 +274,9 @@ Reply Server::Control(const Request& request) {
             next = answer;
         }
         if (!request.body.empty()) {
-            try {
-                next = Json::parse(request.body);
-            } catch (const nlohmann::json::exception& e) {
-                return JsonReply(400, {{"error", std::string("body is not JSON: ") + e.what()}});
-            }
+            auto parsed = platform::TryParseJson(request.body);
+            if (!parsed) return JsonReply(400, {{"error", "body is not JSON: " + parsed.error().message}});
+            next = std::move(parsed).value();
             if (!next.is_object()) return JsonReply(400, {{"error", "the answer must be a JSON object"}});
         }
         std::int64_t n = 0;

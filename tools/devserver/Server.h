@@ -34,6 +34,8 @@ struct Settings {
 
 // Throws std::runtime_error naming the file and the problem.
 Settings LoadSettings(const std::filesystem::path& file);
+// A JSON file of the server's own settings; throws std::runtime_error naming the file.
+Json ReadJsonFile(const std::filesystem::path& file);
 
 struct Request {
     std::string method;

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 int main(int argc, char** argv) {
     CLI::App app{"redizad-devserver: local game server, hot-update file server, WebSocket endpoint and IP echo "
@@ -39,11 +37,7 @@ int main(int argc, char** argv) {
         if (!std::filesystem::is_directory(root)) throw std::runtime_error("--root is not a folder: " + root);
         Settings settings = LoadSettings(settingsFile);
         if (!answerFile.empty()) {
-            std::ifstream in(answerFile, std::ios::binary);
-            if (!in) throw std::runtime_error("cannot read " + answerFile);
-            std::stringstream text;
-            text << in.rdbuf();
-            settings.upgrade = Json::parse(text.str());
+            settings.upgrade = ReadJsonFile(answerFile);
             if (!settings.upgrade.is_object()) throw std::runtime_error(answerFile + ": the answer must be an object");
         }
         if (tolerance >= 0) settings.timestampToleranceSeconds = tolerance;

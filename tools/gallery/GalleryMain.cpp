@@ -35,7 +35,6 @@ int main(int argc, char** argv) {
             scene.build(stage);
             platform::render::Renderer renderer;
             renderer.clearColor = gallery::kBackdrop;
-            std::string error;
             const auto file = out / (std::string(scene.name) + ".png");
             // A scene that took its own snaps is saved as their strip; otherwise its end state (and
             // further shots, framesBetween frames apart).
@@ -47,8 +46,8 @@ int main(int argc, char** argv) {
                     pictures.push_back(renderer.Render());
                 }
             }
-            if (!gallery::Strip(pictures, 4).SavePng(file, &error)) {
-                std::fprintf(stderr, "redizad-gallery: %s: %s\n", file.c_str(), error.c_str());
+            if (const auto saved = gallery::Strip(pictures, 4).SavePng(file); !saved) {
+                std::fprintf(stderr, "redizad-gallery: %s: %s\n", file.c_str(), saved.error().message.c_str());
                 return 1;
             }
             std::printf("%s\n", file.c_str());

@@ -47,13 +47,13 @@ std::vector<Asset> CollectAssets(const std::map<std::string, std::filesystem::pa
         auto stem = [&](const std::string& suffix) { return name.substr(0, name.size() - suffix.size()); };
         try {
             if (EndsWith(name, ".template.json")) {
-                const Json tree = Json::parse(ReadFile(path));
+                const Json tree = ReadJsonFile(path);
                 CheckTree(tree, where);
                 assets.push_back({stem(".template.json"), AssetKind::Template, tree.dump()});
             } else if (EndsWith(name, ".draw.json")) {
-                assets.push_back({stem(".draw.json"), AssetKind::Image, DrawPng(Json::parse(ReadFile(path)))});
+                assets.push_back({stem(".draw.json"), AssetKind::Image, DrawPng(ReadJsonFile(path))});
             } else if (EndsWith(name, ".atlas.json")) {
-                const Json atlasSource = Json::parse(ReadFile(path));
+                const Json atlasSource = ReadJsonFile(path);
                 const std::string atlasName = atlasSource.value("name", stem(".atlas.json"));
                 const std::string pageName = atlasSource.value("page", atlasName + "_page0");
                 const AtlasPage page = DrawAtlas(atlasSource.at("sprites"), atlasSource.value("padding", 2),
@@ -65,7 +65,7 @@ std::vector<Asset> CollectAssets(const std::map<std::string, std::filesystem::pa
                 assets.push_back({atlasName, AssetKind::SpriteAtlas, atlas.dump()});
                 assets.push_back({pageName, AssetKind::Image, page.png});
             } else if (EndsWith(name, ".tone.json")) {
-                assets.push_back({stem(".tone.json"), AssetKind::Audio, ToneWav(Json::parse(ReadFile(path)))});
+                assets.push_back({stem(".tone.json"), AssetKind::Audio, ToneWav(ReadJsonFile(path))});
             } else if (EndsWith(name, ".png")) {
                 assets.push_back({stem(".png"), AssetKind::Image, ReadFile(path)});
             } else if (EndsWith(name, ".wav")) {

@@ -1,19 +1,27 @@
 #include "FileUtil.h"
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "platform/files/FileRead.h"
 
 namespace Redizad::Pack {
 
 namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream data;
-    data << in.rdbuf();
-    return data.str();
+    // The release's sources: pictures, sounds, the module; none comes near this.
+    constexpr std::uint64_t kMaxSourceBytes = 1024ull * 1024 * 1024;
+    auto data = platform::TryReadFile(file, kMaxSourceBytes);
+    if (!data) throw std::runtime_error("cannot read " + file.string() + ": " + data.error().message);
+    return std::move(data).value();
+}
+
+platform::Json ReadJsonFile(const fs::path& file) {
+    static constexpr platform::JsonLimits kSourceLimits{64 * 1024 * 1024, 512, 1000000};
+    auto json = platform::TryParseJson(ReadFile(file), kSourceLimits);
+    if (!json) throw std::runtime_error(file.string() + ": " + json.error().message);
+    return std::move(json).value();
 }
 
 void WriteFile(const fs::path& file, std::string_view data) {

@@ -39,19 +39,11 @@ struct Source {
     std::map<std::string, fs::path> module;
 };
 
-Json ParseJsonFile(const fs::path& file) {
-    try {
-        return Json::parse(ReadFile(file));
-    } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(file.string() + ": " + e.what());
-    }
-}
-
 Source LoadSource(const fs::path& dir, int depth = 0) {
     if (depth > 8) throw std::runtime_error("release sources extend each other in a loop");
     const fs::path releaseFile = dir / "release.json";
     if (!fs::is_regular_file(releaseFile)) throw std::runtime_error("no release.json in " + dir.string());
-    const Json release = ParseJsonFile(releaseFile);
+    const Json release = ReadJsonFile(releaseFile);
     Source source;
     if (release.contains("base")) source = LoadSource(fs::weakly_canonical(dir / release["base"].get<std::string>()), depth + 1);
     for (auto it = release.begin(); it != release.end(); ++it) {
@@ -112,7 +104,7 @@ ListedFile MakeFile(std::string name, std::string ext, std::string data, bool sh
 }
 
 std::vector<ListedFile> BuildBundles(const Source& source) {
-    const Json cfg = ParseJsonFile(TreeFile(source, "cfg.json"));
+    const Json cfg = ReadJsonFile(TreeFile(source, "cfg.json"));
     const bool offset = cfg.value("ABOffsetEncypt", true);
     std::map<std::string, std::map<std::string, fs::path>> groups;  // bundle name -> its files
     for (const auto& [rel, path] : source.tree) {
@@ -245,8 +237,8 @@ void RemoveIfPresent(const fs::path& path) {
 }
 
 Json DevServerSettings(const Source& source) {
-    const Json cfg = ParseJsonFile(TreeFile(source, "cfg.json"));
-    const Json server = ParseJsonFile(TreeFile(source, "server.json"));
+    const Json cfg = ReadJsonFile(TreeFile(source, "cfg.json"));
+    const Json server = ReadJsonFile(TreeFile(source, "server.json"));
     Json settings = Json::object();
     settings["_comment"] = server.value("_comment", std::string("development-server settings of this release"));
     Json entries = Json::array();
@@ -339,7 +331,7 @@ void PackRelease(const ReleaseOptions& options) {
                       {"buildCode", r.at("buildCode")},
                       {"productName", r.value("productName", r.at("packageId").get<std::string>())}};
     WriteFile(package / "app.json", Pretty(app));
-    Json settings = source.tree.count("build-settings.json") ? ParseJsonFile(TreeFile(source, "build-settings.json"))
+    Json settings = source.tree.count("build-settings.json") ? ReadJsonFile(TreeFile(source, "build-settings.json"))
                                                              : Json::object();
     const std::optional<SigningKey> key = ReleaseSigningKey(source, options.signingKey, &settings);
     if (options.nativeModule) settings["nativeModuleEntry"] = true;
@@ -364,9 +356,9 @@ void PackRelease(const ReleaseOptions& options) {
     WriteZip(streaming / "abs0.zip", startup);
     WriteZip(streaming / "abs1.zip", shipped);
 
-    WriteFile(package / "records" / "cfg.json", Pretty(ParseJsonFile(TreeFile(source, "cfg.json"))));
+    WriteFile(package / "records" / "cfg.json", Pretty(ReadJsonFile(TreeFile(source, "cfg.json"))));
     if (source.tree.count("localrs.json")) {
-        WriteFile(package / "records" / "localrs.json", Pretty(ParseJsonFile(TreeFile(source, "localrs.json"))));
+        WriteFile(package / "records" / "localrs.json", Pretty(ReadJsonFile(TreeFile(source, "localrs.json"))));
     }
     for (const auto& [rel, path] : source.tree) {
         if (rel.rfind("configs/", 0) == 0) WriteFile(package / "texts" / rel, ReadFile(path));
@@ -382,7 +374,7 @@ void PackRelease(const ReleaseOptions& options) {
 void WriteHotUpdate(const fs::path& sourceDir, const fs::path& dir, const std::optional<fs::path>& signingKey) {
     const Source source = LoadSource(fs::weakly_canonical(sourceDir));
     const BuiltRelease built = Build(source);
-    Json settings = source.tree.count("build-settings.json") ? ParseJsonFile(TreeFile(source, "build-settings.json"))
+    Json settings = source.tree.count("build-settings.json") ? ReadJsonFile(TreeFile(source, "build-settings.json"))
                                                              : Json::object();
     const std::optional<SigningKey> key = ReleaseSigningKey(source, signingKey, &settings);
     fs::create_directories(dir);

@@ -38,12 +38,7 @@ SigningKey WriteNewSigningKey(const std::filesystem::path& file) {
 }
 
 SigningKey LoadSigningKey(const std::filesystem::path& file) {
-    nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(ReadFile(file));
-    } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(file.string() + ": " + e.what());
-    }
+    const platform::Json json = ReadJsonFile(file);
     const auto text = [&](const char* member) {
         const auto it = json.find(member);
         return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();

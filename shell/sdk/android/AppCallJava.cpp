@@ -85,10 +85,6 @@ int AppCallJava::GetAppBuildCode() {
     return BuildCode;
 }
 
-void AppCallJava::ResetForTests() {
-    UserGAID.clear();
-    GooglePlayServiceCode = -1;
-    BuildCode = 0;
-}
+void AppCallJava::ResetForTests() { state = State{}; }
 
 }  // namespace Redizad

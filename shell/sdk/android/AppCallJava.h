@@ -16,9 +16,16 @@ public:
 
     // The advertising identifier once known; the Google Play services status (negative: not asked yet);
     // the application version code (0: not asked yet).
-    static inline std::string UserGAID;
-    static inline int GooglePlayServiceCode = -1;
-    static inline int BuildCode = 0;
+    // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
+    struct State {
+        std::string UserGAID;
+        int GooglePlayServiceCode = -1;
+        int BuildCode = 0;
+    };
+    static State state;
+    static inline std::string& UserGAID = state.UserGAID;
+    static inline int& GooglePlayServiceCode = state.GooglePlayServiceCode;
+    static inline int& BuildCode = state.BuildCode;
 
     // ---- Call helpers ---------------------------------------------------------------------------------
     static platform::JavaObject GetCurrentActivity() { return platform::JavaBridge::CurrentActivity(); }
@@ -97,5 +104,7 @@ private:
         return platform::JavaArgs{GetCurrentActivity(), Box(args)...};
     }
 };
+
+inline AppCallJava::State AppCallJava::state;
 
 }  // namespace Redizad

@@ -20,6 +20,19 @@ std::mutex& RecordMutex() {
     return mutex;
 }
 
+std::optional<FileStamp> StampFromJson(const platform::Json& value) {
+    if (!value.is_array() || value.size() != 4) return std::nullopt;
+    for (const auto& field : value) {
+        if (!field.is_number_integer()) return std::nullopt;
+    }
+    FileStamp stamp;
+    stamp.size = value[0].get<std::uint64_t>();
+    stamp.inode = value[1].get<std::uint64_t>();
+    stamp.modifiedNs = value[2].get<std::int64_t>();
+    stamp.changedNs = value[3].get<std::int64_t>();
+    return stamp;
+}
+
 InstalledFiles::Snapshot ReadUnlocked(const std::filesystem::path& folder) {
     InstalledFiles::Snapshot snapshot;
     const auto text = platform::TryReadFile(folder / InstalledFiles::kFileName, kMaxRecordBytes);

@@ -19,6 +19,7 @@
 #include "shell/hotfix_host/ManualHostBinding.h"
 #include "shell/hotfix_host/ModuleHandles.h"
 #include "shell/hotfix_host/RefAssemblyEnterpoint.h"
+#include "shell/hotfix_host/StateMachineBridges.h"
 #include "shell/sdk/FestivalIdDictionary.h"
 
 namespace Redizad {
@@ -190,6 +191,7 @@ ComponentAdapter::Adaptor* HotfixEnterpoint::FindModuleComponent(const interp::R
 
 void RegisterHotfixHostTypes() {
     RegisterHotfixQueueTypes();
+    RegisterStateMachineBridgeTypes();
     platform::ComponentRegistry::Register<HotfixEnterpoint>("Redizad.HotfixEnterpoint");
     platform::ComponentRegistry::Register<RefAssemblyEnterpoint>("Redizad.RefAssemblyEnterpoint");
     platform::ComponentRegistry::Register<DevelopEnterpoint>("Redizad.DevelopEnterpoint")

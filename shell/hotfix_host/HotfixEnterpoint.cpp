@@ -44,11 +44,9 @@ bool HotfixEnterpoint::TestBuild() {
 void HotfixEnterpoint::AttachQueue(const std::shared_ptr<ModuleRuntime>& runtime) {
     std::weak_ptr<ModuleRuntime> weak = runtime;
     ModuleCalls calls;
-    calls.invokeStatic = [weak](const std::string& type, const std::string& method, const std::vector<std::string>& args) {
+    calls.invokeStatic = [weak](const std::string& type, const std::string& method, ModuleTexts args) {
         std::shared_ptr<ModuleRuntime> rt = weak.lock();  // held for the call: the module may destroy the host
-        if (!rt) return;
-        std::vector<interp::Value> values(args.begin(), args.end());
-        rt->InvokeStatic(type, method, values);
+        if (rt) rt->InvokeStaticTexts(type, method, args.Span());
     };
     calls.invokeSceneEvent = [weak](const std::string& name, platform::SceneObject* transform) {
         std::shared_ptr<ModuleRuntime> rt = weak.lock();

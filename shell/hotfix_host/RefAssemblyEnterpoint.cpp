@@ -9,6 +9,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/native/NativeModule.h"
 #include "shell/boot/LocalFileRequest.h"
+#include "shell/diagnostics/ScreenLogPrinter.h"
 #include "shell/hotfix_host/InstalledModuleCheck.h"
 
 namespace Redizad {
@@ -46,7 +47,7 @@ void RefAssemblyEnterpoint::OnStart() { StartTask(LoadHotFixAssembly()); }
 void RefAssemblyEnterpoint::Report(const std::string& reason, const std::string& url) {
     const std::string text = "DLL 出错:" + reason + " URL=" + url;
     Log::Error(text);
-    if (screenLog) screenLog(text);
+    ScreenLogPrinter::Log(text);
 }
 
 platform::FrameTask RefAssemblyEnterpoint::LoadHotFixAssembly() {

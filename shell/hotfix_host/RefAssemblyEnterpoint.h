@@ -7,7 +7,6 @@
 // A file that cannot be read, is not as installed or does not load is reported as "DLL 出错:" + reason +
 // " URL=" + address, in the engine log (as an error) and the on-screen log, and nothing is called.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,8 +26,6 @@ public:
     static inline std::shared_ptr<platform::NativeModule> assembly;
     // True once the module's "Run" has been called in this process (the desktop host waits on it).
     static inline bool entryCalled = false;
-    // Where the reports also go on screen; unset: the engine log only.
-    static inline std::function<void(const std::string&)> screenLog;
 
     void OnStart() override;
     platform::FrameTask LoadHotFixAssembly();

@@ -13,6 +13,7 @@
 #include "platform/native/NativeModule.h"
 #include "shell/boot/LocalConfig.h"
 #include "shell/boot/ProtectedValues.h"
+#include "shell/diagnostics/ScreenLogPrinter.h"
 #include "shell/hotfix_host/DevelopEnterpoint.h"
 #include "shell/hotfix_host/RefAssemblyEnterpoint.h"
 #include "shell/update/InstalledFiles.h"
@@ -31,7 +32,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         RefAssemblyEnterpoint::ResetForTests();
-        RefAssemblyEnterpoint::screenLog = [this](const std::string& text) { screen.push_back(text); };
+        Redizad::ScreenLogPrinter::ResetForTests();
         // The sample writes a line here whenever the library is loaded (its static initialiser).
         marker = dir / "loaded.txt";
         ::setenv("REDIZAD_NATIVE_SAMPLE_MARKER", marker.c_str(), 1);
@@ -40,7 +41,7 @@ protected:
     }
     void TearDown() override {
         ::unsetenv("REDIZAD_NATIVE_SAMPLE_MARKER");
-        RefAssemblyEnterpoint::screenLog = nullptr;
+        Redizad::ScreenLogPrinter::ResetForTests();
         RefAssemblyEnterpoint::ResetForTests();
         EngineTest::TearDown();
     }
@@ -77,7 +78,16 @@ protected:
 
     std::filesystem::path marker;
     std::string library;
-    std::vector<std::string> screen;
+    // The on-screen log's lines so far.
+    static std::vector<std::string> Screen() {
+        std::vector<std::string> lines;
+        std::string_view rest = Redizad::ScreenLogPrinter::logs;
+        for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+            lines.emplace_back(rest.substr(0, end));
+            rest.remove_prefix(end + 1);
+        }
+        return lines;
+    }
 };
 
 TEST_F(RefAssemblyTest, RunsTheEntryWithTheHostObjectAndCallsFreshInstances) {
@@ -102,7 +112,7 @@ TEST_F(RefAssemblyTest, RunsTheEntryWithTheHostObjectAndCallsFreshInstances) {
         EXPECT_TRUE(capture->Contains(line)) << line << "\n" << Joined();
     }
     EXPECT_FALSE(capture->Contains("(call 2 on this instance)"));
-    EXPECT_TRUE(screen.empty());
+    EXPECT_TRUE(Screen().empty());
 }
 
 TEST_F(RefAssemblyTest, UnknownTypesAndMethodsAreErrorsForTheCaller) {
@@ -147,7 +157,7 @@ TEST_F(RefAssemblyTest, AModuleThatIsNotAsInstalledIsNeverLoaded) {
         StartEngine();
         RefAssemblyEnterpoint::ResetForTests();
         capture->Clear();
-        screen.clear();
+        Redizad::ScreenLogPrinter::ResetForTests();
         std::filesystem::remove(Persistent() / Redizad::InstalledFiles::kFileName);
         const std::uint64_t loadsBefore = platform::NativeModule::LoadAttempts();
         Install(c.bytes, c.digest);
@@ -158,6 +168,7 @@ TEST_F(RefAssemblyTest, AModuleThatIsNotAsInstalledIsNeverLoaded) {
         EXPECT_FALSE(LibraryWasLoaded());
         const std::string expected = "DLL 出错:" + std::string(c.reason);
         EXPECT_TRUE(capture->Contains(expected)) << Joined();
+        const auto screen = Screen();
         ASSERT_EQ(screen.size(), 1u);
         EXPECT_EQ(screen[0].rfind(expected, 0), 0u) << screen[0];
         EXPECT_NE(screen[0].find(" URL=" + Url()), std::string::npos) << screen[0];
@@ -169,6 +180,7 @@ TEST_F(RefAssemblyTest, AModuleThatIsNotAsInstalledIsNeverLoaded) {
 
 TEST_F(RefAssemblyTest, AMissingOrUnloadableFileIsReportedWithItsAddress) {
     Start();  // nothing installed
+    auto screen = Screen();
     ASSERT_EQ(screen.size(), 1u) << Joined();
     EXPECT_EQ(screen[0].rfind("DLL 出错:", 0), 0u) << screen[0];
     EXPECT_NE(screen[0].find(" URL=" + Url()), std::string::npos) << screen[0];
@@ -178,9 +190,10 @@ TEST_F(RefAssemblyTest, AMissingOrUnloadableFileIsReportedWithItsAddress) {
     // Installed as recorded, but not a library: the loader's reason, and nothing kept.
     StartEngine();
     capture->Clear();
-    screen.clear();
+    Redizad::ScreenLogPrinter::ResetForTests();
     Install("not a library", Digest("not a library"));
     Start();
+    screen = Screen();
     ASSERT_EQ(screen.size(), 1u) << Joined();
     EXPECT_NE(screen[0].find("not a loadable library"), std::string::npos) << screen[0];
     EXPECT_FALSE(RefAssemblyEnterpoint::assembly);

@@ -1,5 +1,5 @@
-// The native code-module loader on real shared libraries: the sample module (samples/native) and one
-// whose exported table is broken on request.
+// The native code-module loader on real shared libraries: the sample module (samples/native), one
+// whose exported table is broken on request and one that exports none.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -126,6 +126,7 @@ TEST_F(NativeModuleTest, BytesThatAreNoLibraryAreRefusedWithTheReason) {
         {"empty", "", "the module is empty"},
         {"text", "return {}", "not a loadable library"},
         {"cut short", sampleBytes.substr(0, 200), "not a loadable library"},
+        {"no table", rztest::ReadFile(RZ_NATIVE_NO_ENTRY), "the library exports no redizad_native_module_v1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -381,6 +381,7 @@ void Core::Release(int ref) {
         // Touch nothing of the state from here: the owner thread frees it at its next call.
         std::lock_guard lock(deferredMutex);
         deferredReleases.push_back(ref);
+        hasDeferred.store(true, std::memory_order_release);
         return;
     }
     if (closing || !L) return;
@@ -389,10 +390,14 @@ void Core::Release(int ref) {
 }
 
 void Core::DrainDeferred() {
+    // Checked without the lock on every call into the domain; a release that races past it is
+    // drained by the next call.
+    if (!hasDeferred.load(std::memory_order_acquire)) return;
     std::vector<int> refs;
     {
         std::lock_guard lock(deferredMutex);
         refs.swap(deferredReleases);
+        hasDeferred.store(false, std::memory_order_relaxed);
     }
     for (int ref : refs) Release(ref);
 }
@@ -405,6 +410,7 @@ void Core::Close() {
     L = nullptr;
     current = nullptr;
     pinned = 0;
+    staticSites = {};
     std::lock_guard lock(deferredMutex);
     deferredReleases.clear();
 }

@@ -288,6 +288,122 @@ std::optional<Ref> Domain::FindType(std::string_view fullName) const {
     return out;
 }
 
+namespace {
+
+// The parameters of the function at the top of the stack.
+void ReadParameters(lua_State* L, int& parameterCount, bool& vararg) {
+    lua_Debug ar;
+    lua_pushvalue(L, -1);
+    lua_getinfo(L, ">u", &ar);
+    parameterCount = ar.nparams;
+    vararg = ar.isvararg;
+}
+
+bool Accepts(int parameterCount, bool vararg, int argCount) {
+    return vararg ? parameterCount <= argCount : parameterCount == argCount;
+}
+
+// The cached site of typeName.methodName, made on first use; nullptr when the name is malformed or the
+// cache is full.
+detail::StaticSites::Method* FindSite(detail::StaticSites& sites, lua_State* L, std::string_view typeName,
+                                      std::string_view methodName) {
+    if (sites.last && sites.last->methodName == methodName && sites.last->typeName == typeName) return sites.last;
+    auto type = sites.types.find(typeName);
+    if (type != sites.types.end()) {
+        if (auto m = type->second.methods.find(methodName); m != type->second.methods.end()) return sites.last = &m->second;
+    }
+    if (sites.methodCount >= detail::StaticSites::kMaxMethods) return nullptr;
+    if (type == sites.types.end()) {
+        detail::StaticSites::Type made;
+        for (std::size_t start = 0;;) {
+            const std::size_t dot = typeName.find('.', start);
+            const std::string_view part = typeName.substr(start, dot == std::string_view::npos ? dot : dot - start);
+            if (part.empty()) {
+                for (int ref : made.segments) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+                return nullptr;  // a malformed name never names a type
+            }
+            lua_pushlstring(L, part.data(), part.size());
+            made.segments.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
+            if (dot == std::string_view::npos) break;
+            start = dot + 1;
+        }
+        type = sites.types.emplace(std::string(typeName), std::move(made)).first;
+    }
+    lua_pushlstring(L, methodName.data(), methodName.size());
+    detail::StaticSites::Method made;
+    made.type = &type->second;
+    made.key = luaL_ref(L, LUA_REGISTRYINDEX);
+    auto& site = *type->second.methods.emplace(std::string(methodName), made).first;
+    site.second.typeName = type->first;
+    site.second.methodName = site.first;
+    ++sites.methodCount;
+    return sites.last = &site.second;
+}
+
+// Pushes the static method typeName.methodName taking argCount arguments; nothing pushed and false when
+// there is none. The lookups are those of FindStaticMethod, made with the site's kept strings.
+bool PushStaticMethod(detail::StaticSites& sites, lua_State* L, std::string_view typeName,
+                      std::string_view methodName, int argCount) {
+    const int top = lua_gettop(L);
+    detail::StaticSites::Method* site = FindSite(sites, L, typeName, methodName);
+    if (!site) {
+        if (sites.methodCount < detail::StaticSites::kMaxMethods) return false;  // malformed name
+        // No room left: the same lookups with strings made for this call.
+        PushPath(L, typeName);
+        if (lua_istable(L, -1)) {
+            lua_pushlstring(L, methodName.data(), methodName.size());
+            lua_rawget(L, -2);
+            int parameterCount = 0;
+            bool vararg = false;
+            if (lua_isfunction(L, -1)) ReadParameters(L, parameterCount, vararg);
+            if (lua_isfunction(L, -1) && Accepts(parameterCount, vararg, argCount)) {
+                lua_copy(L, -1, top + 1);
+                lua_settop(L, top + 1);
+                return true;
+            }
+        }
+        lua_settop(L, top);
+        return false;
+    }
+    // Each lookup leaves its result above the table it was made in; the function ends at top + 1.
+    lua_pushglobaltable(L);
+    for (int segment : site->type->segments) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, segment);
+        if (lua_rawget(L, -2) != LUA_TTABLE) {
+            lua_settop(L, top);
+            return false;
+        }
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, site->key);
+    if (lua_rawget(L, -2) != LUA_TFUNCTION) {
+        lua_settop(L, top);
+        return false;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, site->function);
+    if (!lua_rawequal(L, -1, -2)) {
+        // Replaced since the last call (or the first call): read its parameters once.
+        lua_pop(L, 1);
+        ReadParameters(L, site->parameterCount, site->vararg);
+        luaL_unref(L, LUA_REGISTRYINDEX, site->function);
+        lua_pushvalue(L, -1);
+        site->function = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_pushvalue(L, -1);
+    }
+    if (!Accepts(site->parameterCount, site->vararg, argCount)) {
+        lua_settop(L, top);
+        return false;
+    }
+    lua_copy(L, -1, top + 1);
+    lua_settop(L, top + 1);
+    return true;
+}
+
+}  // namespace
+
+namespace detail {
+Core& CoreOf(Domain& domain) { return *domain.core; }
+}  // namespace detail
+
 std::optional<Method> Domain::FindStaticMethod(std::string_view typeName, std::string_view methodName,
                                                int argCount) const {
     Entry e(core);
@@ -302,20 +418,44 @@ std::optional<Method> Domain::FindStaticMethod(std::string_view typeName, std::s
     lua_rawget(L, -2);
     std::optional<Method> out;
     if (lua_isfunction(L, -1)) {
-        lua_Debug ar;
-        lua_pushvalue(L, -1);
-        lua_getinfo(L, ">u", &ar);
-        const bool matches = ar.isvararg ? ar.nparams <= argCount : ar.nparams == argCount;
-        if (matches) {
-            Method m;
+        Method m;
+        ReadParameters(L, m.parameterCount, m.vararg);
+        if (Accepts(m.parameterCount, m.vararg, argCount)) {
             m.function = detail::MakeRef(*e, L, -1);
-            m.parameterCount = ar.nparams;
-            m.vararg = ar.isvararg;
             out = std::move(m);
         }
     }
     lua_pop(L, 2);
     return out;
+}
+
+Result<bool> Domain::CallStatic(std::string_view typeName, std::string_view methodName,
+                                std::span<const std::string_view> texts) {
+    // NOTE: only locals from here on: the module may destroy this Domain during the call.
+    Entry e(core);
+    if (!e.ok()) return Disposed();
+    lua_State* L = e.Thread();
+    const int base = lua_gettop(L);
+    const int argCount = static_cast<int>(texts.size());
+    if (!lua_checkstack(L, argCount + LUA_MINSTACK)) return Error{"too many arguments", {}};
+    const int handler = detail::PushMessageHandler(L);
+    if (!PushStaticMethod(e->staticSites, L, typeName, methodName, argCount)) {
+        lua_settop(L, base);
+        return false;
+    }
+    for (const std::string_view text : texts) lua_pushlstring(L, text.data(), text.size());
+    int status;
+    {
+        detail::ModuleCall call(*e);
+        status = lua_pcall(L, argCount, 0, handler);
+    }
+    if (status != LUA_OK) {
+        Error err = detail::PopError(L, status);
+        lua_settop(L, base);
+        return err;
+    }
+    lua_settop(L, base);
+    return true;
 }
 
 Result<Value> Domain::Invoke(const Method& method, const std::vector<Value>& args) {

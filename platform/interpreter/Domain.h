@@ -72,6 +72,13 @@ private:
 template <class T>
 class TypeBinder;
 
+class Domain;
+namespace detail {
+// The state behind a domain (detail/Core.h): for the interpreter's own sources and for benchmarks that
+// measure against raw interpreter calls on the same state.
+Core& CoreOf(Domain& domain);
+}  // namespace detail
+
 // One interpreter domain: a Lua state with the module loaded into it and the native functions and types
 // registered for it. Owned by the module host. Never throws and never lets a module error escape:
 // failures come back as Error values. Dispose (also on destruction) closes the state; every handle
@@ -99,6 +106,15 @@ public:
     // A function field of the type's table whose declared parameter count is argCount; a vararg
     // function accepts argCount values if it declares no more than argCount fixed parameters.
     std::optional<Method> FindStaticMethod(std::string_view typeName, std::string_view methodName, int argCount) const;
+
+    // Calls a static method with text arguments and drops its result: the host's path for calls it
+    // makes over and over. The method is looked up at every call exactly as FindStaticMethod does (raw
+    // fields from the globals down, so a method the module has replaced is the one called), through
+    // interpreter strings kept from the first call with these names: no allocation beyond the texts
+    // themselves. False when the type or method is missing or takes another argument count; an Error
+    // when the call failed.
+    Result<bool> CallStatic(std::string_view typeName, std::string_view methodName,
+                            std::span<const std::string_view> texts);
 
     // Protected calls: an error inside returns its message and the interpreter's stack trace. The
     // result is the function's first result (nil when none).
@@ -152,6 +168,8 @@ private:
     Status SetNative(std::string_view fullName, detail::Thunk thunk);
     Status DefineType(std::string_view fullName, const void* tag, detail::Thunk equals);
     Status AddMember(const void* tag, detail::Member kind, std::string_view name, detail::Thunk thunk);
+
+    friend detail::Core& detail::CoreOf(Domain& domain);
 
     DomainOptions options;
     std::shared_ptr<detail::Core> core;

@@ -19,14 +19,23 @@ std::string Joined(const std::vector<std::string>& texts) {
     return out;
 }
 
-// Calls through the seam; a C++ failure of the seam itself is logged like a module error.
-void Deliver(const std::shared_ptr<const ModuleCalls>& calls, const CallHotfixParams& entry) {
+// Calls through the seam; a C++ failure of the seam itself is logged like a module error. `calls` is
+// held by value: the delivered call may detach the module.
+void Deliver(const std::shared_ptr<const ModuleCalls> calls, const std::string& c, const std::string& method,
+             std::span<const std::string_view> params) {
     if (!calls || !calls->invokeStatic) return;
     try {
-        calls->invokeStatic(entry.HotfixClass, entry.Method, entry.Params);
+        calls->invokeStatic(c, method, params);
     } catch (const std::exception& e) {
-        Log::Error("IL.CallHotfixMethods: [" + entry.HotfixClass + "] [" + entry.Method + "] failed: " + e.what());
+        Log::Error("IL.CallHotfixMethods: [" + c + "] [" + method + "] failed: " + e.what());
     }
+}
+
+void Deliver(const std::shared_ptr<const ModuleCalls>& calls, const CallHotfixParams& entry) {
+    std::string_view texts[3];
+    const std::size_t n = std::min(entry.Params.size(), std::size(texts));
+    std::copy_n(entry.Params.begin(), n, texts);
+    Deliver(calls, entry.HotfixClass, entry.Method, std::span<const std::string_view>(texts, n));
 }
 
 // The call's texts as its log lines show them.
@@ -42,30 +51,33 @@ std::vector<std::string> LoggedParams(const CallHotfixParams& entry) {
 
 void HotfixCallQueue::CallModuleMethod_P1(HotfixStatusType _t, const std::string& c, const std::string& method,
                                           const std::string& p1) {
-    Call(_t, c, method, {p1});
+    const std::string_view texts[] = {p1};
+    Call(_t, c, method, texts);
 }
 
 void HotfixCallQueue::CallModuleMethod_P2(HotfixStatusType _t, const std::string& c, const std::string& method,
                                           const std::string& p1, const std::string& p2) {
-    Call(_t, c, method, {p1, p2});
+    const std::string_view texts[] = {p1, p2};
+    Call(_t, c, method, texts);
 }
 
 void HotfixCallQueue::CallModuleMethod_P3(HotfixStatusType _t, const std::string& c, const std::string& method,
                                           const std::string& p1, const std::string& p2, const std::string& p3) {
-    Call(_t, c, method, {p1, p2, p3});
+    const std::string_view texts[] = {p1, p2, p3};
+    Call(_t, c, method, texts);
 }
 
 void HotfixCallQueue::Call(HotfixStatusType target, const std::string& c, const std::string& method,
-                           std::vector<std::string> params) {
+                           std::span<const std::string_view> params) {
     const bool ready = module && HotfixStatus >= target;
+    if (ready && !passRunning) {
+        Deliver(module, c, method, params);
+        return;
+    }
     auto entry = std::make_shared<CallHotfixParams>(target);
     entry->HotfixClass = c;
     entry->Method = method;
-    entry->Params = std::move(params);
-    if (ready && !passRunning) {
-        Deliver(module, *entry);
-        return;
-    }
+    entry->Params.assign(params.begin(), params.end());
     if (ready) {
         // Joins the running pass at its end, so it still comes after every older eligible call.
         entry->joinsRunningPass = true;

@@ -14,7 +14,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/hotfix_host/HotfixStatusType.h"
@@ -37,13 +39,27 @@ struct CallHotfixParams {
     bool joinsRunningPass = false;
 };
 
+// The texts of one module call, in order, valid for the call only. A receiver that keeps them takes
+// them as a vector (the one copy is then its own).
+class ModuleTexts {
+public:
+    ModuleTexts(std::span<const std::string_view> texts) : texts(texts) {}
+    std::size_t size() const { return texts.size(); }
+    std::string_view operator[](std::size_t i) const { return texts[i]; }
+    auto begin() const { return texts.begin(); }
+    auto end() const { return texts.end(); }
+    std::span<const std::string_view> Span() const { return texts; }
+    operator std::vector<std::string>() const { return std::vector<std::string>(texts.begin(), texts.end()); }
+
+private:
+    std::span<const std::string_view> texts;
+};
+
 // How the queue reaches the module. Set while an interpreter domain exists; each function reports
 // failures itself (log line with the module's stack trace) and never throws across the seam.
 struct ModuleCalls {
-    // Calls the static method `method` of module type `typeName` with the texts.
-    std::function<void(const std::string& typeName, const std::string& method,
-                       const std::vector<std::string>& args)>
-        invokeStatic;
+    // Calls the static method `method` of module type `typeName` with the texts (valid for the call only).
+    std::function<void(const std::string& typeName, const std::string& method, ModuleTexts args)> invokeStatic;
     // Calls "Hotfix.AppEnterPoint" "OnReceiveDispatchEvent" with the event name and the transform.
     std::function<void(const std::string& eventName, platform::SceneObject* transform)> invokeSceneEvent;
 };
@@ -84,8 +100,10 @@ public:
     static void ResetForProcessStart();
 
 private:
+    // A call that can be made at once goes straight through, copying nothing; only one that waits is
+    // made into a queue entry.
     static void Call(HotfixStatusType target, const std::string& c, const std::string& method,
-                     std::vector<std::string> params);
+                     std::span<const std::string_view> params);
     static void RunPass(HotfixStatusType target);
 
     static inline std::shared_ptr<const ModuleCalls> module;

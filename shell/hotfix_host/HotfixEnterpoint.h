@@ -56,14 +56,17 @@ public:
     // The first module component on MainHostObject whose module class is exactly `type`, or nullptr.
     ComponentAdapter::Adaptor* FindModuleComponent(const interp::Ref& type);
 
-private:
+    // Connects the call queue to a module runtime (held weakly: the queue goes inert with it).
     static void AttachQueue(const std::shared_ptr<ModuleRuntime>& runtime);
+
+private:
     static bool TestBuild();
     // Reads one file of the persistent data folder through a local web request.
     platform::FrameTask ReadModuleFile(std::string fileName, std::string logPrefix, std::string* out);
 };
 
-// Registers the module host's scene-authored component types (with those of the queue library).
+// Registers the module host's scene-authored component types (with those of the queue library) and the
+// two alternative entries, "Redizad.RefAssemblyEnterpoint" and "Redizad.DevelopEnterpoint".
 void RegisterHotfixHostTypes();
 
 }  // namespace Redizad

@@ -294,21 +294,45 @@ std::string ModuleRuntime::TextOf(const interp::Value& value) {
     return domain->ToText(value);
 }
 
+namespace {
+
+std::string CallFailedText(std::string_view typeName, std::string_view method) {
+    return "HotfixEnterpoint: " + std::string(typeName) + "." + std::string(method) + " failed";
+}
+
+void LogMissingMethod(std::string_view typeName, std::string_view method, std::size_t argCount) {
+    Log::Error("HotfixEnterpoint: the module has no method " + std::string(typeName) + "." + std::string(method) +
+               " taking " + std::to_string(argCount) + " arguments; the call is dropped");
+}
+
+}  // namespace
+
 bool ModuleRuntime::InvokeStatic(const std::string& typeName, const std::string& method,
                                  const std::vector<interp::Value>& args) {
     if (!IsAlive()) return false;
     auto m = domain->FindStaticMethod(typeName, method, static_cast<int>(args.size()));
     if (!m) {
-        Log::Error("HotfixEnterpoint: the module has no method " + typeName + "." + method + " taking " +
-                   std::to_string(args.size()) + " arguments; the call is dropped");
+        LogMissingMethod(typeName, method, args.size());
         return false;
     }
     auto r = domain->Invoke(*m, args);
     if (!r) {
-        LogError("HotfixEnterpoint: " + typeName + "." + method + " failed", r.error());
+        LogError(CallFailedText(typeName, method), r.error());
         return false;
     }
     return true;
+}
+
+bool ModuleRuntime::InvokeStaticTexts(std::string_view typeName, std::string_view method,
+                                      std::span<const std::string_view> texts) {
+    if (!IsAlive()) return false;
+    auto called = domain->CallStatic(typeName, method, texts);
+    if (!called) {
+        LogError(CallFailedText(typeName, method), called.error());
+        return false;
+    }
+    if (!*called) LogMissingMethod(typeName, method, texts.size());
+    return *called;
 }
 
 std::optional<interp::Value> ModuleRuntime::Call(const interp::Ref& function, const std::vector<interp::Value>& args,

@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -42,6 +44,9 @@ public:
     // Calls the static method `method` of module type `typeName` that takes args.size() arguments.
     // False (logged) when the type or method is missing or the call failed.
     bool InvokeStatic(const std::string& typeName, const std::string& method, const std::vector<interp::Value>& args);
+    // The same with text arguments, for the call queue: allocates nothing per call beyond the texts the
+    // interpreter keeps.
+    bool InvokeStaticTexts(std::string_view typeName, std::string_view method, std::span<const std::string_view> texts);
     // Calls a module function; nullopt (logged with `what` and the stack trace) on failure.
     std::optional<interp::Value> Call(const interp::Ref& function, const std::vector<interp::Value>& args,
                                       const std::string& what);

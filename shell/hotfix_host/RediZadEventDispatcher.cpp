@@ -13,9 +13,10 @@ RediZadEventDispatcher::LockHold::LockHold(RediZadEventDispatcher& o) : owner(o)
         acquired = true;
         return;
     }
+    // A free lock is taken without reading the clock; only a held one is waited for.
     // NOTE: a system-clock deadline on purpose: the steady-clock wait maps to a lock call that
     // ThreadSanitizer does not know, so every use would be reported as a race.
-    if (owner.eventLock.try_lock_until(std::chrono::system_clock::now() + kLockWait)) {
+    if (owner.eventLock.try_lock() || owner.eventLock.try_lock_until(std::chrono::system_clock::now() + kLockWait)) {
         owner.lockHolder.store(std::this_thread::get_id());
         acquired = true;
         taken = true;
@@ -32,6 +33,12 @@ void RediZadEventDispatcher::OnWake() {
     ComponentSingleton<RediZadEventDispatcher>::OnWake();
 }
 
+bool RediZadEventDispatcher::HasListeners(const std::string& type) const {
+    std::lock_guard<std::mutex> hold(tableLock);
+    const auto it = dicEvent.find(type);
+    return it != dicEvent.end() && !it->second.empty();
+}
+
 std::vector<EventListener> RediZadEventDispatcher::ListenersOf(const std::string& type) const {
     std::lock_guard<std::mutex> hold(tableLock);
     auto it = dicEvent.find(type);
@@ -41,6 +48,7 @@ std::vector<EventListener> RediZadEventDispatcher::ListenersOf(const std::string
 void RediZadEventDispatcher::AddEventListener(const std::string& type, EventListener listener) {
     std::lock_guard<std::mutex> hold(tableLock);
     dicEvent[type].push_back(std::move(listener));
+    tableVersion.fetch_add(1, std::memory_order_release);
 }
 
 void RediZadEventDispatcher::RemoveEventListener(const std::string& type, const void* identity) {
@@ -55,6 +63,7 @@ void RediZadEventDispatcher::RemoveEventListener(const std::string& type, const 
         }
     }
     if (list.empty()) dicEvent.erase(it);
+    tableVersion.fetch_add(1, std::memory_order_release);
 }
 
 bool RediZadEventDispatcher::DispatchEventImmediately(const std::shared_ptr<RediZadBaseEvent>& evt) {
@@ -68,7 +77,7 @@ bool RediZadEventDispatcher::DispatchEventImmediately(const std::shared_ptr<Redi
 }
 
 bool RediZadEventDispatcher::DispatchEvent(const std::shared_ptr<RediZadBaseEvent>& evt) {
-    if (!evt || ListenersOf(evt->type).empty()) return false;
+    if (!evt || !HasListeners(evt->type)) return false;
     LockHold hold(*this);
     if (!hold.Acquired()) return false;
     queueEvent.push_back(evt);
@@ -78,11 +87,22 @@ bool RediZadEventDispatcher::DispatchEvent(const std::shared_ptr<RediZadBaseEven
 void RediZadEventDispatcher::OnFrame() {
     LockHold hold(*this);
     if (!hold.Acquired()) return;
+    // Each event is delivered to the listeners its type has when it is taken (those removed since it
+    // was queued miss it); the copy of the last type's listeners serves while the table is unchanged.
+    std::vector<EventListener> listeners;
+    std::string listenersType;
+    std::uint64_t listenersVersion = 0;
+    bool haveListeners = false;
     while (!queueEvent.empty()) {
         std::shared_ptr<RediZadBaseEvent> evt = std::move(queueEvent.front());
         queueEvent.pop_front();
-        // Listeners removed since the event was queued: the event is dropped.
-        for (const auto& l : ListenersOf(evt->type)) {
+        if (!haveListeners || listenersType != evt->type || listenersVersion != TableVersion()) {
+            listenersVersion = TableVersion();
+            listeners = ListenersOf(evt->type);
+            listenersType = evt->type;
+            haveListeners = true;
+        }
+        for (const auto& l : listeners) {
             if (!l.invoke) continue;
             try {
                 l.invoke(evt);
@@ -104,6 +124,7 @@ void RediZadEventDispatcher::clearEvent() {
     }
     std::lock_guard<std::mutex> hold(tableLock);
     dicEvent.clear();
+    tableVersion.fetch_add(1, std::memory_order_release);
 }
 
 std::size_t RediZadEventDispatcher::QueuedCount() {

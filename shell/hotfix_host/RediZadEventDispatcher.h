@@ -7,6 +7,7 @@
 // A thread that already holds the lock (a listener during the frame step) works under that hold.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -71,7 +72,11 @@ private:
         bool taken = false;  // taken here (released here) rather than reused
     };
 
+    bool HasListeners(const std::string& type) const;
     std::vector<EventListener> ListenersOf(const std::string& type) const;
+    // Moves on with every change of the listener table, so a copy of a type's listeners can be reused
+    // while the table is as it was.
+    std::uint64_t TableVersion() const { return tableVersion.load(std::memory_order_acquire); }
 
     std::shared_timed_mutex eventLock;
     std::atomic<std::thread::id> lockHolder{};
@@ -79,6 +84,7 @@ private:
     // while the main thread may change it, and listeners are never called under it.
     mutable std::mutex tableLock;
     std::map<std::string, std::vector<EventListener>> dicEvent;
+    std::atomic<std::uint64_t> tableVersion{0};  // changed under tableLock
     std::deque<std::shared_ptr<RediZadBaseEvent>> queueEvent;
 };
 

@@ -2,13 +2,61 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <mutex>
 
 #include "platform/crypto/Sha1.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/files/FileStamp.h"
 #include "platform/threads/ThreadPool.h"
 #include "shell/update/InstalledFiles.h"
 
 namespace Redizad {
+
+namespace {
+
+std::string UpperAscii(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// What the workers of one job share: the record as read once, the next name to take, the stamps to add.
+struct Shared {
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    InstalledFiles::Snapshot snapshot;
+    std::atomic<std::size_t> next{0};
+    std::atomic<unsigned> left{0};
+    std::mutex mutex;
+    std::map<std::string, std::pair<std::string, platform::FileStamp>> verified;  // under mutex
+};
+
+void DigestNames(LocalDigests& job, Shared& shared) {
+    for (std::size_t i; (i = shared.next.fetch_add(1)) < job.names.size();) {
+        const auto& name = job.names[i];
+        if (name.empty()) continue;
+        const auto path = job.folder / name;
+        const auto before = platform::TryStampOf(path);
+        if (!before) continue;
+        if (job.trustRecord) {
+            if (auto trusted = shared.snapshot.TrustedDigest(name, before)) {
+                job.digests[i] = UpperAscii(std::move(*trusted));
+                continue;
+            }
+        }
+        const auto digest = platform::TrySha1File(path);
+        if (!digest) continue;
+        job.digests[i] = platform::ToHex(*digest);
+        job.hashedCount.fetch_add(1, std::memory_order_relaxed);
+        // Unchanged while it was read, and what the record says: the record may vouch for it from now on.
+        if (job.Intact(i) && platform::TryStampOf(path) == before) {
+            std::lock_guard lock(shared.mutex);
+            shared.verified[name] = {job.record.at(name), *before};
+        }
+    }
+}
+
+}  // namespace
 
 bool LocalDigests::Intact(std::size_t i) const {
     if (i >= digests.size() || digests[i].empty()) return false;
@@ -21,35 +69,34 @@ bool LocalDigests::Intact(std::size_t i) const {
            });
 }
 
-std::shared_ptr<LocalDigests> LocalDigests::Start(std::filesystem::path folder, std::vector<std::string> names) {
+std::shared_ptr<LocalDigests> LocalDigests::Start(std::filesystem::path folder, std::vector<std::string> names,
+                                                  bool trustRecord) {
     auto job = std::make_shared<LocalDigests>();
     job->folder = std::move(folder);
     job->names = std::move(names);
     job->digests.resize(job->names.size());
-    // The files are hashed by every worker of the pool at once, each taking the next name; the record
-    // is read by the first. The last worker to finish marks the job done.
+    job->trustRecord = trustRecord;
+    // The first worker reads the record, then the names are taken one at a time by every worker of the
+    // pool at once. The last one to finish adds the stamps and marks the job done.
     auto& pool = platform::Engine::Get().Pool();
     const unsigned workers = std::max(1u, std::min<unsigned>(pool.WorkerCount(), static_cast<unsigned>(job->names.size())));
-    struct Shared {
-        std::atomic<std::size_t> next{0};
-        std::atomic<unsigned> left;
-    };
     auto shared = std::make_shared<Shared>();
     shared->left.store(workers);
-    for (unsigned w = 0; w < workers; ++w) {
-        pool.Submit([job, shared, w] {
-            if (w == 0) job->record = InstalledFiles::Read(job->folder);
-            for (std::size_t i; (i = shared->next.fetch_add(1)) < job->names.size();) {
-                const auto& name = job->names[i];
-                std::error_code ec;
-                const auto path = job->folder / name;
-                if (!name.empty() && std::filesystem::is_regular_file(path, ec)) {
-                    if (const auto d = platform::TrySha1File(path)) job->digests[i] = platform::ToHex(*d);
-                }
-            }
-            if (shared->left.fetch_sub(1, std::memory_order_acq_rel) == 1) job->done.store(true, std::memory_order_release);
-        });
-    }
+    pool.Submit([job, shared, workers, &pool] {
+        shared->snapshot = InstalledFiles::ReadSnapshot(job->folder);
+        for (const auto& [name, entry] : shared->snapshot.files) job->record[name] = entry.digest;
+        auto work = [job, shared] {
+            DigestNames(*job, *shared);
+            if (shared->left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+            if (!shared->verified.empty()) (void)InstalledFiles::AddStamps(job->folder, shared->verified);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - shared->started;
+            platform::Log::Info(platform::Log::Format("LocalDigests: {0} files checked, {1} read and hashed, in {2} s",
+                                                      job->names.size(), job->hashedCount.load(), took.count()));
+            job->done.store(true, std::memory_order_release);
+        };
+        for (unsigned w = 1; w < workers; ++w) pool.Submit(work);
+        work();
+    });
     return job;
 }
 

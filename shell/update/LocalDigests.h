@@ -1,6 +1,11 @@
 #pragma once
 // The state of files in the persistent data folder, taken off the main thread: each file's SHA-1 and
 // the installed-file record, read together on the thread pool. The frame loop waits on IsDone().
+//
+// A file that the record vouches for (its stamp unchanged since it was recorded, see
+// InstalledFiles::Snapshot::TrustedDigest) takes its recorded digest without being read; every other
+// file is hashed. A file hashed to exactly its recorded digest, but recorded without a fitting stamp,
+// gets its stamp added to the record, so the next start need not read it again.
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -15,6 +20,8 @@ struct LocalDigests {
     std::vector<std::string> names;    // file names in the folder; "" is skipped
     std::vector<std::string> digests;  // per name: 40 upper-case hex digits, "" for a missing or unreadable file
     std::map<std::string, std::string> record;  // InstalledFiles::Read of the folder
+    bool trustRecord = true;           // false: every file is hashed (benchmarks)
+    std::atomic<int> hashedCount{0};   // files actually read and hashed
     std::atomic<bool> done{false};
 
     bool IsDone() const { return done.load(std::memory_order_acquire); }
@@ -23,7 +30,8 @@ struct LocalDigests {
     bool Intact(std::size_t i) const;
 
     // Queues the work on the engine's thread pool.
-    static std::shared_ptr<LocalDigests> Start(std::filesystem::path folder, std::vector<std::string> names);
+    static std::shared_ptr<LocalDigests> Start(std::filesystem::path folder, std::vector<std::string> names,
+                                               bool trustRecord = true);
 };
 
 }  // namespace Redizad

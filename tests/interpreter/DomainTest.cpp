@@ -28,6 +28,29 @@ const std::vector<ModuleSource> kModule = {
      "loadedChunks = loadedChunks .. ',sdk'\n"},
 };
 
+struct Lookup {
+    const char* type;
+    const char* method;
+    int args;
+    bool found;
+};
+const Lookup kLookups[] = {
+    {"Hotfix.SDKCalls", "OnPayMsg", 1, true},
+    {"Hotfix.SDKCalls", "OnPayMsg", 0, false},
+    {"Hotfix.SDKCalls", "OnPayMsg", 2, false},
+    {"Hotfix.SDKCalls", "OnAdClose", 3, true},
+    {"Hotfix.SDKCalls", "Any", 0, true},
+    {"Hotfix.SDKCalls", "Any", 5, true},
+    {"Hotfix.SDKCalls", "AtLeastOne", 0, false},
+    {"Hotfix.SDKCalls", "AtLeastOne", 1, true},
+    {"Hotfix.SDKCalls", "AtLeastOne", 4, true},
+    {"Hotfix.SDKCalls", "Missing", 1, false},
+    {"Hotfix.Missing", "OnPayMsg", 1, false},
+    {"Hotfix", "SDKCalls", 0, false},       // a table, not a function
+    {"loadedChunks", "len", 0, false},      // not a table
+    {"", "OnPayMsg", 1, false},
+    {"Hotfix..SDKCalls", "OnPayMsg", 1, false},
+};
 }  // namespace
 
 TEST(Domain, FindsStaticMethodsByArgumentCount) {
@@ -36,30 +59,7 @@ TEST(Domain, FindsStaticMethodsByArgumentCount) {
     ASSERT_TRUE(domain.LoadModule(m.image));
     EXPECT_EQ(domain.GetValue("loadedChunks").AsText(), "base,sdk");  // chunks ran in order
 
-    struct Case {
-        const char* type;
-        const char* method;
-        int args;
-        bool found;
-    };
-    const Case cases[] = {
-        {"Hotfix.SDKCalls", "OnPayMsg", 1, true},
-        {"Hotfix.SDKCalls", "OnPayMsg", 0, false},
-        {"Hotfix.SDKCalls", "OnPayMsg", 2, false},
-        {"Hotfix.SDKCalls", "OnAdClose", 3, true},
-        {"Hotfix.SDKCalls", "Any", 0, true},
-        {"Hotfix.SDKCalls", "Any", 5, true},
-        {"Hotfix.SDKCalls", "AtLeastOne", 0, false},
-        {"Hotfix.SDKCalls", "AtLeastOne", 1, true},
-        {"Hotfix.SDKCalls", "AtLeastOne", 4, true},
-        {"Hotfix.SDKCalls", "Missing", 1, false},
-        {"Hotfix.Missing", "OnPayMsg", 1, false},
-        {"Hotfix", "SDKCalls", 0, false},       // a table, not a function
-        {"loadedChunks", "len", 0, false},      // not a table
-        {"", "OnPayMsg", 1, false},
-        {"Hotfix..SDKCalls", "OnPayMsg", 1, false},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kLookups) {
         SCOPED_TRACE(std::string(c.type) + "." + c.method + "/" + std::to_string(c.args));
         EXPECT_EQ(domain.FindStaticMethod(c.type, c.method, c.args).has_value(), c.found);
     }
@@ -81,6 +81,60 @@ TEST(Domain, FindsStaticMethodsByArgumentCount) {
     EXPECT_EQ(domain.Call(*mixed, 21, false, "s")->AsInteger(), 42);  // first result only
     EXPECT_TRUE(domain.FindType("Hotfix.SDKCalls"));
     EXPECT_FALSE(domain.FindType("Hotfix.SDKCalls.OnPayMsg"));
+}
+
+TEST(Domain, CallStaticFindsWhatFindStaticMethodFindsAndFollowsReplacedMethods) {
+    Domain domain;
+    const auto m = Compile({kModule[0], kModule[1],
+                            {"Hotfix/Swap.lua",
+                             "function Hotfix.SDKCalls.Record(m) last = 'old:' .. m end\n"
+                             "function Hotfix.SDKCalls.SwapMethod()\n"
+                             "  Hotfix.SDKCalls.Record = function(m) last = 'new:' .. m end\n"
+                             "end\n"
+                             "function Hotfix.SDKCalls.SwapType()\n"
+                             "  Hotfix.SDKCalls = {Record = function(m, extra) last = 'type:' .. m end}\n"
+                             "end\n"}});
+    ASSERT_TRUE(domain.LoadModule(m.image));
+    const std::string_view texts[] = {"a", "b", "c", "d", "e"};
+    for (int round = 0; round < 2; ++round) {  // the second round runs from the kept names
+        for (const auto& c : kLookups) {
+            SCOPED_TRACE(std::string(c.type) + "." + c.method + "/" + std::to_string(c.args));
+            const auto called = domain.CallStatic(c.type, c.method, std::span(texts, c.args));
+            ASSERT_TRUE(called) << called.error().message;
+            EXPECT_EQ(*called, c.found);
+        }
+    }
+
+    const std::string_view one[] = {"x"};
+    auto call = [&](std::string_view method) { return domain.CallStatic("Hotfix.SDKCalls", method, one); };
+    ASSERT_TRUE(*call("Record"));
+    EXPECT_EQ(domain.GetValue("last").AsText(), "old:x");
+    EXPECT_FALSE(*call("SwapMethod"));  // takes no argument
+    ASSERT_TRUE(*domain.CallStatic("Hotfix.SDKCalls", "SwapMethod", {}));
+    ASSERT_TRUE(*call("Record"));
+    EXPECT_EQ(domain.GetValue("last").AsText(), "new:x");
+    ASSERT_TRUE(*domain.CallStatic("Hotfix.SDKCalls", "SwapType", {}));
+    EXPECT_FALSE(*call("Record"));  // the new type's Record takes two
+    const std::string_view two[] = {"y", "z"};
+    ASSERT_TRUE(*domain.CallStatic("Hotfix.SDKCalls", "Record", two));
+    EXPECT_EQ(domain.GetValue("last").AsText(), "type:y");
+    EXPECT_FALSE(*domain.CallStatic("Hotfix.SDKCalls", "SwapType", {}));  // gone with the old table
+    domain.Dispose();
+    EXPECT_FALSE(domain.CallStatic("Hotfix.SDKCalls", "Record", two));
+}
+
+TEST(Domain, CallStaticReportsTheModulesErrorWithItsTrace) {
+    Domain domain;
+    const auto m = Compile(kModule);
+    ASSERT_TRUE(domain.LoadModule(m.image, m.symbols));
+    const std::string_view one[] = {"x"};
+    const auto boom = domain.CallStatic("Hotfix.SDKCalls", "Boom", one);
+    ASSERT_FALSE(boom);
+    EXPECT_THAT(boom.error().message, HasSubstr("boom: x"));
+    EXPECT_THAT(boom.error().stackTrace, HasSubstr("Hotfix/SDKCalls.lua"));
+    const auto pay = domain.CallStatic("Hotfix.SDKCalls", "OnPayMsg", one);  // the state is usable after
+    ASSERT_TRUE(pay);
+    EXPECT_TRUE(*pay);
 }
 
 TEST(Domain, ErrorsCarryMessageAndTraceWithLinesOnlyWithSymbols) {

@@ -3,6 +3,9 @@
 // installed files that heals whatever a cut-short start or a lost record left behind.
 #include <gtest/gtest.h>
 
+#include "platform/files/FileStamp.h"
+#include "platform/json/Json.h"
+
 #include "shell/hotfix_host/InstalledModuleCheck.h"
 #include "shell/update/InstalledFiles.h"
 #include "shell/update/ReleaseTrust.h"
@@ -227,6 +230,124 @@ TEST_F(RecordHealing, AFailedRecordWriteWhileUnpackingIsRepairedByTheNextStart) 
     ASSERT_TRUE(RunUntilHandOver());
     EXPECT_EQ(capture->Count("解压 ： "), 1);  // only the unrecorded file
     EXPECT_TRUE(ModuleLoads());
+}
+
+// Warm starts take a file's digest from the record when its stamp proves it untouched since then, and
+// hash everything else; a changed file is still found, whatever its size and modification time.
+class RecordStamps : public RecordHealing {
+protected:
+    // How many files the start's digest passes read (the check before unpacking, then the plan).
+    std::vector<int> HashedPerPass() const {
+        std::vector<int> out;
+        for (const auto& line : capture->Texts()) {
+            const auto at = line.find(" read and hashed");
+            if (line.rfind("LocalDigests: ", 0) != 0 || at == std::string::npos) continue;
+            out.push_back(std::stoi(line.substr(line.rfind(' ', at - 1) + 1)));
+        }
+        return out;
+    }
+    // A damage right after the record was written could fall in the file system's clock tick of the
+    // stamps (a real next start never does). Waits for that tick to pass.
+    void LetTheFileClockTick() {
+        const auto recorded = platform::TryStampOf(Record());
+        ASSERT_TRUE(recorded);
+        const auto probe = Home() / "clock-probe";
+        for (;;) {
+            rztest::WriteFile(probe, "tick");
+            if (platform::TryStampOf(probe)->changedNs > recorded->modifiedNs) break;
+        }
+        std::filesystem::remove(probe);
+    }
+    void WarmStart(int upgrade) {
+        LetTheFileClockTick();
+        Answer(upgrade);
+        Restart();
+        capture->Clear();
+        StartScreen();
+        ASSERT_TRUE(RunUntilHandOver());
+    }
+};
+
+TEST_F(RecordStamps, AWarmStartReadsNoFileTheRecordVouchesFor) {
+    InstallHotUpdate();
+    WarmStart(1);
+    EXPECT_EQ(HashedPerPass(), (std::vector<int>{0, 0}));
+    EXPECT_EQ(server.Count("hotfix.dll"), 1);  // only the first start's download
+    EXPECT_TRUE(ModuleLoads());
+}
+
+TEST_F(RecordStamps, ARecordWithoutStampsIsHashedOnceAndThenTrusted) {
+    InstallHotUpdate();
+    auto json = *platform::TryParseJson(rztest::ReadFile(Record()));
+    json.erase("stamps");
+    rztest::WriteFile(Record(), platform::ToJsonText(json));
+    WarmStart(1);
+    EXPECT_EQ(HashedPerPass(), (std::vector<int>{2, 0}));  // both files, by the check; the plan trusts them
+    WarmStart(1);
+    EXPECT_EQ(HashedPerPass(), (std::vector<int>{0, 0}));
+    EXPECT_TRUE(ModuleLoads());
+}
+
+TEST_F(RecordStamps, AFileChangedBehindTheRecordsBackIsCaughtEvenWithItsSizeAndTime) {
+    struct Case {
+        const char* what;
+        const char* file;
+        bool keepModificationTime;
+        const std::string* expected;
+    };
+    const std::string bundle = "bundle";
+    const Case cases[] = {
+        {"bundle, same size", "ui.ab", false, &bundle},
+        {"bundle, same size, modification time put back", "ui.ab", true, &bundle},
+        {"module, same size, modification time put back", "hotfix.dll", true, &kModuleV2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallHotUpdate();
+        const auto path = Data(c.file);
+        const auto time = std::filesystem::last_write_time(path);
+        std::string bytes = rztest::ReadFile(path);
+        bytes.back() ^= 1;
+        LetTheFileClockTick();
+        rztest::WriteFile(path, bytes);
+        if (c.keepModificationTime) std::filesystem::last_write_time(path, time);
+        WarmStart(1);
+        EXPECT_EQ(rztest::ReadFile(path), *c.expected);
+        EXPECT_TRUE(ModuleLoads());
+        EXPECT_EQ(HashedPerPass().at(0), 1);  // the changed file alone
+        Restart();
+    }
+}
+
+TEST(InstalledRecordTrust, OnlyAFileWithItsRecordedStampIsTrusted) {
+    const platform::FileStamp recorded{6, 42, 1000, 1000};
+    auto changed = [&](auto edit) {
+        platform::FileStamp s = recorded;
+        edit(s);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::optional<platform::FileStamp> current;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"untouched", recorded, true},
+        {"other size", changed([](auto& s) { s.size = 7; }), false},
+        {"replaced by another file", changed([](auto& s) { s.inode = 41; }), false},
+        {"modification time moved", changed([](auto& s) { s.modifiedNs = 999; }), false},
+        {"changed, modification time put back", changed([](auto& s) { s.changedNs = 1500; }), false},
+        {"missing now", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Redizad::InstalledFiles::Snapshot snapshot;
+        snapshot.files["ui.ab"] = {"D1", recorded};
+        snapshot.files["old.ab"] = {"D2", std::nullopt};
+        EXPECT_EQ(snapshot.TrustedDigest("ui.ab", c.current).has_value(), c.trusted);
+        EXPECT_FALSE(snapshot.TrustedDigest("old.ab", c.current));  // recorded without a stamp
+        EXPECT_FALSE(snapshot.TrustedDigest("new.ab", c.current));  // never recorded
+    }
 }
 
 }  // namespace

@@ -11,10 +11,40 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::interp::detail {
+
+// The names Domain::CallStatic was given, kept as interpreter strings (registry references) so that a
+// repeated call resolves its method with raw lookups of already-made strings: no hashing of the names
+// by the interpreter and no allocation. The last site used is tried first, by comparing the names.
+// Bounded: past kMaxMethods further names are resolved uncached.
+struct StaticSites {
+    static constexpr std::size_t kMaxMethods = 512;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    struct Type;
+    struct Method {
+        const Type* type = nullptr;
+        std::string_view typeName, methodName;  // the map keys of this site
+        int key = LUA_NOREF;       // the method name
+        int function = LUA_NOREF;  // the function last found under it, with its parameters
+        int parameterCount = 0;
+        bool vararg = false;
+    };
+    struct Type {
+        std::vector<int> segments;  // the dotted name's parts, from the globals down
+        std::unordered_map<std::string, Method, TextHash, std::equal_to<>> methods;
+    };
+    std::unordered_map<std::string, Type, TextHash, std::equal_to<>> types;
+    std::size_t methodCount = 0;
+    Method* last = nullptr;
+};
 
 struct Core {
     lua_State* L = nullptr;
@@ -29,6 +59,7 @@ struct Core {
     std::thread::id ownerThread = std::this_thread::get_id();
     std::mutex deferredMutex;
     std::vector<int> deferredReleases;  // registry refs released on other threads
+    std::atomic<bool> hasDeferred{false};  // set with a release into deferredReleases
 
     // Limits of the module (DomainOptions). The memory budget binds only while module code runs
     // (`limitArmed`): a failed allocation in the host's own API calls would abort the process.
@@ -39,6 +70,7 @@ struct Core {
     int moduleCalls = 0;                          // module calls in progress (nested ones share a deadline)
     std::chrono::steady_clock::time_point deadline;
     std::int64_t nextObjectId = 0;  // ids of values' text forms
+    StaticSites staticSites;
 
     ~Core() { Close(); }
     bool Usable() const { return L && !disposing.load(); }
@@ -130,6 +162,9 @@ int OpenSandboxLibraries(lua_State* L);
 void* Allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize);
 // Sets the count hook that ends a module call past its deadline (when the domain has a time limit).
 void InstallDeadline(lua_State* L);
+// The clock of the deadlines: the monotonic clock read at the kernel's tick (a few milliseconds), which
+// costs a fraction of a precise read, at every module call.
+std::chrono::steady_clock::time_point DeadlineNow();
 // Memory error text, naming the budget when there is one.
 std::string MemoryErrorText(const Core& core);
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 namespace platform::interp::detail {
@@ -159,7 +160,7 @@ int GetInfo(lua_State* L) {
 
 // True when the current module call is past its deadline.
 bool Expired(const Core& core) {
-    return core.callTimeLimit.count() > 0 && core.moduleCalls > 0 && std::chrono::steady_clock::now() > core.deadline;
+    return core.callTimeLimit.count() > 0 && core.moduleCalls > 0 && DeadlineNow() > core.deadline;
 }
 
 // A module's message handler, called by Lua while it raises an error. An error raised by the deadline
@@ -338,12 +339,18 @@ void* Allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) 
     return out;
 }
 
+std::chrono::steady_clock::time_point DeadlineNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+}
+
 void InstallDeadline(lua_State* L) {
     if (CoreOf(L)->callTimeLimit.count() > 0) lua_sethook(L, DeadlineHook, LUA_MASKCOUNT, kHookInstructions);
 }
 
 ModuleCall::ModuleCall(Core& c) : core(c), wasArmed(c.limitArmed) {
-    if (core.moduleCalls++ == 0) core.deadline = std::chrono::steady_clock::now() + core.callTimeLimit;
+    if (core.moduleCalls++ == 0) core.deadline = DeadlineNow() + core.callTimeLimit;
     core.limitArmed = true;
 }
 

@@ -638,6 +638,12 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
 
 std::size_t HttpClient::ActiveCount() const { return impl->active.size() + impl->unstarted.size(); }
 
+void HttpClient::WaitForDelivery(std::chrono::milliseconds maxWait) {
+    if (impl->active.empty() || !impl->unstarted.empty()) return;
+    std::unique_lock lock(impl->shared.mutex);
+    impl->shared.delivered.wait_for(lock, maxWait, [&] { return impl->shared.HasDelivery(); });
+}
+
 void HttpClient::Poll(std::chrono::milliseconds maxWait) {
     TransferShared& shared = impl->shared;
     std::vector<std::unique_ptr<HttpTransfer>> ended;

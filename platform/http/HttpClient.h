@@ -53,6 +53,10 @@ public:
     // never blocks.
     void Poll(std::chrono::milliseconds maxWait = std::chrono::milliseconds(0));
 
+    // Waits up to `maxWait` until the next Poll has something to deliver; delivers nothing itself. For
+    // a loop that steps frames faster than a network answer can arrive (tests on a virtual clock).
+    void WaitForDelivery(std::chrono::milliseconds maxWait);
+
     std::size_t ActiveCount() const;
     const HttpClientSettings& Settings() const { return settings; }
 

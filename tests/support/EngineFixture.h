@@ -45,13 +45,15 @@ protected:
     std::filesystem::path Home() const { return dir.Path() / "home"; }
     void Frames(int n, float dt = 1.0f / 60.0f) { engine->RunFrames(n, dt); }
     // Steps frames until `done` holds, for work on real threads or sockets (the pool, a loopback
-    // server): a short real pause between frames, bounded by `wallSeconds`.
+    // server): a short real pause between frames (while requests are in flight, until one of them has
+    // something to deliver, a few milliseconds at most), bounded by `wallSeconds`.
     bool StepUntil(const std::function<bool()>& done, double wallSeconds = 20, float dt = 1.0f / 60.0f) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             engine->Step(dt);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
+            engine->Http().WaitForDelivery(std::chrono::milliseconds(5));
         }
         return true;
     }

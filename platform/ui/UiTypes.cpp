@@ -45,25 +45,6 @@ ComponentType::FieldSetter ImageNameField(std::string Image::*member) {
 }
 
 template <class T>
-void SelectableFields(ComponentType& type) {
-    type.Field("interactable", [](Component& c, const Json& v) {
-        bool b = true;
-        if (!detail::ReadField(v, b)) return false;
-        static_cast<T&>(c).SetInteractable(b);
-        return true;
-    });
-    type.Field("transition", EnumField(&T::transition, {"none", "colorTint", "spriteSwap"}));
-    type.Field("targetGraphic", PathField(&T::targetGraphic));
-    type.Field("normalColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.normal); });
-    type.Field("highlightedColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.highlighted); });
-    type.Field("pressedColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.pressed); });
-    type.Field("disabledColor", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<T&>(c).colors.disabled); });
-    type.Field("highlightedSprite", [](Component& c, const Json& v) { return ReadSpriteField(v, static_cast<T&>(c).spriteState.highlighted); });
-    type.Field("pressedSprite", [](Component& c, const Json& v) { return ReadSpriteField(v, static_cast<T&>(c).spriteState.pressed); });
-    type.Field("disabledSprite", [](Component& c, const Json& v) { return ReadSpriteField(v, static_cast<T&>(c).spriteState.disabled); });
-}
-
-template <class T>
 void GraphicFields(ComponentType& type) {
     type.Field("color", &T::color).Field("raycastTarget", &T::raycastTarget).Field("maskable", &T::maskable);
 }

@@ -22,6 +22,7 @@
 #include "platform/engine/Object.h"
 #include "platform/ui/UiRect.h"
 #include "shell/hotfix_host/GeneratedBindings.h"
+#include "shell/hotfix_host/LiveComponentHandle.h"
 #include "shell/hotfix_host/ModuleHandles.h"
 #include "shell/ui/cropper/ImageDrager.h"
 #include "shell/ui/datepicker/DatePikcerMain.h"
@@ -32,16 +33,6 @@ namespace Redizad {
 namespace {
 
 using interp::Value;
-
-template <class T>
-struct LiveHandle {
-    platform::Handle<T> target;
-    T& Live() const {
-        if (target.IsGone()) throw std::runtime_error(std::string(T::kTypeName) + " is destroyed");
-        return *target.Get();
-    }
-    friend bool operator==(const LiveHandle& a, const LiveHandle& b) { return a.target == b.target; }
-};
 
 using ScratchHandle = LiveHandle<ScratchCardController>;
 using ListHandle = LiveHandle<LoopScrollRect>;
@@ -56,14 +47,6 @@ struct PanelHandle {
         return top ? static_cast<RequestPanel&>(list->requestTopPanel) : list->requestBottomPanel;
     }
 };
-
-template <class T>
-void Wrap(ModuleRuntime& runtime) {
-    runtime.SetComponentWrapper(T::kTypeName, [](platform::Component& c) {
-        auto* t = dynamic_cast<T*>(&c);
-        return t ? Value::Object(LiveHandle<T>{t}) : Value();
-    });
-}
 
 template <class Binder>
 bool Check(const Binder& b, const char* type) {
@@ -169,10 +152,10 @@ bool BindImageDrager(interp::Domain& d) {
 }  // namespace
 
 bool BindUiComponents(ModuleRuntime& runtime) {
-    Wrap<ScratchCardController>(runtime);
-    Wrap<LoopScrollRect>(runtime);
-    Wrap<LoopDatePikcer::DatePikcerMain>(runtime);
-    Wrap<ImageDrager>(runtime);
+    WrapComponentType<ScratchCardController>(runtime);
+    WrapComponentType<LoopScrollRect>(runtime);
+    WrapComponentType<LoopDatePikcer::DatePikcerMain>(runtime);
+    WrapComponentType<ImageDrager>(runtime);
     auto& d = runtime.Domain();
     bool ok = BindScratchCard(d);
     ok = BindList(d) && ok;

@@ -13,6 +13,10 @@ struct Scene {
     int width;
     int height;
     void (*build)(Stage& stage);
+    // A filmstrip: this many pictures side by side, `framesBetween` frames apart, the first one where
+    // the builder left the scene.
+    int shots = 1;
+    int framesBetween = 0;
 };
 
 // Registers the component types the scenes use.
@@ -25,6 +29,7 @@ void DrumWheelScene(Stage& stage);
 void CalendarScene(Stage& stage);
 void AvatarCropperScene(Stage& stage);
 void CellDragScene(Stage& stage);
+void DecorScene(Stage& stage);  // DecorScene.cpp
 
 inline constexpr Scene kScenes[] = {
     {"scratchcard", 360, 300, ScratchCardScene},
@@ -34,6 +39,7 @@ inline constexpr Scene kScenes[] = {
     {"calendar", 340, 380, CalendarScene},
     {"avatar-cropper", 360, 360, AvatarCropperScene},
     {"cell-drag", 420, 220, CellDragScene},
+    {"decor-filmstrip", 240, 400, DecorScene, 4, 60},
 };
 
 }  // namespace gallery

@@ -4,6 +4,11 @@
 //                                       scale (from 1.1 times its own scale back), each at most once
 //                                       per nextIntervalTime of game time; the colour-tint button can
 //                                       look disabled while it stays clickable
+//   SpriteSwapButton                    the same feedback on a sprite-swap button, which can show its
+//                                       disabled sprites while it stays clickable
+//   LongClickCTButton, LongClickSSButton  repeat onLongClick while held: once at the press, again
+//                                       after firstInterval, then clickPerSec times a second, checked
+//                                       on the fixed step; release, leaving and disabling stop it
 //   CustomPointerButton, PointerButton  a button that also reports pointer down and up while
 //                                       interactable (CustomPointerButton turns its transition off)
 //   LongClickButton                     a plain button that carries long and short click events
@@ -14,12 +19,15 @@
 //                                       only records where the pointer is
 // Listeners that are not set are skipped.
 #include <functional>
+#include <optional>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
 #include "platform/media/Effects.h"
 #include "platform/ui/ObjectRef.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/PointerEvents.h"
 
 namespace Redizad {
@@ -29,6 +37,9 @@ public:
     static constexpr float scaleAnim = 1.1f;
     bool useScaleAnim = true;
     platform::ui::ObjectRef<platform::media::ParticleSystem> pressedEffect;
+    std::optional<platform::Sprite> normalIcon;
+    std::optional<platform::Sprite> disabledIcon;
+    platform::ui::ObjectRef<platform::ui::Image> icon;
     float nextIntervalTime = 0.15f;
     float nextPlayPressedEffectTime = -1;
     float nextScaleAnimTime = -1;
@@ -47,8 +58,76 @@ public:
     void OnPointerClick(platform::ui::PointerData& e) override;
 };
 
+class SpriteSwapButton : public EffectButton {
+public:
+    bool playDefaultPressedEffect = true;
+    // The normal sprite and the two sprite states, taken from the button on first SetInteractableColor.
+    std::optional<platform::Sprite> normalColor;
+    platform::ui::SpriteState normalState;
+    platform::ui::SpriteState disabledState;
+
+    // The normal sprites (true) or the disabled ones (false); clicks arrive either way.
+    void SetInteractableColor(bool value);
+    void OnWake() override;
+    void OnPointerClick(platform::ui::PointerData& e) override;
+
+private:
+    bool kept = false;
+};
+
+// The repeat of a held button, shared by the colour-tint and the sprite-swap variant.
+struct LongClickRepeat {
+    platform::ui::Event<> onLongClick;
+    float firstInterval = 0.5f;
+    int clickPerSec = 10;
+    float nextPressTime = 0;
+    bool isPointerDown = false;
+    float intervalTime() const { return clickPerSec > 0 ? 1.0f / static_cast<float>(clickPerSec) : 0; }
+    // True when the hold starts (the first long click is raised).
+    bool Down(float now);
+    // True when a repeat was raised.
+    bool Step(float now);
+};
+
+// A button of type Base that repeats while held; with `effectOnRepeat` the press and every repeat also
+// play the press feedback (throttled by its own interval).
+template <class Base, bool effectOnRepeat>
+class RepeatingButton : public Base, public LongClickRepeat {
+public:
+    void OnWake() override {
+        Base::OnWake();
+        this->playDefaultPressedEffect = false;
+    }
+    void OnPointerDown(platform::ui::PointerData& e) override {
+        Base::OnPointerDown(e);
+        if (Down(Now()) && effectOnRepeat) this->PlayPressedEffect();
+    }
+    void OnPointerUp(platform::ui::PointerData& e) override {
+        Base::OnPointerUp(e);
+        isPointerDown = false;
+    }
+    void OnPointerExit(platform::ui::PointerData& e) override {
+        Base::OnPointerExit(e);
+        isPointerDown = false;
+    }
+    void OnDisabled() override {
+        Base::OnDisabled();
+        isPointerDown = false;
+    }
+    void OnFixedStep() override {
+        if (Step(Now()) && effectOnRepeat) this->PlayPressedEffect();
+    }
+
+private:
+    static float Now() { return platform::Engine::Get().Time(); }
+};
+
+class LongClickCTButton final : public RepeatingButton<ColorTintButton, false> {};
+class LongClickSSButton final : public RepeatingButton<SpriteSwapButton, true> {};
+
 class PointerButton : public platform::ui::Button {
 public:
+    static constexpr const char* kTypeName = "Redizad.PointerButton";
     platform::ui::Event<> onPointerDown;
     platform::ui::Event<> onPointerUp;
     void OnPointerDown(platform::ui::PointerData& e) override;
@@ -57,6 +136,7 @@ public:
 
 class CustomPointerButton final : public PointerButton {
 public:
+    static constexpr const char* kTypeName = "Redizad.CustomPointerButton";
     void OnWake() override { transition = platform::ui::Transition::None; }
 };
 
@@ -77,10 +157,11 @@ class CustomPointerClick final : public platform::Component,
                                  public platform::ui::DragHandler,
                                  public platform::ui::EndDragHandler {
 public:
+    static constexpr const char* kTypeName = "Redizad.CustomPointerClick";
     using PointerDelegate = std::function<void(platform::SceneObject& go, platform::ui::PointerData& eventData)>;
     PointerDelegate onDown, onUp, onClick, onEnter, onExit, onDrag, onBeginDrag, onEndDrag;
 
-    // The component on `go`, added first when it has none.
+    // The component on `go`, added first (under its type name) when it has none.
     static CustomPointerClick* Get(platform::SceneObject& go);
     // Clears the down, up, click, enter and exit listeners; the drag listeners stay.
     void ClearAllLister();

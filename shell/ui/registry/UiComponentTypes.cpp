@@ -7,7 +7,11 @@
 #include "shell/ui/fitting/ScreenFitting.h"
 #include "shell/ui/input/InputFieldScrollRectPass.h"
 #include "shell/ui/lists/LoopScrollRect.h"
+#include "shell/ui/masks/ClipProxy.h"
+#include "shell/ui/masks/HollowOutMask.h"
+#include "shell/ui/motion/MotionWidgets.h"
 #include "shell/ui/scratchcard/ScratchCardController.h"
+#include "shell/ui/skeletal/SkeletalControllers.h"
 #include "shell/ui/sound/ButtonSounds.h"
 
 namespace Redizad {
@@ -22,6 +26,10 @@ void RegisterUiComponentTypes() {
     RegisterPressButtonTypes();
     RegisterScreenFittingTypes();
     RegisterInputPassTypes();
+    RegisterHollowOutMaskType();
+    Hotfix::RegisterClipProxyType();
+    RegisterMotionTypes();
+    RegisterSkeletalTypes();
 }
 
 }  // namespace Redizad

@@ -365,7 +365,8 @@ bool PushStaticMethod(detail::StaticSites& sites, lua_State* L, std::string_view
         lua_settop(L, top);
         return false;
     }
-    // Each lookup leaves its result above the table it was made in; the function ends at top + 1.
+    // Each lookup replaces the table it was made in, so a long dotted name needs no more stack; the
+    // function ends at top + 1.
     lua_pushglobaltable(L);
     for (int segment : site->type->segments) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, segment);
@@ -373,6 +374,7 @@ bool PushStaticMethod(detail::StaticSites& sites, lua_State* L, std::string_view
             lua_settop(L, top);
             return false;
         }
+        lua_replace(L, -2);
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, site->key);
     if (lua_rawget(L, -2) != LUA_TFUNCTION) {

@@ -93,7 +93,10 @@ TEST(Domain, CallStaticFindsWhatFindStaticMethodFindsAndFollowsReplacedMethods) 
                              "end\n"
                              "function Hotfix.SDKCalls.SwapType()\n"
                              "  Hotfix.SDKCalls = {Record = function(m, extra) last = 'type:' .. m end}\n"
-                             "end\n"}});
+                             "end\n"
+                             "Deep = {} local t = Deep\n"
+                             "for i = 1, 200 do t.d = {} t = t.d end\n"
+                             "function t.F(m) last = 'deep:' .. m end\n"}});
     ASSERT_TRUE(domain.LoadModule(m.image));
     const std::string_view texts[] = {"a", "b", "c", "d", "e"};
     for (int round = 0; round < 2; ++round) {  // the second round runs from the kept names
@@ -106,6 +109,10 @@ TEST(Domain, CallStaticFindsWhatFindStaticMethodFindsAndFollowsReplacedMethods) 
     }
 
     const std::string_view one[] = {"x"};
+    std::string deep = "Deep";
+    for (int i = 0; i < 200; ++i) deep += ".d";  // far deeper than the stack a call is given
+    ASSERT_TRUE(*domain.CallStatic(deep, "F", one));
+    EXPECT_EQ(domain.GetValue("last").AsText(), "deep:x");
     auto call = [&](std::string_view method) { return domain.CallStatic("Hotfix.SDKCalls", method, one); };
     ASSERT_TRUE(*call("Record"));
     EXPECT_EQ(domain.GetValue("last").AsText(), "old:x");

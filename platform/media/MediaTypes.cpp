@@ -5,6 +5,8 @@
 #include "platform/media/Effects.h"
 #include "platform/media/ScratchCard.h"
 #include "platform/media/Skeleton.h"
+#include "platform/media/SpriteSheet.h"
+#include "platform/media/VideoPlayer.h"
 #include "platform/ui/UiTypes.h"
 
 namespace platform::media {
@@ -53,6 +55,8 @@ void RegisterScratchCardTypes() {
 
 void RegisterMediaTypes() {
     RegisterScratchCardTypes();
+    RegisterSpriteSheetTypes();
+    RegisterVideoPlayerType();
     ComponentRegistry::Register<AudioSource>("Media.AudioSource").Field("volume", &AudioSource::volume).Field("mute", &AudioSource::mute);
     ComponentRegistry::Register<Spin>("Media.Spin").Field("degreesPerSecond", &Spin::degreesPerSecond).Field("realTime", &Spin::realTime);
     ComponentRegistry::Register<ParticleSystem>("Media.ParticleSystem")

@@ -1,5 +1,6 @@
 #include "shell/ui/registry/UiComponentTypes.h"
 
+#include "shell/ui/animation/SpriteAnimPlayer.h"
 #include "shell/ui/buttons/PressButtons.h"
 #include "shell/ui/calendar/DatePicker.h"
 #include "shell/ui/cropper/AvatarImageDrager.h"
@@ -26,6 +27,7 @@ void RegisterUiComponentTypes() {
     RegisterInputPassTypes();
     RegisterHollowOutMaskType();
     Hotfix::RegisterClipProxyType();
+    RegisterSpriteAnimTypes();
 }
 
 }  // namespace Redizad

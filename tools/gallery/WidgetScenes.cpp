@@ -24,11 +24,6 @@ using namespace platform::ui;
 
 namespace {
 
-const Color kInk = Rgb(40, 44, 56);
-const Color kMuted = Rgb(120, 126, 140);
-const Color kWhite{1, 1, 1, 1};
-const Color kAccent = Rgb(64, 120, 230);
-
 // A button's face: an image with a centred caption.
 Image* Face(Stage& s, const std::string& name, SceneObject* parent, float x, float y, float w, float h, Color color,
             const std::string& caption) {

@@ -86,8 +86,9 @@ void SpriteSheetAnimator::Show() {
     if (state < 0) return;
     const SpriteClip& clip = clips[static_cast<std::size_t>(state)];
     const int n = static_cast<int>(clip.frames.size());
-    double position = normalizedTime;
-    if (clip.loop) position -= std::floor(position);
+    // A speed from outside may make the time anything; the frame index stays in range regardless.
+    double position = std::isfinite(normalizedTime) && normalizedTime > 0 ? normalizedTime : 0;
+    position = clip.loop ? position - std::floor(position) : std::min(position, 1.0);
     const int wanted = std::clamp(static_cast<int>(std::floor(position * n)), 0, n - 1);
     ui::Image* image = target.Get(Owner());
     if (!image) image = Owner().GetComponentInChildren<ui::Image>();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,21 @@ TEST_F(SpriteAnimTest, EachEventReachesOnlyItsOwnListeners) {
         Build(true, c.started, c.completed);
         Step(80);
         EXPECT_EQ(events, c.expected);
+        engine->Destroy(&player->Owner());
+        Step(1);
+    }
+}
+
+TEST_F(SpriteAnimTest, AnySpeedKeepsTheShownFrameInsideTheClip) {
+    const float speeds[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f, -5};
+    for (float speed : speeds) {
+        SCOPED_TRACE(speed);
+        Build(true, false, false);
+        player->speed = speed;
+        player->Play(false);
+        Step(3);
+        EXPECT_GE(animator->CurrentFrame(), 0);
+        EXPECT_LT(animator->CurrentFrame(), 4);
         engine->Destroy(&player->Owner());
         Step(1);
     }

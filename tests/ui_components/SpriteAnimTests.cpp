@@ -158,7 +158,7 @@ TEST_F(SpriteAnimTest, PlayerWithoutAControllerDoesNothing) {
     lone->Stop();
     lone->Pause();
     EXPECT_TRUE(o->GetComponent<Image>()->Enabled());
-    EXPECT_EQ(lone->animator, nullptr);
+    EXPECT_EQ(lone->animator(), nullptr);
 }
 
 TEST(SpriteAnimCreaterNames, FrameFilesArePaddedToThreeDigits) {
@@ -210,9 +210,9 @@ protected:
 TEST_F(FrameWriterTest, WritesEveryFrameAfterTheFirstAsAJpg) {
     WriteClip("intro", 4);
     auto* creator = Creator("intro");
-    ASSERT_NE(creator->videoPlayer, nullptr);
+    ASSERT_NE(creator->videoPlayer(), nullptr);
     EXPECT_EQ(creator->status, -1);
-    creator->videoPlayer->Play();
+    creator->videoPlayer()->Play();
     Frames(10);
     EXPECT_EQ(creator->status, 1);
     EXPECT_FALSE(fs::exists(out / "intro" / "000.jpg"));
@@ -227,9 +227,9 @@ TEST_F(FrameWriterTest, WritesEveryFrameAfterTheFirstAsAJpg) {
     }
     EXPECT_FALSE(fs::exists(out / "intro" / "004.jpg"));
     // The image showed the clip: its last frame.
-    const Sprite* shown = creator->rawImage->MainSprite();
+    const Sprite* shown = creator->rawImage()->MainSprite();
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->texture, creator->videoPlayer->CurrentTexture());
+    EXPECT_EQ(shown->texture, creator->videoPlayer()->CurrentTexture());
     EXPECT_EQ(shown->texture->rgba[0], 20 + 30 * 3);
 }
 
@@ -240,8 +240,8 @@ TEST_F(FrameWriterTest, NamesThatLeaveTheFolderAreRefusedAndNothingIsWritten) {
         capture->Clear();
         auto* creator = Creator(video);
         EXPECT_EQ(capture->Count("is not a plain name"), 1);
-        EXPECT_TRUE(creator->videoPlayer == nullptr || creator->videoPlayer->url.empty());
-        if (creator->videoPlayer) creator->videoPlayer->Play();
+        EXPECT_TRUE(creator->videoPlayer() == nullptr || creator->videoPlayer()->url.empty());
+        if (creator->videoPlayer()) creator->videoPlayer()->Play();
         Frames(5);
         EXPECT_EQ(creator->status, -1);
         engine->Destroy(&creator->Owner());
@@ -263,14 +263,14 @@ TEST_F(FrameWriterTest, AClipThatCannotBePreparedLeavesTheCreatorWaiting) {
             std::ofstream(folder / c.frame) << "not a frame";
         }
         auto* creator = Creator(c.name);
-        ASSERT_NE(creator->videoPlayer, nullptr);
+        ASSERT_NE(creator->videoPlayer(), nullptr);
         int errors = 0;
-        const auto sub = creator->videoPlayer->errorReceived.AddListener([&](VideoPlayer&, const std::string&) { ++errors; });
-        creator->videoPlayer->Play();
+        const auto sub = creator->videoPlayer()->errorReceived.AddListener([&](VideoPlayer&, const std::string&) { ++errors; });
+        creator->videoPlayer()->Play();
         Frames(5);
         EXPECT_EQ(errors, 1);
         EXPECT_EQ(creator->status, -1);
-        EXPECT_FALSE(creator->videoPlayer->IsPrepared());
+        EXPECT_FALSE(creator->videoPlayer()->IsPrepared());
     }
     EXPECT_FALSE(fs::exists(out));
 }

@@ -29,7 +29,6 @@ void SpriteAnimCreater::OnWake() {
         return;
     }
     VideoPlayer* p = Owner().GetComponentInChildren<VideoPlayer>();
-    videoPlayer = p;
     if (p) {
         player = p;
         frameSubscription = p->frameReady.AddListener([this](VideoPlayer& s, std::int64_t n) { frameReady(s, n); });
@@ -37,8 +36,7 @@ void SpriteAnimCreater::OnWake() {
         p->url = platform::Engine::Get().StreamingAssetsPath() / "medias" / (video + ".mp4");
         p->sendFrameReadyEvents = true;
     }
-    rawImage = Owner().GetComponentInChildren<platform::ui::Image>();
-    image = rawImage;
+    image = Owner().GetComponentInChildren<platform::ui::Image>();
 }
 
 void SpriteAnimCreater::prepareCompleted(VideoPlayer&) { status = 1; }

@@ -20,8 +20,9 @@ public:
 
     std::string video;
     int quality = 75;
-    platform::media::VideoPlayer* videoPlayer = nullptr;
-    platform::ui::Image* rawImage = nullptr;
+    // The player and the image found at wake (null when none, or once destroyed).
+    platform::media::VideoPlayer* videoPlayer() const { return player.IsGone() ? nullptr : player.Get(); }
+    platform::ui::Image* rawImage() const { return image.IsGone() ? nullptr : image.Get(); }
     int status = -1;  // 1 once the clip is prepared
     // Where the frame folders are made: the process's current directory unless set (a development
     // run's working folder).

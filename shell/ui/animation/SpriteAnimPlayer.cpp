@@ -20,17 +20,10 @@ SpriteAnimPlayer::SpriteAnimPlayer() {
     });
 }
 
-SpriteSheetAnimator* SpriteAnimPlayer::Animator() {
-    // The found controller may be destroyed later; the handle then reads as none.
-    animator = animatorHandle.IsGone() ? nullptr : animatorHandle.Get();
-    spriteRenderer = rendererHandle.IsGone() ? nullptr : rendererHandle.Get();
-    return animator;
-}
-
 void SpriteAnimPlayer::OnStart() {
     animatorHandle = Owner().GetComponentInChildren<SpriteSheetAnimator>();
     rendererHandle = Owner().GetComponentInChildren<platform::ui::Image>();
-    if (SpriteSheetAnimator* a = Animator()) a->speed = speed;
+    if (SpriteSheetAnimator* a = animator()) a->speed = speed;
     if (playOnAwake) {
         Play(false);
     } else {
@@ -39,26 +32,26 @@ void SpriteAnimPlayer::OnStart() {
 }
 
 void SpriteAnimPlayer::Play(bool replay) {
-    SpriteSheetAnimator* a = Animator();
+    SpriteSheetAnimator* a = animator();
     if (!a) return;
-    if (spriteRenderer) spriteRenderer->SetEnabled(true);
+    if (auto* r = spriteRenderer()) r->SetEnabled(true);
     a->speed = speed;
     if (replay) a->Play(a->CurrentState().name, 0, 0);
 }
 
 void SpriteAnimPlayer::Pause() {
-    if (SpriteSheetAnimator* a = Animator()) a->speed = 0;
+    if (SpriteSheetAnimator* a = animator()) a->speed = 0;
 }
 
 void SpriteAnimPlayer::Stop() {
-    SpriteSheetAnimator* a = Animator();
+    SpriteSheetAnimator* a = animator();
     if (!a) return;
     a->speed = 0;
-    if (spriteRenderer) spriteRenderer->SetEnabled(false);
+    if (auto* r = spriteRenderer()) r->SetEnabled(false);
 }
 
 void SpriteAnimPlayer::OnStateMachineChanged(int status) {
-    SpriteSheetAnimator* a = Animator();
+    SpriteSheetAnimator* a = animator();
     if (status == 1 && playStarted.ListenerCount() > 0) playStarted.Invoke(a);
     if (status == 2 && playCompleted.ListenerCount() > 0) playCompleted.Invoke(a);
 }

@@ -24,8 +24,9 @@ public:
     platform::ui::Event<platform::media::SpriteSheetAnimator*> playCompleted;
     float speed = 1;
     bool playOnAwake = false;
-    platform::media::SpriteSheetAnimator* animator = nullptr;
-    platform::ui::Image* spriteRenderer = nullptr;
+    // The controller and the image found at start (null when none, or once destroyed).
+    platform::media::SpriteSheetAnimator* animator() const { return animatorHandle.IsGone() ? nullptr : animatorHandle.Get(); }
+    platform::ui::Image* spriteRenderer() const { return rendererHandle.IsGone() ? nullptr : rendererHandle.Get(); }
 
     SpriteAnimPlayer();
     // Shows the animation and runs it at `speed`; with `replay` the current clip starts over.
@@ -40,7 +41,6 @@ public:
 private:
     platform::Handle<platform::media::SpriteSheetAnimator> animatorHandle;
     platform::Handle<platform::ui::Image> rendererHandle;
-    platform::media::SpriteSheetAnimator* Animator();
 };
 
 class SpriteAnimStateMachineBehaviour final : public platform::media::SpriteStateBehaviour {

@@ -63,22 +63,31 @@ void SpriteSheetAnimator::OnStart() {
 
 void SpriteSheetAnimator::OnFrame() {
     if (state < 0) return;
-    SpriteClip& clip = clips[static_cast<std::size_t>(state)];
+    const int s = state;
     if (entering) {
         // Entered on this step: the behaviours hear of it before the clip moves on.
         entering = false;
-        const SpriteStateInfo info = CurrentState();
-        for (auto& b : clip.behaviours) b->OnStateEnter(*this, info);
+        Notify(s, true);
+        if (state != s) return;
     } else {
-        const float length = LengthOf(clip);
+        const float length = LengthOf(clips[static_cast<std::size_t>(s)]);
         if (length > 0) normalizedTime += Engine::Get().DeltaTime() * speed / length;
     }
     Show();
+    Notify(s, false);
+}
+
+void SpriteSheetAnimator::Notify(int s, bool enter) {
+    // NOTE: listeners reached from a behaviour may add clips or play another state: the list is read by
+    // index, and a state left on the way hears no more.
     const SpriteStateInfo info = CurrentState();
-    const int shownState = state;
-    for (auto& b : clip.behaviours) {
-        b->OnStateUpdate(*this, info);
-        if (state != shownState) break;  // a behaviour switched the state: the old clip's list is done
+    for (std::size_t i = 0; state == s && i < clips[static_cast<std::size_t>(s)].behaviours.size(); ++i) {
+        SpriteStateBehaviour& b = *clips[static_cast<std::size_t>(s)].behaviours[i];
+        if (enter) {
+            b.OnStateEnter(*this, info);
+        } else {
+            b.OnStateUpdate(*this, info);
+        }
     }
 }
 

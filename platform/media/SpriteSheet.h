@@ -72,6 +72,7 @@ public:
 
 private:
     void Show();
+    void Notify(int s, bool enter);
     std::vector<SpriteClip> clips;
     int state = -1;
     float normalizedTime = 0;

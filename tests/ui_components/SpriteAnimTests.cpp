@@ -150,6 +150,22 @@ TEST_F(SpriteAnimTest, AnySpeedKeepsTheShownFrameInsideTheClip) {
     }
 }
 
+TEST_F(SpriteAnimTest, ListenersMayAddClipsAndSwitchStatesWhileTheControllerReports) {
+    Build(true, false, false);
+    const auto sub = player->playCompleted.AddListener([this](SpriteSheetAnimator* a) {
+        for (int i = 0; i < 40; ++i) {  // enough to move the clip list
+            SpriteClip more;
+            more.name = "more" + std::to_string(i);
+            more.frames.push_back(FrameSprite(i % 4));
+            a->AddClip(std::move(more));
+        }
+        a->Play("more7");
+    });
+    Step(80);
+    EXPECT_EQ(animator->CurrentState().name, "more7");
+    EXPECT_EQ(image->MainSprite()->name, "f3");
+}
+
 TEST_F(SpriteAnimTest, PlayerWithoutAControllerDoesNothing) {
     auto* o = ImageBox("Lone", root, 0, 0, 50, 50);
     auto* lone = o->AddComponent<SpriteAnimPlayer>();

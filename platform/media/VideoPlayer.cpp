@@ -19,11 +19,15 @@ void VideoPlayer::Fail(const std::string& reason) {
     playing = wantPlay = false;
     frames.clear();
     Log::Error("VideoPlayer: " + reason);
+    // A listener that tries again at once would fail again inside this call; it is refused until the
+    // report is over.
+    reporting = true;
     errorReceived.Invoke(*this, reason);
+    reporting = false;
 }
 
 void VideoPlayer::Prepare() {
-    if (prepared || preparing) return;
+    if (prepared || preparing || reporting) return;
     fs::path folder = url;
     if (folder.has_extension()) folder.replace_extension();
     std::error_code ec;

@@ -59,6 +59,7 @@ private:
     bool prepared = false;
     bool playing = false;
     bool wantPlay = false;
+    bool reporting = false;  // errorReceived is being raised
     double clock = 0;
     std::int64_t frame = -1;
 };

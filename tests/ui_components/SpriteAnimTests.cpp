@@ -281,7 +281,11 @@ TEST_F(FrameWriterTest, AClipThatCannotBePreparedLeavesTheCreatorWaiting) {
         auto* creator = Creator(c.name);
         ASSERT_NE(creator->videoPlayer(), nullptr);
         int errors = 0;
-        const auto sub = creator->videoPlayer()->errorReceived.AddListener([&](VideoPlayer&, const std::string&) { ++errors; });
+        // A listener that retries at once is not heard again within the same report.
+        const auto sub = creator->videoPlayer()->errorReceived.AddListener([&](VideoPlayer& p, const std::string&) {
+            ++errors;
+            p.Play();
+        });
         creator->videoPlayer()->Play();
         Frames(5);
         EXPECT_EQ(errors, 1);

@@ -24,7 +24,10 @@
 #include "shell/boot/BootTypes.h"
 #include "shell/boot/FirstScene.h"
 #include "shell/boot/Starter.h"
+#include "shell/diagnostics/ScreenCapturer.h"
+#include "shell/decor/DecorTypes.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
+#include "shell/hotfix_host/RefAssemblyEnterpoint.h"
 #include "shell/net/NetTypes.h"
 #include "shell/sdk/FestivalComponents.h"
 #include "shell/sdk/SDKInstance.h"
@@ -79,7 +82,7 @@ std::string TimedOutMessage(const HostOptions& options) {
 bool Reached(ExitOn e) {
     switch (e) {
         case ExitOn::None: return false;
-        case ExitOn::Run: return HotfixEnterpoint::entryCalled;
+        case ExitOn::Run: return HotfixEnterpoint::entryCalled || RefAssemblyEnterpoint::entryCalled;
         case ExitOn::GameInited: return HotfixCallQueue::HotfixStatus >= HotfixStatusType::GameInited;
         case ExitOn::UserReady:
             // Ready, and every call queued during start-up has been delivered.
@@ -95,7 +98,16 @@ bool ScreenshotMoment() {
     return vu->DownloadHotfixFileCount > 0 || vu->handedOver;
 }
 
-int RunFrames(const HostOptions& options) {
+void SaveScreenshot(platform::render::Renderer& renderer, const std::filesystem::path& file, long long frame) {
+    std::string why;
+    if (renderer.Render().SavePng(file, &why)) {
+        Say("screenshot " + file.string() + " at frame " + std::to_string(frame));
+    } else {
+        Say("screenshot failed: " + why);
+    }
+}
+
+int RunFrames(const HostOptions& options, StageTimeline& timeline) {
     if (options.logFile && !platform::Log::OpenFile(options.logFile->string())) {
         Say("cannot open the log file " + options.logFile->string());
         return kExitBadArguments;
@@ -133,6 +145,7 @@ int RunFrames(const HostOptions& options) {
     RegisterSDKTypes();
     RegisterFestivalComponentTypes();
     RegisterUiComponentTypes();
+    RegisterDecorTypes();
     RegisterNetTypes();
     platform::ui::PointerEvents::Ensure();
 
@@ -145,9 +158,16 @@ int RunFrames(const HostOptions& options) {
         if (window && !platform::media::Audio::OpenOutput()) Say("no audio device; sounds are not heard");
     }
     std::unique_ptr<platform::render::Renderer> renderer;
-    if (window || options.screenshot) renderer = std::make_unique<platform::render::Renderer>();
+    if (window || options.screenshot || options.exitScreenshot) renderer = std::make_unique<platform::render::Renderer>();
 
     if (!BuildFirstScene(engine)) return kExitBootFailed;
+    if (window) {
+        // The developer's screenshot tool: its controls sit in the window's top-right corner; captures go
+        // to CapturerImages/<width>x<height>/ under the working directory.
+        platform::SceneObject* capturer = engine.CreateObject("ScreenCapturer");
+        capturer->MarkSurviveSceneChange();
+        capturer->AddComponent<ScreenCapturer>();
+    }
 
     const auto started = Clock::now();
     auto last = started;
@@ -171,12 +191,7 @@ int RunFrames(const HostOptions& options) {
         if (options.screenshot && !screenshotTaken &&
             (options.screenshotFrame >= 0 ? engine.FrameCount() >= options.screenshotFrame : ScreenshotMoment())) {
             screenshotTaken = true;
-            std::string why;
-            if (renderer->Render().SavePng(*options.screenshot, &why)) {
-                Say("screenshot " + options.screenshot->string() + " at frame " + std::to_string(engine.FrameCount()));
-            } else {
-                Say("screenshot failed: " + why);
-            }
+            SaveScreenshot(*renderer, *options.screenshot, engine.FrameCount());
         }
         for (; urlsSeen < engine.OpenedUrls().size(); ++urlsSeen) Say("open URL " + engine.OpenedUrls()[urlsSeen]);
         if (options.pluginMessage && !pluginMessageSent &&
@@ -187,12 +202,16 @@ int RunFrames(const HostOptions& options) {
             plugin.PostMessage(m.objectName, m.method, m.text);
         }
 
-        const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+        const auto frameEnd = Clock::now();
+        timeline.FrameEnded(std::chrono::duration<double>(frameEnd - frameStart).count());
+
+        const double elapsed = std::chrono::duration<double>(frameEnd - started).count();
         if (Starter::HasBootFailed()) {
             Say("boot failed: " + Starter::BootFailure());
             return kExitBootFailed;
         }
         if (Reached(options.exitOn)) {
+            if (options.exitScreenshot) SaveScreenshot(*renderer, *options.exitScreenshot, engine.FrameCount());
             // The time is in the stage lines printed at exit.
             Say(std::string("reached ") + Name(options.exitOn) + " after " + std::to_string(engine.FrameCount()) +
                 " frames");
@@ -228,7 +247,7 @@ std::optional<PluginMessage> PluginMessage::Parse(const std::string& arg) {
 
 int RunShell(const HostOptions& options) {
     StageTimeline timeline;
-    const int code = RunFrames(options);
+    const int code = RunFrames(options, timeline);
     for (const auto& line : timeline.Lines()) Say(line);
     return code;
 }

@@ -30,6 +30,8 @@ struct HostOptions {
     double timeoutSeconds = 0;  // 0: none
     std::optional<std::filesystem::path> screenshot;
     long long screenshotFrame = -1;  // -1: during the downloads, or at the hand-over
+    // A second picture, of the frame at which the exit stage is reached (the game's lobby at userready).
+    std::optional<std::filesystem::path> exitScreenshot;
     std::optional<std::filesystem::path> logFile;
     std::optional<PluginMessage> pluginMessage;
 };

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace Redizad::Host {
 
 StageTimeline::StageTimeline()
@@ -23,6 +25,7 @@ StageTimeline::StageTimeline()
         for (auto& stage : stages) {
             if (!stage.seconds && line.text.find(stage.marker) != std::string::npos) {
                 stage.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                current = &stage;
             }
         }
     });
@@ -30,9 +33,18 @@ StageTimeline::StageTimeline()
 
 StageTimeline::~StageTimeline() = default;
 
+void StageTimeline::FrameEnded(double seconds) {
+    std::lock_guard lock(mutex);
+    if (!current) return;  // before the first stage: the host's own set-up
+    ++current->frames;
+    if (seconds > kLongFrameSeconds) ++current->longFrames;
+    current->longestFrameSeconds = std::max(current->longestFrameSeconds, seconds);
+}
+
 std::vector<std::string> StageTimeline::Lines() const {
     std::lock_guard lock(mutex);
-    std::vector<std::string> out{"stages (seconds from launch; how long each lasted, until the next one):"};
+    std::vector<std::string> out{
+        "stages (seconds from launch; how long each lasted, until the next one; its longest frame, frames over 16.7 ms):"};
     for (std::size_t i = 0; i < stages.size(); ++i) {
         const Stage& stage = stages[i];
         if (!stage.seconds) {
@@ -41,9 +53,11 @@ std::vector<std::string> StageTimeline::Lines() const {
         }
         std::optional<double> next;
         for (std::size_t j = i + 1; j < stages.size() && !next; ++j) next = stages[j].seconds;
-        out.push_back(next ? fmt::format("  {:<22} at {:7.2f} s   lasted {:6.2f} s", stage.name, *stage.seconds,
-                                         *next - *stage.seconds)
-                           : fmt::format("  {:<22} at {:7.2f} s", stage.name, *stage.seconds));
+        std::string line = fmt::format("  {:<22} at {:7.2f} s", stage.name, *stage.seconds);
+        if (next) line += fmt::format("   lasted {:6.2f} s", *next - *stage.seconds);
+        line += fmt::format("   longest frame {:6.1f} ms, {} of {} frames over 16.7 ms", stage.longestFrameSeconds * 1000.0,
+                            stage.longFrames, stage.frames);
+        out.push_back(std::move(line));
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // When the start-up reached each of its stages, read off the log as it is written: the shell's own
-// banner and status lines mark the stages. The desktop host prints the timeline when it exits.
+// banner and status lines mark the stages. Each frame's duration, as the host measured it, counts for
+// the stage under way when the frame ended. The desktop host prints the timeline when it exits.
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -18,19 +19,29 @@ public:
     StageTimeline(const StageTimeline&) = delete;
     StageTimeline& operator=(const StageTimeline&) = delete;
 
+    // A frame ended after `seconds` of work (the host's wait for the next frame not included).
+    void FrameEnded(double seconds);
+
     // A heading, then one line per stage: its offset from launch and how long it lasted (until the
-    // next stage reached); "-" for stages this run never reached.
+    // next stage reached), its longest frame and how many frames took longer than kLongFrameSeconds;
+    // "-" for stages this run never reached.
     std::vector<std::string> Lines() const;
+
+    static constexpr double kLongFrameSeconds = 0.0167;  // one frame at 60 frames a second
 
 private:
     struct Stage {
         const char* name;
         const char* marker;  // a log line containing this text marks the stage
         std::optional<double> seconds;
+        int frames = 0;
+        int longFrames = 0;
+        double longestFrameSeconds = 0;
     };
     mutable std::mutex mutex;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::vector<Stage> stages;
+    Stage* current = nullptr;  // the stage reached last
     platform::Subscription sink;
 };
 

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     CLI::App app{"redizad-shell: runs the Redizad shell on an app package and a home folder"};
     app.option_defaults()->always_capture_default();
     HostOptions options;
-    std::string device, screenshot, logFile, exitOn, pluginMessage, pluginMessageAt = "run";
+    std::string device, screenshot, exitScreenshot, logFile, exitOn, pluginMessage, pluginMessageAt = "run";
     app.add_option("--package", options.package, "the app package folder (as written by redizad-pack)")
         ->required()
         ->check(CLI::ExistingDirectory);
@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
     app.add_option("--timeout", options.timeoutSeconds, "give up after S seconds (exit 3); 0: never")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--screenshot", screenshot, "save a PNG of the screen during the downloads (or at the hand-over)");
+    app.add_option("--screenshot-at-exit", exitScreenshot,
+                   "save a PNG of the screen when the --exit-on stage is reached (the game's lobby at userready)");
     app.add_option("--at-frame", options.screenshotFrame, "take the screenshot at this frame instead; -1: as above");
     app.add_option("--log", logFile, "append every log line to this file");
     app.add_option("--plugin-message", pluginMessage,
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     }
     if (!device.empty()) options.device = device;
     if (!screenshot.empty()) options.screenshot = screenshot;
+    if (!exitScreenshot.empty()) options.exitScreenshot = exitScreenshot;
     if (!logFile.empty()) options.logFile = logFile;
     static const std::map<std::string, ExitOn> kStages = {{"", ExitOn::None},
                                                           {"start", ExitOn::None},

@@ -23,6 +23,7 @@ function AppEnterPoint.Run(host, json)
     -- The game itself lives on a scene object of its own, driven by a module component.
     local root = SceneObject.Create("GameRoot")
     Hotfix.director = root:AddComponent(Hotfix.GameDirector)
+    Hotfix.Lobby.Build()
 end
 
 -- Scene events, delivered from the readiness state GameInited on.

@@ -18,6 +18,7 @@ function GameDirector:StartUp()
     coroutine.yield(Wait.Seconds(0.5))
     self.stage = "inited"
     Hotfix.SetHotfixStatus(Hotfix.Status.GameInited)
+    Hotfix.Lobby.OnGameInited()
     coroutine.yield(Wait.Seconds(1))
     self.stage = "logined"
     Hotfix.SetHotfixStatus(Hotfix.Status.Logined)

@@ -70,6 +70,10 @@ public:
     virtual void OnApplicationQuit() {}
     // The immediate-mode GUI pass, after the late step and before the frame is drawn.
     virtual void OnGui() {}
+    // A mesh renderer of this object came into the view of a camera, or left the view of every camera
+    // (Scene3D.h); told after the late step.
+    virtual void OnBecameVisible() {}
+    virtual void OnBecameInvisible() {}
     // Contacts of this object's colliders with others (3D and 2D); `other` is the other collider.
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnTriggerStay(Collider& /*other*/) {}

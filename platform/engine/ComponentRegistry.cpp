@@ -192,8 +192,11 @@ SceneObject* Build(Engine& engine, const Json& node, SceneObject* parent, std::v
     if (node.contains("active") && node["active"].is_boolean()) object->SetActive(node["active"].get<bool>());
     if (node.contains("position")) detail::ReadField(node["position"], object->localPosition);
     if (node.contains("scale")) detail::ReadField(node["scale"], object->localScale);
+    // "rotation": degrees about z (a UI element), or [x, y, z] Euler degrees (an object of the 3D scene).
     if (float degrees = 0; node.contains("rotation") && detail::ReadField(node["rotation"], degrees)) {
         object->localRotation = Quat::AroundZ(degrees);
+    } else if (Vec3 euler; node.contains("rotation") && detail::ReadField(node["rotation"], euler)) {
+        object->localRotation = Quat::Euler(euler.x, euler.y, euler.z);
     }
     if (node.contains("components") && node["components"].is_array()) {
         for (const auto& entry : node["components"]) {

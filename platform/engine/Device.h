@@ -46,7 +46,6 @@ struct ScreenState {
     Rect safeArea{0, 0, 1080, 1920};
     int sleepTimeout = -2;  // -2 system setting, -1 never sleep
     int targetFrameRate = -1;
-    int qualityLevel = 0;
 };
 
 inline constexpr int kSleepTimeoutNeverSleep = -1;

@@ -7,6 +7,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PreferenceStore.h"
+#include "platform/engine/Scene3D.h"
 #include "platform/threads/ThreadPool.h"
 
 namespace platform {
@@ -153,6 +154,8 @@ void Engine::Step(float frameSeconds) {
     ForEachLiveComponent("OnLateFrame", [](Component& c) {
         if (c.started) c.OnLateFrame();
     });
+    UpdateSceneVisibility(deltaTime);
+    gui.Begin(input, screen.height);
     ForEachLiveComponent("OnGui", [](Component& c) {
         if (c.started) c.OnGui();
     });

@@ -17,6 +17,8 @@
 #include "platform/engine/Collider.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/FrameTask.h"
+#include "platform/engine/GraphicsQuality.h"
+#include "platform/engine/Gui.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/http/HttpClient.h"
@@ -104,6 +106,9 @@ public:
     Input& GetInput() { return input; }
     ScreenState& Screen() { return screen; }
     Camera& MainCamera() { return mainCamera; }
+    GraphicsQuality& Quality() { return quality; }
+    // The immediate-mode GUI commands of the last GUI pass (drawn by the renderer).
+    GuiPass& Gui() { return gui; }
     const DeviceProfile& Device() const { return options.device; }
     NetworkReachability Reachability() const { return reachability; }
     void SetReachability(NetworkReachability value) { reachability = value; }
@@ -193,6 +198,8 @@ private:
     Input input;
     ScreenState screen;
     Camera mainCamera;
+    GraphicsQuality quality;
+    GuiPass gui;
     NetworkReachability reachability = NetworkReachability::ReachableViaLocalArea;
 
     double time = 0;

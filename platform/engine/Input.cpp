@@ -10,6 +10,13 @@ void Input::InjectKeyDown(Key key) {
     pending.push_back(p);
 }
 
+void Input::InjectKeyUp(Key key) {
+    Pending p{Pending::Kind::Key};
+    p.key = key;
+    p.up = true;
+    pending.push_back(p);
+}
+
 void Input::InjectMouseMove(Vec2 position) {
     Pending p{Pending::Kind::Move};
     p.position = position;
@@ -35,18 +42,34 @@ void Input::InjectTouch(Touch touch) {
     pending.push_back(p);
 }
 
-bool Input::GetKeyDown(Key key) const { return std::find(keysDown.begin(), keysDown.end(), key) != keysDown.end(); }
+namespace {
+bool Holds(const std::vector<Key>& keys, Key key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+}  // namespace
+
+bool Input::GetKeyDown(Key key) const { return Holds(keysDown, key); }
+bool Input::GetKeyUp(Key key) const { return Holds(keysUp, key); }
+bool Input::GetKey(Key key) const { return Holds(keysHeld, key); }
 
 void Input::BeginFrame() {
     keysDown.clear();
+    keysUp.clear();
     wheel = 0;
+    const Vec2 lastPosition = mousePosition;
     for (int i = 0; i < 3; ++i) pressed[i] = released[i] = false;
     // Touches that ended last frame are gone; the others become stationary unless moved again.
     std::erase_if(touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (auto& t : touches) t.phase = TouchPhase::Stationary;
     for (const auto& p : pending) {
         switch (p.kind) {
-            case Pending::Kind::Key: keysDown.push_back(p.key); break;
+            case Pending::Kind::Key:
+                if (!p.up) {
+                    keysDown.push_back(p.key);
+                    if (!Holds(keysHeld, p.key)) keysHeld.push_back(p.key);
+                } else if (Holds(keysHeld, p.key)) {
+                    keysUp.push_back(p.key);
+                    std::erase(keysHeld, p.key);
+                }
+                break;
             case Pending::Kind::Move: mousePosition = p.position; break;
             case Pending::Kind::Button:
                 if (p.button < 0 || p.button >= 3) break;
@@ -65,6 +88,7 @@ void Input::BeginFrame() {
         }
     }
     pending.clear();
+    mouseDelta = mousePosition - lastPosition;
 }
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-enum class Key { Back, Enter, Space };
+enum class Key { Back, Enter, Space, UpArrow, DownArrow, RightArrow, LeftArrow };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
@@ -21,7 +21,9 @@ struct Touch {
 class Input final {
 public:
     // Injection (window, tests): applied at the start of the next frame.
+    // A key goes down (pressed this frame, then held) or up (released this frame).
     void InjectKeyDown(Key key);
+    void InjectKeyUp(Key key);
     void InjectMouseMove(Vec2 position);
     void InjectMouseButton(int button, bool down);
     void InjectWheel(float delta);
@@ -29,7 +31,12 @@ public:
 
     // Queries for the current frame.
     bool GetKeyDown(Key key) const;
+    bool GetKeyUp(Key key) const;
+    // Held down (from its press until its release).
+    bool GetKey(Key key) const;
     Vec2 MousePosition() const { return mousePosition; }
+    // How far the mouse moved since the last frame, in pixels.
+    Vec2 MouseDelta() const { return mouseDelta; }
     bool GetMouseButton(int button) const { return button >= 0 && button < 3 && buttons[button]; }
     bool GetMouseButtonDown(int button) const { return button >= 0 && button < 3 && pressed[button]; }
     bool GetMouseButtonUp(int button) const { return button >= 0 && button < 3 && released[button]; }
@@ -46,6 +53,7 @@ private:
         explicit Pending(Kind k) : kind(k) {}
         Kind kind;
         Key key = Key::Back;
+        bool up = false;
         Vec2 position;
         int button = 0;
         bool down = false;
@@ -54,7 +62,10 @@ private:
     };
     std::vector<Pending> pending;
     std::vector<Key> keysDown;
+    std::vector<Key> keysUp;
+    std::vector<Key> keysHeld;
     Vec2 mousePosition;
+    Vec2 mouseDelta;
     bool buttons[3] = {false, false, false};
     bool pressed[3] = {false, false, false};
     bool released[3] = {false, false, false};

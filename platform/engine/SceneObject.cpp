@@ -55,12 +55,40 @@ void SceneObject::PropagateActive(bool wasActive) {
     }
 }
 
-Vec3 SceneObject::WorldPosition() const {
-    Vec3 p = localPosition;
-    for (const SceneObject* o = parent; o; o = o->parent) {
-        p = Vec3{p.x * o->localScale.x, p.y * o->localScale.y, p.z * o->localScale.z} + o->localPosition;
-    }
+namespace {
+Vec3 Scaled(Vec3 v, Vec3 s) { return {v.x * s.x, v.y * s.y, v.z * s.z}; }
+float Divided(float v, float s) { return s != 0 ? v / s : 0; }
+}  // namespace
+
+Vec3 SceneObject::WorldPosition() const { return parent ? parent->TransformPoint(localPosition) : localPosition; }
+
+Quat SceneObject::WorldRotation() const {
+    Quat q = localRotation;
+    for (const SceneObject* o = parent; o; o = o->parent) q = o->localRotation * q;
+    return q;
+}
+
+Vec3 SceneObject::TransformPoint(Vec3 local) const {
+    Vec3 p = local;
+    for (const SceneObject* o = this; o; o = o->parent) p = o->localRotation * Scaled(p, o->localScale) + o->localPosition;
     return p;
+}
+
+Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
+    const Vec3 p = localRotation.Inverse() * ((parent ? parent->InverseTransformPoint(world) : world) - localPosition);
+    return {Divided(p.x, localScale.x), Divided(p.y, localScale.y), Divided(p.z, localScale.z)};
+}
+
+void SceneObject::SetWorldPosition(Vec3 world) { localPosition = parent ? parent->InverseTransformPoint(world) : world; }
+
+void SceneObject::SetWorldRotation(Quat world) {
+    localRotation = (parent ? parent->WorldRotation().Inverse() * world : world).Normalized();
+}
+
+void SceneObject::RotateAround(Vec3 point, Vec3 axis, float degrees) {
+    const Quat turn = Quat::AngleAxis(degrees, axis);
+    SetWorldPosition(point + turn * (WorldPosition() - point));
+    SetWorldRotation(turn * WorldRotation());
 }
 
 void SceneObject::SetParent(SceneObject* newParent) {

@@ -24,11 +24,25 @@ public:
     bool ActiveInHierarchy() const;
     void SetActive(bool value);
 
-    // Transform (local to the parent).
+    // Transform (local to the parent): scaled first, then turned, then moved.
     Vec3 localPosition;
     Vec3 localScale{1, 1, 1};
     Quat localRotation;
     Vec3 WorldPosition() const;
+    Quat WorldRotation() const;
+    // Sets the local values that put this object at the given world position or rotation.
+    void SetWorldPosition(Vec3 world);
+    void SetWorldRotation(Quat world);
+    // A point of this object's space in world space, and back. NOTE: the way back divides by the
+    // scale; a zero scale component maps that axis to 0.
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    // The object's own axes in world space (unit length).
+    Vec3 Forward() const { return WorldRotation() * Vec3::Forward(); }
+    Vec3 Right() const { return WorldRotation() * Vec3::Right(); }
+    Vec3 Up() const { return WorldRotation() * Vec3::Up(); }
+    // Turns the object about the world axis through `point` by `degrees`: position and rotation both.
+    void RotateAround(Vec3 point, Vec3 axis, float degrees);
 
     SceneObject* Parent() const { return parent; }
     // Moves this object under `newParent` (nullptr: a root of the scene), as its last child.

@@ -6,15 +6,19 @@
 #include <openssl/x509.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/core/UniqueFd.h"
+#include "platform/crypto/Sha1.h"
 #include "platform/files/ExclusiveFile.h"
 
 namespace platform {
@@ -24,8 +28,11 @@ namespace {
 constexpr std::size_t kMaxErrorBodyBytes = 1 << 20;
 // Receive buffer per transfer: large bodies arrive in few, large writes.
 constexpr long kReceiveBufferBytes = 512 * 1024;
-// The share of a frame a poll may spend draining ready transfers.
-constexpr std::chrono::milliseconds kDrainBudget{6};
+// Success fragments waiting for a fragment handler on the polling thread, at most; past it the
+// transfer pauses until they are taken.
+constexpr std::size_t kMaxQueuedFragmentBytes = 4 * 1024 * 1024;
+// The transfer thread wakes at least this often when nothing happens (curl's own timers come sooner).
+constexpr int kIdleWaitMilliseconds = 1000;
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -85,22 +92,45 @@ struct MultiDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 
+struct TransferShared;
+
 // One request in flight: the curl handle and what its callbacks need. It owns its handle, header list
 // and file, so a transfer dropped at any point (never started, never polled) releases them.
+// Send builds it on the polling thread and hands it to the transfer thread, which alone touches the
+// handle and `staged` until it hands the transfer back as ended; then the polling thread copies
+// `staged` into the caller's request. The fields under "shared" are guarded by the client's mutex.
 struct HttpTransfer {
-    std::shared_ptr<WebRequest> request;
+    std::uint64_t id = 0;
+    std::shared_ptr<WebRequest> request;  // the transfer thread reads only its url and abort flag
     WebRequestOptions options;
     std::unique_ptr<CURL, EasyDeleter> easy;
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool isHttp = false;
-    bool refused = false;  // our side stopped the body (handler or file)
-    std::string refusal;
-    UniqueFd file;
-    std::uint64_t bodyBytes = 0;  // of the current answer, success or error, for maxBodyBytes
     std::string startError;  // set when the request could not even be configured
     const HttpClientSettings* settings = nullptr;
+    TransferShared* shared = nullptr;
 
+    // Transfer thread only, until ended.
+    WebRequest staged;     // the outcome as it builds up; its destructor removes an unclaimed file
+    bool refused = false;  // our side stopped the body (limit or file)
+    std::string refusal;
+    UniqueFd file;
+    Sha1Stream digest;
+    std::uint64_t bodyBytes = 0;  // of the current answer, success or error, for maxBodyBytes
+    std::vector<std::string> reports;  // handler failures, reported by the polling thread
+
+    // Shared: success fragments waiting for the polling thread's handler.
+    std::vector<std::string> fragments;
+    std::size_t queuedBytes = 0;
+    bool paused = false;  // the transfer thread paused the transfer until the queue is taken
+
+    // Polling thread only.
+    bool endedEarly = false;  // aborted or refused there; the request already has its outcome
+
+    explicit HttpTransfer(const std::string& url) : staged(url) {}
+
+    // Reported on the polling thread (the transfer thread queues into `reports`).
     void Report(std::string_view what) const {
         if (settings->onException) settings->onException(what);
         else std::cerr << what << '\n';
@@ -115,7 +145,7 @@ struct HttpTransfer {
         headers.reset();
     }
 
-    // curl's callbacks; members so they may fill in the request.
+    // curl's callbacks; members so they may fill in the staged outcome.
     static bool WriteToTemporaryFile(HttpTransfer& t, const char* data, std::size_t size);
     static std::size_t OnBody(char* data, std::size_t, std::size_t size, void* user);
     static std::size_t OnHeader(char* data, std::size_t, std::size_t size, void* user);
@@ -124,9 +154,23 @@ struct HttpTransfer {
     bool WithinBodyLimit(std::uint64_t more);
 };
 
+// What the polling thread and the transfer thread share, under `mutex`.
+struct TransferShared {
+    std::mutex mutex;
+    std::condition_variable delivered;  // something ended, a fragment arrived or a failure was reported
+    bool stopping = false;
+    std::vector<std::unique_ptr<HttpTransfer>> incoming;  // sent, not yet added to the multi handle
+    std::vector<std::uint64_t> cancelled;                 // ids the polling thread ended early
+    std::vector<std::unique_ptr<HttpTransfer>> ended;     // handed back, released
+    std::vector<std::string> reports;                     // multi-level failures
+    bool fragmentsWaiting = false;
+    bool HasDelivery() const { return !ended.empty() || fragmentsWaiting || !reports.empty(); }
+};
+
 }  // namespace detail
 
 using detail::HttpTransfer;
+using detail::TransferShared;
 
 namespace {
 bool IsSuccessStatus(long code) { return code >= 200 && code < 300; }
@@ -141,7 +185,7 @@ bool HttpTransfer::AddHeader(const std::string& line) {
 }
 
 bool HttpTransfer::WriteToTemporaryFile(HttpTransfer& t, const char* data, std::size_t size) {
-    WebRequest& r = *t.request;
+    WebRequest& r = t.staged;
     if (!t.file) {
         // A fresh, unguessable name created exclusively in the target's folder (so the later rename
         // is atomic and a planted link is never written through).
@@ -153,6 +197,7 @@ bool HttpTransfer::WriteToTemporaryFile(HttpTransfer& t, const char* data, std::
         t.file = UniqueFd(created->fd);
         r.temporaryFile = created->path;
     }
+    t.digest.Update(std::as_bytes(std::span(data, size)));
     while (size > 0) {
         ssize_t n = ::write(t.file.Get(), data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -186,33 +231,27 @@ bool HttpTransfer::WithinBodyLimit(std::uint64_t more) {
 
 std::size_t HttpTransfer::OnBody(char* data, std::size_t, std::size_t size, void* user) {
     auto& t = *static_cast<HttpTransfer*>(user);
-    WebRequest& r = *t.request;
-    if (r.abortRequested) return 0;
-    if (!t.WithinBodyLimit(size)) return 0;
+    WebRequest& r = t.staged;
+    if (t.request->abortRequested.load(std::memory_order_relaxed)) return 0;
     long code = 0;
     curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &code);
-    if (t.isHttp && !IsSuccessStatus(code)) {
+    const bool success = !t.isHttp || IsSuccessStatus(code);
+    // A full queue holds the transfer (curl keeps this fragment and offers it again once resumed), so a
+    // slow polling thread costs a pause, never unbounded memory.
+    if (success && t.options.onFragment) {
+        std::lock_guard lock(t.shared->mutex);
+        if (t.queuedBytes > 0 && t.queuedBytes + size > kMaxQueuedFragmentBytes) {
+            t.paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+    }
+    if (!t.WithinBodyLimit(size)) return 0;
+    if (!success) {
         if (r.body.size() < kMaxErrorBodyBytes) r.body.append(data, std::min(size, kMaxErrorBodyBytes - r.body.size()));
         return size;
     }
     r.receivedBytes += size;
     bool streamed = false;
-    if (t.options.onFragment) {
-        streamed = true;
-        bool accepted = false;
-        try {
-            accepted = t.options.onFragment(std::as_bytes(std::span(data, size)));
-        } catch (const std::exception& e) {
-            t.Report(std::string("http: fragment handler threw for ") + r.url + ": " + e.what());
-        } catch (...) {
-            t.Report("http: fragment handler threw for " + r.url);
-        }
-        if (!accepted) {
-            if (t.refusal.empty()) t.refusal = "http: fragment handler stopped the transfer";
-            t.refused = true;
-            return 0;
-        }
-    }
     if (!t.options.downloadPath.empty()) {
         streamed = true;
         if (!WriteToTemporaryFile(t, data, size)) {
@@ -220,13 +259,21 @@ std::size_t HttpTransfer::OnBody(char* data, std::size_t, std::size_t size, void
             return 0;
         }
     }
+    if (t.options.onFragment) {
+        streamed = true;
+        std::lock_guard lock(t.shared->mutex);
+        t.fragments.emplace_back(data, size);
+        t.queuedBytes += size;
+        t.shared->fragmentsWaiting = true;
+        t.shared->delivered.notify_all();
+    }
     if (!streamed) r.body.append(data, size);
     return size;
 }
 
 std::size_t HttpTransfer::OnHeader(char* data, std::size_t, std::size_t size, void* user) {
     auto& t = *static_cast<HttpTransfer*>(user);
-    WebRequest& r = *t.request;
+    WebRequest& r = t.staged;
     std::string_view line(data, size);
     if (line.rfind("HTTP/", 0) == 0) {
         // A new answer begins (after a redirect or an interim 100): only the last one counts.
@@ -260,7 +307,7 @@ int HttpTransfer::VerifyCertificate(int preverified, X509_STORE_CTX* store) {
     try {
         accepted = t->options.onCertificate(std::as_bytes(std::span(der, static_cast<std::size_t>(length))));
     } catch (...) {
-        t->Report("http: certificate check threw for " + t->request->url);
+        t->reports.push_back("http: certificate check threw for " + t->request->Url());
     }
     OPENSSL_free(der);
     if (!accepted) t->refusal = "http: the certificate check refused the server's certificate";
@@ -287,36 +334,179 @@ WebRequestResult StateOf(CURLcode code) {
 
 }  // namespace
 
+// The transfer thread owns the multi handle and every transfer added to it: it adds what Send queued,
+// drives curl (woken by curl_multi_wakeup, or by curl's own timers), writes and hashes download files,
+// and hands ended transfers back. The polling thread only configures requests and collects outcomes.
 struct HttpClient::Impl {
     // Declared first, so it goes last: the transfers leave it before it is cleaned up.
     std::unique_ptr<CURLM, detail::MultiDeleter> multi;
-    std::map<CURL*, std::unique_ptr<HttpTransfer>> transfers;
+    TransferShared shared;
+    std::thread thread;
+    // Transfer thread only.
+    std::map<std::uint64_t, std::unique_ptr<HttpTransfer>> running;
+    // Polling thread only.
+    std::uint64_t nextId = 1;
+    std::map<std::uint64_t, HttpTransfer*> active;         // sent, outcome not yet delivered
     std::vector<std::unique_ptr<HttpTransfer>> unstarted;  // could not be configured; end on the next Poll
+
+    void Run();
+    void Finish(std::unique_ptr<HttpTransfer> t, CURLcode code);
+    void HandBack(std::unique_ptr<HttpTransfer> t);
+    void Wake() { curl_multi_wakeup(multi.get()); }
 };
+
+void HttpClient::Impl::HandBack(std::unique_ptr<HttpTransfer> t) {
+    t->Release();
+    std::lock_guard lock(shared.mutex);
+    shared.ended.push_back(std::move(t));
+    shared.delivered.notify_all();
+}
+
+// Settles a transfer curl has finished: its state, and its file (kept only on success).
+void HttpClient::Impl::Finish(std::unique_ptr<HttpTransfer> owned, CURLcode code) {
+    HttpTransfer& t = *owned;
+    WebRequest& r = t.staged;
+    long status = 0;
+    curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    r.statusCode = status;
+    auto end = [&](WebRequestResult state, std::string message) {
+        r.state = state;
+        r.errorMessage = std::move(message);
+    };
+    if (code == CURLE_OK) {
+        if (!t.isHttp) {
+            r.statusCode = 200;
+            end(WebRequestResult::Success, {});
+        } else if (status >= 400) {
+            end(WebRequestResult::ProtocolError,
+                "HTTP/" + std::to_string(status) + (r.statusMessage.empty() ? "" : " " + r.statusMessage));
+        } else {
+            end(WebRequestResult::Success, {});
+        }
+    } else if (t.request->abortRequested.load(std::memory_order_relaxed)) {
+        end(WebRequestResult::Aborted, "http: aborted");
+    } else if (t.refused || !t.refusal.empty()) {
+        // A refused certificate surfaces from curl as a TLS failure: say why.
+        bool tls = code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR;
+        end(tls ? WebRequestResult::ConnectionError : WebRequestResult::DataProcessingError, t.refusal);
+    } else {
+        std::string message = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
+        end(StateOf(code), std::move(message));
+    }
+    if (r.state == WebRequestResult::Success && !t.options.downloadPath.empty()) {
+        // An empty success body still yields a (empty) file to commit.
+        if (r.temporaryFile.empty() && !HttpTransfer::WriteToTemporaryFile(t, "", 0)) {
+            end(WebRequestResult::DataProcessingError, t.refusal);
+        } else {
+            r.downloadSha1 = ToHex(t.digest.Finish());
+        }
+    }
+    t.file.Reset();
+    if (r.state != WebRequestResult::Success && !r.temporaryFile.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(r.temporaryFile, ignored);
+        r.temporaryFile.clear();
+    }
+    HandBack(std::move(owned));
+}
+
+void HttpClient::Impl::Run() {
+    for (;;) {
+        std::vector<std::unique_ptr<HttpTransfer>> added;
+        std::vector<std::uint64_t> cancelled;
+        std::vector<CURL*> resumed;
+        {
+            std::lock_guard lock(shared.mutex);
+            if (shared.stopping) return;
+            added.swap(shared.incoming);
+            cancelled.swap(shared.cancelled);
+            for (auto& [id, t] : running) {
+                if (t->paused && t->queuedBytes == 0) {
+                    t->paused = false;
+                    resumed.push_back(t->easy.get());
+                }
+            }
+        }
+        for (auto& t : added) {
+            if (curl_multi_add_handle(multi.get(), t->easy.get()) != CURLM_OK) {
+                t->staged.state = WebRequestResult::ConnectionError;
+                t->staged.errorMessage = "http: cannot start the request for " + t->request->Url();
+                HandBack(std::move(t));
+                continue;
+            }
+            const std::uint64_t id = t->id;
+            running.emplace(id, std::move(t));
+        }
+        for (std::uint64_t id : cancelled) {
+            auto it = running.find(id);
+            if (it == running.end()) continue;  // it ended meanwhile and is already handed back
+            auto t = std::move(it->second);
+            running.erase(it);
+            curl_multi_remove_handle(multi.get(), t->easy.get());
+            HandBack(std::move(t));  // the polling thread has settled it; its file goes with it
+        }
+        // NOTE: resuming may run the write callback at once, which takes the mutex: not held here.
+        for (CURL* easy : resumed) curl_easy_pause(easy, CURLPAUSE_CONT);
+
+        int runningCount = 0;
+        CURLMcode performed = curl_multi_perform(multi.get(), &runningCount);
+        if (performed != CURLM_OK) {
+            std::lock_guard lock(shared.mutex);
+            shared.reports.push_back(std::string("http: ") + curl_multi_strerror(performed));
+            shared.delivered.notify_all();
+        }
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* easy = msg->easy_handle;
+            const CURLcode code = msg->data.result;
+            HttpTransfer* t = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
+            auto it = t ? running.find(t->id) : running.end();
+            if (it == running.end()) continue;
+            auto owned = std::move(it->second);
+            running.erase(it);
+            curl_multi_remove_handle(multi.get(), easy);
+            Finish(std::move(owned), code);
+        }
+        int ready = 0;
+        CURLMcode polled = curl_multi_poll(multi.get(), nullptr, 0, kIdleWaitMilliseconds, &ready);
+        if (polled != CURLM_OK) {
+            std::lock_guard lock(shared.mutex);
+            shared.reports.push_back(std::string("http: ") + curl_multi_strerror(polled));
+            shared.delivered.notify_all();
+        }
+    }
+}
 
 HttpClient::HttpClient(HttpClientSettings settings) : settings(std::move(settings)), impl(std::make_unique<Impl>()) {
     InitCurlOnce();
     impl->multi.reset(curl_multi_init());
     if (!impl->multi) std::abort();  // out of memory at start-up
     curl_multi_setopt(impl->multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, this->settings.maxConnectionsPerHost);
+    impl->thread = std::thread([impl = impl.get()] { impl->Run(); });
 }
 
 HttpClient::~HttpClient() {
-    for (auto& [easy, t] : impl->transfers) {
-        curl_multi_remove_handle(impl->multi.get(), easy);
-        t->Release();
-        WebRequest& r = *t->request;
-        r.state = WebRequestResult::Aborted;
-        r.errorMessage = "http: client shut down";
-        std::error_code ignored;
-        if (!r.temporaryFile.empty()) std::filesystem::remove(r.temporaryFile, ignored);
-        r.temporaryFile.clear();
+    {
+        std::lock_guard lock(impl->shared.mutex);
+        impl->shared.stopping = true;
+    }
+    impl->Wake();
+    impl->thread.join();
+    // The transfer thread is gone: everything is ours now. Staged temporary files go with their transfers.
+    for (auto& [id, t] : impl->running) curl_multi_remove_handle(impl->multi.get(), t->easy.get());
+    for (auto& [id, t] : impl->active) {
+        t->request->state = WebRequestResult::Aborted;
+        t->request->errorMessage = "http: client shut down";
     }
     for (auto& t : impl->unstarted) {
         t->request->state = WebRequestResult::Aborted;
         t->request->errorMessage = "http: client shut down";
     }
-    impl->transfers.clear();
+    impl->running.clear();
+    impl->shared.incoming.clear();
+    impl->shared.ended.clear();
 }
 
 std::shared_ptr<WebRequest> HttpClient::Get(std::string url, double timeoutSeconds) {
@@ -344,7 +534,9 @@ std::shared_ptr<WebRequest> HttpClient::PostForm(std::string url, std::vector<st
 }
 
 std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
-    auto t = std::make_unique<HttpTransfer>();
+    auto t = std::make_unique<HttpTransfer>(options.url);
+    t->id = impl->nextId++;
+    t->shared = &impl->shared;
     t->settings = &settings;
     t->request = std::make_shared<WebRequest>(options.url);
     t->request->downloadPath = options.downloadPath;
@@ -436,29 +628,62 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
     if (o.localFile && !IsFileUrl(o.url)) t->startError = "http: a local read needs a file:// address: " + o.url;
     if (!t->isHttp && IsFolderUrl(o.url)) t->startError = "http: " + o.url + " is a folder, not a file";
     if (!fine && t->startError.empty()) t->startError = "http: cannot set up the request for " + o.url;
-    if (t->startError.empty() && curl_multi_add_handle(impl->multi.get(), easy) != CURLM_OK)
-        t->startError = "http: cannot start the request for " + o.url;
     if (!t->startError.empty()) {
         impl->unstarted.push_back(std::move(t));
         return request;
     }
-    impl->transfers.emplace(easy, std::move(t));
+    impl->active.emplace(t->id, t.get());
+    {
+        std::lock_guard lock(impl->shared.mutex);
+        impl->shared.incoming.push_back(std::move(t));
+    }
+    impl->Wake();
     return request;
 }
 
-std::size_t HttpClient::ActiveCount() const { return impl->transfers.size() + impl->unstarted.size(); }
+std::size_t HttpClient::ActiveCount() const { return impl->active.size() + impl->unstarted.size(); }
 
 void HttpClient::Poll(std::chrono::milliseconds maxWait) {
+    TransferShared& shared = impl->shared;
     std::vector<std::unique_ptr<HttpTransfer>> ended;
-    auto end = [&](CURL* easy, WebRequestResult state, std::string message) {
-        auto it = impl->transfers.find(easy);
-        if (it == impl->transfers.end()) return;
-        auto t = std::move(it->second);
-        impl->transfers.erase(it);
-        curl_multi_remove_handle(impl->multi.get(), easy);
-        t->request->state = state;
-        t->request->errorMessage = std::move(message);
-        ended.push_back(std::move(t));
+    std::vector<std::pair<HttpTransfer*, std::vector<std::string>>> fragments;
+    std::vector<std::string> reports;
+    bool resume = false;
+    {
+        std::unique_lock lock(shared.mutex);
+        if (maxWait.count() > 0 && !impl->active.empty() && !shared.HasDelivery())
+            shared.delivered.wait_for(lock, maxWait, [&] { return shared.HasDelivery(); });
+        ended.swap(shared.ended);
+        reports.swap(shared.reports);
+        if (shared.fragmentsWaiting) {
+            shared.fragmentsWaiting = false;
+            for (auto& [id, t] : impl->active) {
+                if (t->fragments.empty()) continue;
+                resume = resume || t->paused;
+                t->queuedBytes = 0;
+                fragments.emplace_back(t, std::move(t->fragments));
+                t->fragments.clear();
+            }
+        }
+    }
+    if (resume) impl->Wake();
+    for (const auto& what : reports) {
+        if (settings.onException) settings.onException(what); else std::cerr << what << '\n';
+    }
+
+    // Outcomes settled here, before the transfer thread has let go of the transfer: it is told to drop
+    // it and hands it back later, to be discarded.
+    std::vector<HttpTransfer*> settled;
+    auto endEarly = [&](HttpTransfer& t, WebRequestResult state, std::string message) {
+        t.endedEarly = true;
+        t.request->state = state;
+        t.request->errorMessage = std::move(message);
+        impl->active.erase(t.id);
+        settled.push_back(&t);
+    };
+    std::vector<std::uint64_t> cancelled;
+    auto isEnded = [&](const HttpTransfer* t) {
+        return std::any_of(ended.begin(), ended.end(), [t](const auto& e) { return e.get() == t; });
     };
 
     for (auto& t : impl->unstarted) {
@@ -468,95 +693,73 @@ void HttpClient::Poll(std::chrono::milliseconds maxWait) {
     }
     impl->unstarted.clear();
 
-    std::vector<CURL*> aborted;
-    for (auto& [easy, t] : impl->transfers)
-        if (t->request->abortRequested) aborted.push_back(easy);
-    for (CURL* easy : aborted) end(easy, WebRequestResult::Aborted, "http: aborted");
+    std::vector<HttpTransfer*> aborted;
+    for (auto& [id, t] : impl->active)
+        if (t->request->abortRequested.load(std::memory_order_relaxed)) aborted.push_back(t);
+    for (HttpTransfer* t : aborted) {
+        endEarly(*t, WebRequestResult::Aborted, "http: aborted");
+        if (!isEnded(t)) cancelled.push_back(t->id);
+    }
 
-    if (!impl->transfers.empty()) {
-        if (maxWait.count() > 0) {
-            CURLMcode waited = curl_multi_poll(impl->multi.get(), nullptr, 0, static_cast<int>(maxWait.count()), nullptr);
-            if (waited != CURLM_OK && settings.onException) settings.onException(curl_multi_strerror(waited));
-        }
-        // Drains the transfers until their sockets would block (or the frame's share is spent), so a
-        // download moves at the network's pace rather than one receive buffer per frame.
-        const auto drainUntil = std::chrono::steady_clock::now() + kDrainBudget;
-        for (;;) {
-            int running = 0;
-            CURLMcode performed = curl_multi_perform(impl->multi.get(), &running);
-            if (performed != CURLM_OK) {
-                std::string what = std::string("http: ") + curl_multi_strerror(performed);
-                if (settings.onException) settings.onException(what); else std::cerr << what << '\n';
-                break;
+    for (auto& [t, pieces] : fragments) {
+        for (const std::string& piece : pieces) {
+            if (t->endedEarly) break;
+            bool accepted = false;
+            try {
+                accepted = t->options.onFragment(std::as_bytes(std::span(piece.data(), piece.size())));
+            } catch (const std::exception& e) {
+                t->Report(std::string("http: fragment handler threw for ") + t->request->Url() + ": " + e.what());
+            } catch (...) {
+                t->Report("http: fragment handler threw for " + t->request->Url());
             }
-            int ready = 0;
-            if (running == 0 || std::chrono::steady_clock::now() >= drainUntil ||
-                curl_multi_poll(impl->multi.get(), nullptr, 0, 0, &ready) != CURLM_OK || ready == 0) {
-                break;
-            }
-        }
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(impl->multi.get(), &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            CURL* easy = msg->easy_handle;
-            CURLcode code = msg->data.result;
-            auto it = impl->transfers.find(easy);
-            if (it == impl->transfers.end()) continue;
-            HttpTransfer& t = *it->second;
-            WebRequest& r = *t.request;
-            long status = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            r.statusCode = status;
-            if (code == CURLE_OK) {
-                if (!t.isHttp) {
-                    r.statusCode = 200;
-                    end(easy, WebRequestResult::Success, {});
-                } else if (status >= 400) {
-                    end(easy, WebRequestResult::ProtocolError,
-                        "HTTP/" + std::to_string(status) + (r.statusMessage.empty() ? "" : " " + r.statusMessage));
-                } else {
-                    end(easy, WebRequestResult::Success, {});
-                }
-            } else if (r.abortRequested) {
-                end(easy, WebRequestResult::Aborted, "http: aborted");
-            } else if (t.refused || !t.refusal.empty()) {
-                // A refused certificate surfaces from curl as a TLS failure: say why.
-                bool tls = code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR;
-                end(easy, tls ? WebRequestResult::ConnectionError : WebRequestResult::DataProcessingError, t.refusal);
-            } else {
-                std::string message = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
-                end(easy, StateOf(code), std::move(message));
+            if (!accepted) {
+                endEarly(*t, WebRequestResult::DataProcessingError, "http: fragment handler stopped the transfer");
+                if (!isEnded(t)) cancelled.push_back(t->id);
             }
         }
     }
+    if (!cancelled.empty()) {
+        {
+            std::lock_guard lock(shared.mutex);
+            shared.cancelled.insert(shared.cancelled.end(), cancelled.begin(), cancelled.end());
+        }
+        impl->Wake();
+    }
 
+    // What the transfer thread settled becomes the caller's outcome; what was settled here is dropped.
+    std::vector<std::unique_ptr<HttpTransfer>> completed;
     for (auto& t : ended) {
+        if (t->endedEarly) continue;
         WebRequest& r = *t->request;
-        if (r.state == WebRequestResult::Success && !t->options.downloadPath.empty() && r.temporaryFile.empty()) {
-            // An empty success body still yields a (empty) file to commit.
-            if (!HttpTransfer::WriteToTemporaryFile(*t, "", 0)) {
-                r.state = WebRequestResult::DataProcessingError;
-                r.errorMessage = t->refusal;
-            }
+        if (t->startError.empty()) {
+            WebRequest& s = t->staged;
+            r.state = s.state;
+            r.statusCode = s.statusCode;
+            r.statusMessage = std::move(s.statusMessage);
+            r.errorMessage = std::move(s.errorMessage);
+            r.body = std::move(s.body);
+            r.responseHeaders = std::move(s.responseHeaders);
+            r.receivedBytes = s.receivedBytes;
+            r.temporaryFile = std::exchange(s.temporaryFile, {});
+            r.downloadSha1 = std::move(s.downloadSha1);
         }
-        t->Release();
-        if (r.state != WebRequestResult::Success && !r.temporaryFile.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(r.temporaryFile, ignored);
-            r.temporaryFile.clear();
-        }
+        for (const auto& what : t->reports) t->Report(what);
+        impl->active.erase(t->id);
+        completed.push_back(std::move(t));
     }
     // Handlers last: they may send new requests or drop their handles.
-    for (auto& t : ended) {
-        if (!t->options.onCompleted) continue;
+    auto complete = [&](HttpTransfer& t) {
+        if (!t.options.onCompleted) return;
         try {
-            t->options.onCompleted(*t->request);
+            t.options.onCompleted(*t.request);
         } catch (const std::exception& e) {
-            t->Report(std::string("http: completion handler threw for ") + t->request->url + ": " + e.what());
+            t.Report(std::string("http: completion handler threw for ") + t.request->Url() + ": " + e.what());
         } catch (...) {
-            t->Report("http: completion handler threw for " + t->request->url);
+            t.Report("http: completion handler threw for " + t.request->Url());
         }
-    }
+    };
+    for (HttpTransfer* t : settled) complete(*t);
+    for (auto& t : completed) complete(*t);
 }
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 #pragma once
-// The HTTP client: many requests at once over pooled connections, driven by Poll() from the frame loop.
-// Transfers advance and every handler (fragments, certificate checks, completions) runs inside Poll, on
-// the polling thread. Settings are fixed at construction. Failures end requests with a state; nothing
-// is thrown out of the client. Not thread-safe: one thread sends and polls.
+// The HTTP client: many requests at once over pooled connections. Transfers advance on the client's own
+// transfer thread, at the network's pace whatever the frame rate (download files are written and hashed
+// there too); Poll() on the polling thread only collects what arrived and runs the fragment and
+// completion handlers. Settings are fixed at construction. Failures end requests with a state; nothing
+// is thrown out of the client. One thread sends and polls; the certificate check alone runs elsewhere.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -37,8 +38,8 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Starts the request; it makes progress only in Poll. A request that cannot even start (bad URL,
-    // unsupported scheme) ends on the next Poll like any other.
+    // Starts the request on the transfer thread; its outcome is delivered only by Poll. A request that
+    // cannot even start (bad URL, unsupported scheme) ends on the next Poll like any other.
     std::shared_ptr<WebRequest> Send(WebRequestOptions options);
     std::shared_ptr<WebRequest> Get(std::string url, double timeoutSeconds = 0);
     // A file:// read of one of our own files (the package, the data folder); never for an address
@@ -47,8 +48,9 @@ public:
     std::shared_ptr<WebRequest> PostForm(std::string url, std::vector<std::pair<std::string, std::string>> fields,
                                          double timeoutSeconds = 0);
 
-    // Advances every transfer and runs due handlers. Waits up to `maxWait` for network activity first;
-    // the frame loop passes zero, which never blocks.
+    // Delivers what the transfer thread has for the caller (fragments, then outcomes) and runs their
+    // handlers. Waits up to `maxWait` for something to deliver first; the frame loop passes zero, which
+    // never blocks.
     void Poll(std::chrono::milliseconds maxWait = std::chrono::milliseconds(0));
 
     std::size_t ActiveCount() const;

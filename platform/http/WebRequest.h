@@ -1,7 +1,9 @@
 #pragma once
 // One HTTP(S) or file:// request of the HttpClient and, once it ends, its outcome. The client and the
-// caller share it (std::shared_ptr); the caller reads it, waits on IsDone() or may Abort() it. All its
-// handlers run on the thread that polls the client, never elsewhere.
+// caller share it (std::shared_ptr); the caller reads it, waits on IsDone() or may Abort() it. Its
+// fragment and completion handlers run on the thread that polls the client; only the certificate check
+// runs on the client's transfer thread. Everything the caller reads is set on the polling thread.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -50,6 +52,8 @@ using WebFragmentHandler = std::function<bool(std::span<const std::byte>)>;
 
 // Sees the server's certificate (DER) after it passed the standard chain check; the host name is checked
 // by the client as well. It can only refuse (return false) a connection the standard checks accepted.
+// NOTE: it runs on the client's transfer thread, during the handshake: it must not touch what the
+// polling thread uses.
 using WebCertificateCheck = std::function<bool(std::span<const std::byte> certificateDer)>;
 
 struct WebRequestOptions {
@@ -64,7 +68,8 @@ struct WebRequestOptions {
     double timeoutSeconds = 0;          // for the whole request; 0: the client's default
     std::optional<bool> keepAlive;      // unset: the client's default
     WebFragmentHandler onFragment;      // set: a success body streams here instead of into Body()
-    // Set: a success body is written to a fresh temporary file beside this path (see TryCommitDownload).
+    // Set: a success body is written to a fresh temporary file beside this path (see TryCommitDownload),
+    // and hashed, on the transfer thread as it arrives.
     std::filesystem::path downloadPath;
     std::string caFile;                 // set: trust only the certificate authorities in this file
     WebCertificateCheck onCertificate;  // set: an extra check after the standard ones (see above)
@@ -100,7 +105,7 @@ public:
 
     // Ends the request as Aborted on the client's next Poll (its completion handler runs then). No effect
     // once it is done.
-    void Abort() { abortRequested = true; }
+    void Abort() { abortRequested.store(true, std::memory_order_relaxed); }
 
     // Download to file: after a Success, the complete body lies in TemporaryFile(), closed. Nothing
     // replaces the download path until the caller, having checked the file (its digest), commits it. A
@@ -108,6 +113,10 @@ public:
     // NOTE: the file is not forced to disk (that would stall the frame loop); a file cut short by a
     // power loss fails its digest check at the next start and is fetched again.
     const std::filesystem::path& TemporaryFile() const { return temporaryFile; }
+    // The SHA-1 (upper-case hex) of the bytes written to TemporaryFile(), computed as they arrived; empty
+    // unless a download to file succeeded.
+    const std::string& DownloadSha1() const { return downloadSha1; }
+    // May run on another thread (the pool) while the polling thread leaves this request alone.
     [[nodiscard]] Status<> TryCommitDownload();
 
 private:
@@ -122,9 +131,10 @@ private:
     std::string body;
     WebHeaders responseHeaders;
     std::uint64_t receivedBytes = 0;
-    bool abortRequested = false;
+    std::atomic<bool> abortRequested{false};  // read by the transfer thread
     std::filesystem::path downloadPath;
     std::filesystem::path temporaryFile;
+    std::string downloadSha1;
 };
 
 // "file://" URL of an absolute local path, percent-encoded where needed.

@@ -23,6 +23,20 @@ void ParticleSystem::Stop(bool clear) {
     if (clear) particles.clear();
 }
 
+int ParticleSystem::GetParticles(std::vector<Particle>& out) const {
+    out = particles;
+    return static_cast<int>(out.size());
+}
+
+void ParticleSystem::SetParticles(const std::vector<Particle>& list) {
+    particles.clear();
+    for (const auto& p : list) {
+        if (p.RemainingLifetime() <= 0) continue;
+        if (static_cast<int>(particles.size()) >= std::max(maxParticles, 0)) break;
+        particles.push_back(p);
+    }
+}
+
 void ParticleSystem::OnStart() {
     if (playOnAwake) Play();
 }

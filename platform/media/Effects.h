@@ -18,6 +18,7 @@ struct Particle {
     float lifetime = 1;
     float size = 8;
     Color color;
+    float RemainingLifetime() const { return lifetime > age ? lifetime - age : 0; }
 };
 
 class ParticleSystem final : public Component {
@@ -45,6 +46,11 @@ public:
     bool IsAlive() const { return playing || !particles.empty(); }
     int ParticleCount() const { return static_cast<int>(particles.size()); }
     const std::vector<Particle>& Particles() const { return particles; }
+    // Copies the live particles into `out` (replacing its contents) and returns how many there are.
+    int GetParticles(std::vector<Particle>& out) const;
+    // Replaces the live particles; those with no lifetime left are dropped at once, and at most
+    // maxParticles are kept.
+    void SetParticles(const std::vector<Particle>& list);
     // Advances the simulation by `seconds` (the frame loop does this every frame).
     void Simulate(float seconds);
 

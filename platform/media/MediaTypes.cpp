@@ -1,8 +1,10 @@
 #include "platform/media/MediaTypes.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/media/Animator.h"
 #include "platform/media/Audio.h"
 #include "platform/media/Effects.h"
+#include "platform/media/MeshRenderer.h"
 #include "platform/media/ScratchCard.h"
 #include "platform/media/Skeleton.h"
 #include "platform/media/SpriteSheet.h"
@@ -51,10 +53,27 @@ void RegisterScratchCardTypes() {
         });
 }
 
+void RegisterAnimatorTypes() {
+    ComponentRegistry::Register<Animator>("Media.Animator")
+        .Field("states", [](Component& c, const Json& v) { return ReadAnimatorStates(v, static_cast<Animator&>(c).states); })
+        .Field("parameters", [](Component& c, const Json& v) { return ReadAnimatorParameters(v, static_cast<Animator&>(c)); })
+        .Field("defaultState", &Animator::defaultState)
+        .Field("speed", &Animator::speed)
+        .Field("realTime", &Animator::realTime);
+    ComponentRegistry::Register<MeshRenderer>("Media.MeshRenderer")
+        .Field("material", [](Component& c, const Json& v) {
+            if (!v.is_string()) return false;
+            static_cast<MeshRenderer&>(c).sharedMaterial = Material::Shared(v.get<std::string>());
+            return true;
+        })
+        .Field("color", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<MeshRenderer&>(c).sharedMaterial->color); });
+}
+
 }  // namespace
 
 void RegisterMediaTypes() {
     RegisterScratchCardTypes();
+    RegisterAnimatorTypes();
     RegisterSpriteSheetTypes();
     RegisterVideoPlayerType();
     ComponentRegistry::Register<AudioSource>("Media.AudioSource").Field("volume", &AudioSource::volume).Field("mute", &AudioSource::mute);

@@ -49,6 +49,7 @@ struct TrackEntry {
     bool loop = false;
     float delay = 0;        // queued entries: seconds of the previous entry before this one starts
     float trackTime = 0;    // seconds played
+    float animationStart = 0;  // seconds into the animation where the entry's first frame is taken
     float timeScale = 1;
     int completedLoops = 0;
     bool IsComplete() const { return duration <= 0 || trackTime >= duration; }

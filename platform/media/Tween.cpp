@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "platform/engine/Engine.h"
 #include "platform/ui/Canvas.h"
@@ -37,6 +38,28 @@ void EnsureRunner() {
     o->MarkSurviveSceneChange();
     Runner() = o->AddComponent<TweenRunner>();
 }
+
+// The shake's path: offsets from the start value at evenly spaced points, straight lines between them.
+class ShakeTween final : public Tween {
+public:
+    ShakeTween(SceneObject* object, std::vector<Vec3> points) : object(object), points(std::move(points)) {}
+
+protected:
+    bool Alive() const override { return !object.IsGone(); }
+    void Capture() override { start = object->localScale; }
+    void ApplyAt(float e) override {
+        const float at = std::clamp(e, 0.0f, 1.0f) * static_cast<float>(points.size() - 1);
+        const std::size_t i = std::min(static_cast<std::size_t>(at), points.size() - 2);
+        const float f = at - static_cast<float>(i);
+        object->localScale = start + points[i] + (points[i + 1] - points[i]) * f;
+    }
+    void SwapToFrom() override {}
+
+private:
+    Handle<SceneObject> object;
+    std::vector<Vec3> points;
+    Vec3 start;
+};
 
 }  // namespace
 
@@ -255,6 +278,33 @@ TweenHandle Tweens::MoveTo(SceneObject* o, Vec3 end, float duration) {
 TweenHandle Tweens::RotateTo(SceneObject* o, float zDegrees, float duration) {
     return To<float>([o] { return o->localRotation.ZDegrees(); }, [o](float v) { o->localRotation = Quat::AroundZ(v); }, zDegrees,
                      duration, o);
+}
+
+TweenHandle Tweens::LocalRotateTo(SceneObject* o, Quat end, float duration) {
+    return To<Quat>([o] { return o->localRotation; }, [o](Quat q) { o->localRotation = q; }, end, duration, o);
+}
+
+TweenHandle Tweens::WorldMoveTo(SceneObject* o, Vec3 end, float duration) {
+    return To<Vec3>([o] { return o->WorldPosition(); }, [o](Vec3 v) { o->SetWorldPosition(v); }, end, duration, o);
+}
+
+TweenHandle Tweens::ShakeScale(SceneObject* o, float duration, float strength, int vibrato, float randomness, bool fadeOut) {
+    const int shakes = std::clamp(static_cast<int>(std::lround(static_cast<float>(vibrato) * duration)), 1, 10000);
+    std::minstd_rand random(static_cast<std::uint32_t>(o->InstanceId()));
+    std::uniform_real_distribution<float> spread(-randomness, randomness);
+    std::vector<Vec3> points{Vec3{}};
+    for (int i = 0; i < shakes; ++i) {
+        const float size = strength * (fadeOut ? 1.0f - static_cast<float>(i) / static_cast<float>(shakes) : 1.0f);
+        Vec3 offset = Vec3{size, size, size} * (i % 2 == 0 ? 1.0f : -1.0f);
+        if (randomness > 0) offset = Quat::Euler(spread(random), spread(random), spread(random)) * offset;
+        points.push_back(offset);
+    }
+    points.push_back(Vec3{});
+    auto t = std::make_shared<ShakeTween>(o, std::move(points));
+    t->duration = duration;
+    t->ease = Ease::Linear;
+    t->target = o;
+    return Add(std::move(t));
 }
 
 TweenHandle Tweens::AnchorPosTo(ui::UiRect* r, Vec2 end, float duration) {

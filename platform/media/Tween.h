@@ -138,6 +138,7 @@ private:
     static float Lerp(float a, float b, float t) { return a + (b - a) * t; }
     static Vec2 Lerp(Vec2 a, Vec2 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t)}; }
     static Vec3 Lerp(Vec3 a, Vec3 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)}; }
+    static Quat Lerp(Quat a, Quat b, float t) { return Quat::Slerp(a, b, t); }
     static Color Lerp(Color a, Color b, float t) { return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)}; }
     std::function<T()> getter;
     std::function<void(T)> setter;
@@ -169,6 +170,15 @@ public:
     static TweenHandle ScaleTo(SceneObject* object, float uniform, float duration);
     static TweenHandle MoveTo(SceneObject* object, Vec3 localEnd, float duration);
     static TweenHandle RotateTo(SceneObject* object, float zDegrees, float duration);
+    // Turns the local rotation to `localEnd` the shortest way.
+    static TweenHandle LocalRotateTo(SceneObject* object, Quat localEnd, float duration);
+    // Moves the object's world position.
+    static TweenHandle WorldMoveTo(SceneObject* object, Vec3 worldEnd, float duration);
+    // Shakes the local scale about its value at the start: `vibrato` shakes per second of `duration`,
+    // each `strength` away on every axis, in alternating directions turned by up to `randomness`
+    // degrees at random; with `fadeOut` the shakes shrink to nothing by the end. Ends on the start value.
+    static TweenHandle ShakeScale(SceneObject* object, float duration, float strength, int vibrato, float randomness,
+                                  bool fadeOut);
     static TweenHandle AnchorPosTo(ui::UiRect* rect, Vec2 end, float duration);
     static TweenHandle FadeTo(ui::Graphic* graphic, float alpha, float duration);
     static TweenHandle ColorTo(ui::Graphic* graphic, Color end, float duration);

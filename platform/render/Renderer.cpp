@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Gui.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Scene3D.h"
 #include "platform/media/Effects.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/DrawList.h"
@@ -180,34 +183,287 @@ bool SameColor(const Color& a, const Color& b) {
     return std::fabs(a.r - b.r) < 1e-4f && std::fabs(a.g - b.g) < 1e-4f && std::fabs(a.b - b.b) < 1e-4f && std::fabs(a.a - b.a) < 1e-4f;
 }
 
+// The texture downscaled by 2^limit and drawn back at its own size, so sprite rectangles still fit.
+SurfacePtr Limited(SurfacePtr full, int limit) {
+    if (limit <= 0) return full;
+    const int w = cairo_image_surface_get_width(full.get()), h = cairo_image_surface_get_height(full.get());
+    const int factor = 1 << std::min(limit, 3);
+    const int sw = std::max(1, w / factor), sh = std::max(1, h / factor);
+    SurfacePtr small(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh));
+    {
+        ContextPtr cr(cairo_create(small.get()));
+        cairo_scale(cr.get(), static_cast<double>(sw) / w, static_cast<double>(sh) / h);
+        cairo_set_source_surface(cr.get(), full.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr.get());
+    }
+    SurfacePtr back(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    {
+        ContextPtr cr(cairo_create(back.get()));
+        cairo_scale(cr.get(), static_cast<double>(w) / sw, static_cast<double>(h) / sh);
+        cairo_set_source_surface(cr.get(), small.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr.get());
+    }
+    return back;
+}
+
+cairo_antialias_t AntialiasFor(int samples) {
+    if (samples <= 0) return CAIRO_ANTIALIAS_NONE;
+    if (samples <= 2) return CAIRO_ANTIALIAS_DEFAULT;
+    if (samples <= 4) return CAIRO_ANTIALIAS_GOOD;
+    return CAIRO_ANTIALIAS_BEST;
+}
+
+const char* AntialiasName(int samples) {
+    switch (AntialiasFor(samples)) {
+        case CAIRO_ANTIALIAS_NONE: return "off";
+        case CAIRO_ANTIALIAS_GOOD: return "good";
+        case CAIRO_ANTIALIAS_BEST: return "best";
+        default: return "default";
+    }
+}
+
+constexpr int kFastFilterBelowLevel = 2;  // "Medium"
+
+// Top-left GUI text inside `area` less the style's border.
+void DrawGuiText(cairo_t* cr, const GuiCommand& c) {
+    if (c.text.empty()) return;
+    const GuiStyle& st = c.style;
+    const double left = c.area.x + st.border.left, top = c.area.y + st.border.top;
+    const double width = c.area.width - st.border.left - st.border.right;
+    const double height = c.area.height - st.border.top - st.border.bottom;
+    cairo_select_font_face(cr, HasCjk(c.text) ? "WenQuanYi Micro Hei" : "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                           st.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, st.fontSize > 0 ? st.fontSize : kDefaultGuiFontSize);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    const auto lines = WrapLines(cr, c.text, width, st.wordWrap);
+    const double total = fe.height * static_cast<double>(lines.size() - 1) + fe.ascent + fe.descent;
+    const bool middle = st.alignment == GuiAnchor::MiddleLeft || st.alignment == GuiAnchor::MiddleCenter;
+    const bool centred = st.alignment == GuiAnchor::UpperCenter || st.alignment == GuiAnchor::MiddleCenter;
+    double y = (middle ? top + (height - total) / 2 : top) + fe.ascent;
+    cairo_set_source_rgba(cr, st.textColor.r, st.textColor.g, st.textColor.b, st.textColor.a);
+    for (const auto& line : lines) {
+        const double x = centred ? left + (width - Advance(cr, line)) / 2 : left;
+        cairo_move_to(cr, x, y);
+        cairo_show_text(cr, line.c_str());
+        y += fe.height;
+    }
+    cairo_new_path(cr);
+}
+
+void DrawGui(cairo_t* cr, const std::vector<GuiCommand>& commands) {
+    for (const GuiCommand& c : commands) {
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        Color bg = c.style.background;
+        if (c.kind == GuiCommandKind::Button && c.hovered) bg = {bg.r + 0.15f, bg.g + 0.15f, bg.b + 0.15f, bg.a};
+        if (bg.a > 0) {
+            cairo_rectangle(cr, c.area.x, c.area.y, c.area.width, c.area.height);
+            cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
+            cairo_fill(cr);
+        }
+        cairo_rectangle(cr, c.area.x, c.area.y, c.area.width, c.area.height);
+        cairo_clip(cr);
+        DrawGuiText(cr, c);
+        cairo_restore(cr);
+    }
+}
+
+// ---- The 3D scene ------------------------------------------------------------------------------------
+
+// One flat polygon of the scene on the screen, with the colour it is filled with.
+struct ScreenFace {
+    std::vector<Vec2> points;  // device pixels (y down)
+    float depth = 0;           // mean distance along the view, for the painter's order
+    Color color;
+    // Quads lie on the ground (fields, water, roads): they are painted before every box, the lowest
+    // first, since a large ground quad's mean depth says nothing about what lies on it.
+    bool flat = false;
+    float height = 0;
+};
+
+// The light of the scene: from above, a little from the left and the front.
+const Vec3 kLight = Vec3{-0.35f, 1, -0.55f}.Normalized();
+
+Color Shaded(Color c, Vec3 normal) {
+    const float k = 0.6f + 0.4f * std::max(0.0f, Vec3::Dot(normal, kLight));
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
+
+// Projects a world polygon; false when any corner is behind the near plane (it is left out rather than
+// clipped: scene objects are small against the view).
+bool Project(const SceneCamera& camera, const std::vector<Vec3>& world, int height, ScreenFace& out) {
+    out.points.clear();
+    float depth = 0;
+    for (const Vec3& p : world) {
+        const auto s = camera.WorldToScreen(p);
+        if (!s.inFront || s.depth > camera.farClip) return false;
+        out.points.push_back({s.screen.x, static_cast<float>(height) - s.screen.y});
+        depth += s.depth;
+    }
+    out.depth = depth / static_cast<float>(world.size());
+    return true;
+}
+
+Vec3 Lerp3(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+
+// The faces of one renderer as the camera sees them: a box's faces that turn towards the camera, or
+// the quad with its stripes (bands across its local z, moved by the material's scroll).
+void CollectFaces(const SceneCamera& camera, const MeshRenderer& r, int height, std::vector<ScreenFace>& out) {
+    const SceneObject& o = r.Owner();
+    const Vec3 eye = camera.Owner().WorldPosition();
+    const Vec3 h = r.size * 0.5f;
+    auto world = [&](float x, float y, float z) { return o.TransformPoint({x * h.x, y * h.y, z * h.z}); };
+    const Color base = r.material.color;
+    if (r.shape == MeshRenderer::Shape::Quad) {
+        const Vec3 c00 = world(-1, 0, -1), c10 = world(1, 0, -1), c11 = world(1, 0, 1), c01 = world(-1, 0, 1);
+        const Vec3 normal = Vec3::Cross(c01 - c00, c10 - c00).Normalized();
+        ScreenFace face;
+        face.color = Shaded(base, normal);
+        face.flat = true;
+        face.height = o.WorldPosition().y;
+        if (!Project(camera, {c00, c10, c11, c01}, height, face)) return;
+        out.push_back(face);
+        const int n = r.material.stripes;
+        if (n <= 0) return;
+        const float shift = r.material.textureOffset.y;
+        for (int k = -1; k < n; ++k) {
+            const float v0 = std::clamp((static_cast<float>(k) + shift) / static_cast<float>(n), 0.0f, 1.0f);
+            const float v1 = std::clamp((static_cast<float>(k) + shift + 0.5f) / static_cast<float>(n), 0.0f, 1.0f);
+            if (v1 - v0 <= 1e-4f) continue;
+            ScreenFace band;
+            band.color = Shaded(r.material.stripeColor, normal);
+            band.flat = true;
+            band.height = face.height;
+            // Narrower than the quad, as lane marks are.
+            const Vec3 a0 = Lerp3(c00, c01, v0), b0 = Lerp3(c10, c11, v0), a1 = Lerp3(c00, c01, v1), b1 = Lerp3(c10, c11, v1);
+            const std::vector<Vec3> corners{Lerp3(a0, b0, 0.45f), Lerp3(a0, b0, 0.55f), Lerp3(a1, b1, 0.55f), Lerp3(a1, b1, 0.45f)};
+            if (!Project(camera, corners, height, band)) continue;
+            band.depth = -1;  // on top of its own quad, which comes just before
+            out.push_back(std::move(band));
+        }
+        return;
+    }
+    struct Side {
+        Vec3 normal;
+        Vec3 corners[4];
+    };
+    const Side sides[6] = {
+        {{1, 0, 0}, {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}}},
+        {{-1, 0, 0}, {{-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}, {-1, -1, -1}}},
+        {{0, 1, 0}, {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}}},
+        {{0, -1, 0}, {{-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}}},
+        {{0, 0, 1}, {{1, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}}},
+        {{0, 0, -1}, {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}}},
+    };
+    const Quat turn = o.WorldRotation();
+    for (const Side& side : sides) {
+        std::vector<Vec3> corners;
+        Vec3 centre;
+        for (const Vec3& c : side.corners) {
+            corners.push_back(world(c.x, c.y, c.z));
+            centre += corners.back();
+        }
+        centre = centre / 4.0f;
+        const Vec3 normal = (turn * side.normal).Normalized();
+        if (!camera.orthographic && Vec3::Dot(normal, eye - centre) <= 0) continue;  // turned away
+        if (camera.orthographic && Vec3::Dot(normal, camera.Owner().Forward()) >= 0) continue;
+        ScreenFace face;
+        face.color = Shaded(base, normal);
+        if (Project(camera, corners, height, face)) out.push_back(std::move(face));
+    }
+}
+
+void DrawScene(cairo_t* cr, int width, int height) {
+    for (const SceneCamera* camera : SceneCamera::All()) {
+        if (camera->clearBackground) {
+            const Color& b = camera->background;
+            cairo_set_source_rgba(cr, b.r, b.g, b.b, b.a);
+            cairo_rectangle(cr, 0, 0, width, height);
+            cairo_fill(cr);
+        }
+        std::vector<ScreenFace> faces;
+        for (const MeshRenderer* r : AllMeshRenderers()) {
+            if (camera->SeesBox(r->WorldCorners())) CollectFaces(*camera, *r, height, faces);
+        }
+        // Flat faces keep their order within one height, so a quad's stripes stay right after it.
+        std::stable_sort(faces.begin(), faces.end(), [](const ScreenFace& a, const ScreenFace& b) {
+            if (a.flat != b.flat) return a.flat;
+            if (a.flat) return a.height < b.height;
+            return a.depth > b.depth;
+        });
+        for (const ScreenFace& f : faces) {
+            cairo_new_path(cr);
+            cairo_move_to(cr, f.points[0].x, f.points[0].y);
+            for (std::size_t i = 1; i < f.points.size(); ++i) cairo_line_to(cr, f.points[i].x, f.points[i].y);
+            cairo_close_path(cr);
+            cairo_set_source_rgba(cr, f.color.r, f.color.g, f.color.b, f.color.a);
+            cairo_fill_preserve(cr);
+            cairo_set_line_width(cr, 0.75);  // closes the hairline gaps between neighbouring faces
+            cairo_stroke(cr);
+        }
+    }
+}
+
 }  // namespace
+
+std::string DescribeQuality(const GraphicsQuality& q) {
+    const int limit = std::clamp(q.textureLimit, 0, 3);
+    return "quality level " + q.LevelName() + " (sprites sampled " +
+           (q.qualityLevel < kFastFilterBelowLevel ? "fast" : "good") + "), anti-aliasing x" +
+           std::to_string(q.antiAliasing) + " (cairo " + AntialiasName(q.antiAliasing) + "), texture limit " +
+           std::to_string(limit) + " (textures at 1/" + std::to_string(1 << limit) + "), per-pixel lights " +
+           std::to_string(q.pixelLightCount) + " (no lights: no effect)";
+}
 
 struct Renderer::State {
     FrameBuffer frame;
     SurfacePtr surface;
     struct Cached {
         std::weak_ptr<const Texture> texture;
+        int limit = 0;
         SurfacePtr surface;
     };
     std::map<const Texture*, Cached> textures;
+    int textureLimit = 0;                              // this frame's texture limit (0..3)
+    cairo_filter_t spriteFilter = CAIRO_FILTER_GOOD;   // this frame's sprite sampling
+    std::string lastQuality;                           // the last quality logged
     Subscription hook;  // the frame loop's render hook while attached
     std::function<void(const FrameBuffer&)> onFrame;
 
     cairo_surface_t* TextureSurface(const std::shared_ptr<const Texture>& t) {
         auto it = textures.find(t.get());
-        if (it != textures.end() && it->second.texture.lock() == t) return it->second.surface.get();
+        if (it != textures.end() && it->second.texture.lock() == t && it->second.limit == textureLimit) {
+            return it->second.surface.get();
+        }
         for (auto i = textures.begin(); i != textures.end();) i = i->second.texture.expired() ? textures.erase(i) : std::next(i);
         if (t->width <= 0 || t->height <= 0 || t->rgba.size() < static_cast<std::size_t>(t->width) * t->height * 4) return nullptr;
-        Cached c{t, SurfaceFromRgba(t->rgba.data(), t->width, t->height)};
+        Cached c{t, textureLimit, Limited(SurfaceFromRgba(t->rgba.data(), t->width, t->height), textureLimit)};
         cairo_surface_t* raw = c.surface.get();
         textures[t.get()] = std::move(c);
         return raw;
     }
 
+    void ApplyQuality(const GraphicsQuality& quality);
     void DrawMesh(cairo_t* cr, const ui::Graphic& g, const UiMesh& mesh, float alpha);
     void DrawText(cairo_t* cr, const ui::Text& text, float alpha);
     void DrawParticles(cairo_t* cr, const media::ParticleSystem& ps, float alpha);
 };
+
+void Renderer::State::ApplyQuality(const GraphicsQuality& quality) {
+    textureLimit = std::clamp(quality.textureLimit, 0, 3);
+    spriteFilter = quality.qualityLevel < kFastFilterBelowLevel ? CAIRO_FILTER_FAST : CAIRO_FILTER_GOOD;
+    std::string described = DescribeQuality(quality);
+    if (described != lastQuality) {
+        // The first frame draws with the defaults; only changes are worth a line.
+        if (!lastQuality.empty()) Log::Info("Renderer: " + described);
+        lastQuality = std::move(described);
+    }
+}
 
 void Renderer::State::DrawMesh(cairo_t* cr, const ui::Graphic& g, const UiMesh& mesh, float alpha) {
     const Sprite* sprite = g.MainSprite();
@@ -286,7 +542,7 @@ void Renderer::State::DrawMesh(cairo_t* cr, const ui::Graphic& g, const UiMesh& 
             cairo_clip(cr);
             PatternPtr p(cairo_pattern_create_for_surface(sub.get()));
             cairo_pattern_set_matrix(p.get(), &map.m);
-            cairo_pattern_set_filter(p.get(), CAIRO_FILTER_GOOD);
+            cairo_pattern_set_filter(p.get(), spriteFilter);
             cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_PAD);
             const bool white = col.r > 0.999f && col.g > 0.999f && col.b > 0.999f;
             if (white) {
@@ -372,10 +628,20 @@ const FrameBuffer& Renderer::Render() {
         state->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
     }
     ContextPtr cr(cairo_create(state->surface.get()));
+    const GraphicsQuality& quality = engine.Quality();
+    state->ApplyQuality(quality);
+    cairo_set_antialias(cr.get(), AntialiasFor(quality.antiAliasing));
+    {
+        std::unique_ptr<cairo_font_options_t, decltype(&cairo_font_options_destroy)> fonts(cairo_font_options_create(),
+                                                                                             cairo_font_options_destroy);
+        cairo_font_options_set_antialias(fonts.get(), quality.antiAliasing <= 0 ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+        cairo_set_font_options(cr.get(), fonts.get());
+    }
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr.get(), clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     cairo_paint(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    DrawScene(cr.get(), w, h);
 
     ui::UpdateCanvases();
     const auto items = ui::CollectDrawList();
@@ -412,6 +678,7 @@ const FrameBuffer& Renderer::Render() {
         }
         cairo_restore(cr.get());
     }
+    DrawGui(cr.get(), engine.Gui().Commands());
     cr.reset();
     SurfaceToRgba(state->surface.get(), state->frame);
     return state->frame;

@@ -3,11 +3,29 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/engine/Input.h"
 #include "platform/ui/Controls.h"
 
 namespace platform::render {
+namespace {
+
+std::optional<Key> KeyOf(SDL_Keycode sym) {
+    switch (sym) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return Key::Back;
+        case SDLK_RETURN: return Key::Enter;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_UP: return Key::UpArrow;
+        case SDLK_DOWN: return Key::DownArrow;
+        case SDLK_RIGHT: return Key::RightArrow;
+        case SDLK_LEFT: return Key::LeftArrow;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
@@ -91,12 +109,12 @@ bool Window::PumpEvents(Input& input) {
             }
             case SDL_MOUSEWHEEL: input.InjectWheel(static_cast<float>(e.wheel.y)); break;
             case SDL_KEYDOWN:
-                if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) input.InjectKeyDown(Key::Back);
-                else if (e.key.keysym.sym == SDLK_RETURN) {
-                    input.InjectKeyDown(Key::Enter);
-                    ui::InputField::ProcessText("\n");
-                } else if (e.key.keysym.sym == SDLK_SPACE) input.InjectKeyDown(Key::Space);
+                if (const auto key = KeyOf(e.key.keysym.sym); key && !e.key.repeat) input.InjectKeyDown(*key);
+                if (e.key.keysym.sym == SDLK_RETURN) ui::InputField::ProcessText("\n");
                 else if (e.key.keysym.sym == SDLK_BACKSPACE) ui::InputField::ProcessText("\b");
+                break;
+            case SDL_KEYUP:
+                if (const auto key = KeyOf(e.key.keysym.sym)) input.InjectKeyUp(*key);
                 break;
             case SDL_TEXTINPUT: ui::InputField::ProcessText(e.text.text); break;
             default: break;

@@ -5,6 +5,7 @@
 #include "shell/boot/LocalizationLanguage.h"
 #include "shell/boot/PlatformGobDestroy.h"
 #include "shell/boot/Starter.h"
+#include "shell/diagnostics/RegisterDiagnosticsTypes.h"
 
 namespace Redizad {
 
@@ -17,6 +18,8 @@ void RegisterBootTypes() {
         .Field("delayExecute", &PlatformGobDestroy::delayExecute);
     platform::ComponentRegistry::Register<LocalizationLanguage>("Redizad.LocalizationLanguage")
         .Field("id", &LocalizationLanguage::id);
+    // The first scene carries the diagnostics components.
+    RegisterDiagnosticsTypes();
 }
 
 }  // namespace Redizad

@@ -127,7 +127,8 @@ BuildSettings Read() {
         settings.releasePublicKey = it->get<std::string>();
     }
     for (auto [key, flag] : {std::pair{"unsignedDevelopmentRelease", &settings.unsignedDevelopmentRelease},
-                             std::pair{"releaseBuild", &settings.releaseBuild}}) {
+                             std::pair{"releaseBuild", &settings.releaseBuild},
+                             std::pair{"nativeModuleEntry", &settings.nativeModuleEntry}}) {
         if (auto it = json->find(key); it != json->end() && it->is_boolean()) *flag = it->get<bool>();
     }
     ReadLimit(*json, "moduleMemoryLimitMiB", 65536, settings.moduleMemoryLimitMiB);

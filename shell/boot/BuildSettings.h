@@ -6,7 +6,9 @@
 // "timestamp"}: the module's WebSocket endpoint and its access token, a secret never logged),
 // "releasePublicKey" (64 hex digits: the Ed25519 key every resource list must be signed with),
 // "unsignedDevelopmentRelease" (true: an unsigned list is accepted with a warning), "releaseBuild" (true:
-// plain http:// is refused for the game server and the hot-update server), "moduleMemoryLimitMiB" and
+// plain http:// is refused for the game server and the hot-update server), "nativeModuleEntry" (true: the
+// module "hotfix.dll" is a native library, entered through RefAssemblyEnterpoint instead of the
+// interpreter host), "moduleMemoryLimitMiB" and
 // "moduleCallTimeLimitMs" (positive integers: the hot-update module's limits), "maxAd" ({"sdkKey": 86
 // letters, digits, "-" or "_"; "rewardedUnitId", "interstitialUnitId": 16 lower-case hex digits each}: the
 // ad defaults where the server delivers none). A missing or malformed file is logged once and every value
@@ -32,6 +34,7 @@ struct BuildSettings {
     std::string releasePublicKey;
     bool unsignedDevelopmentRelease = false;
     bool releaseBuild = false;
+    bool nativeModuleEntry = false;
     // Memory the hot-update module may hold, and wall time each call into it may take.
     long long moduleMemoryLimitMiB = 1024;
     long long moduleCallTimeLimitMs = 5000;

@@ -15,6 +15,7 @@ struct PlacedObject {
     const char* name;
     bool survivesSceneChange;
     std::initializer_list<const char*> components;
+    bool componentsEnabled = true;
 };
 
 // Object order is creation order: the Starter comes last so that everything it reaches exists.
@@ -22,6 +23,11 @@ const PlacedObject kFirstScene[] = {
     {"MainHostObject", true,
      {"Redizad.NetWork.WebRequestAnalyzer", "Redizad.NetWork.ActionStepAnalyzer"}},
     {GooglePlayUtil::kObjectName, true, {GooglePlayUtil::kTypeName}},
+    // Diagnostics: the log viewer switch, the fading log, and the frame-rate label that boot enables
+    // (it removes itself in builds that are not test apps).
+    {"ReporterManager", true, {"Redizad.ReporterManager"}},
+    {"VersionScreenLogPrinter", true, {"DEVPLOPING.VersionScreenLogPrinter"}},
+    {"FPSTool", true, {"Redizad.FPSTool"}, false},
     {"Starter", false, {"Redizad.Starter"}},
 };
 
@@ -40,7 +46,8 @@ bool BuildFirstScene(platform::Engine& engine) {
                 complete = false;
                 continue;
             }
-            object->AddComponent(type->Create(), typeName);
+            platform::Component* component = object->AddComponent(type->Create(), typeName);
+            if (!placed.componentsEnabled) component->SetEnabled(false);
         }
     }
     return complete;

@@ -1,16 +1,20 @@
 #pragma once
-// Shows the in-game log viewer only in test builds.
-// NOTE: keeps the requested state; the viewer itself is attached by the full implementation.
+// The switch of the in-game log viewer: the viewer is this component's own object, shown only in test
+// builds (boot calls SetReporterShow with the build's test flag). Hidden when it starts.
+#include "platform/engine/Component.h"
+#include "platform/engine/Object.h"
+
 namespace Redizad {
 
-class ReporterManager final {
+class ReporterManager final : public platform::Component {
 public:
-    static void SetReporterShow(bool show);
-    static bool IsReporterShown() { return shown; }
-    static void ResetForTests() { shown = false; }
+    static inline platform::Handle<ReporterManager> Inst;
 
-private:
-    static inline bool shown = false;
+    // Logs "SetReporterShow True|False" and shows or hides the registered manager's object; only the
+    // line when no manager is registered.
+    static void SetReporterShow(bool show);
+
+    void OnStart() override;
 };
 
 }  // namespace Redizad

@@ -208,6 +208,7 @@ bool GeneratedBindings::Register(ModuleRuntime& runtime) {
     ok = BindAppWebSocket(runtime) && ok;
     ok = BindUiComponents(runtime) && ok;
     ok = BindUiWidgets(runtime) && ok;
+    ok = BindSceneAssets(runtime) && ok;
     return ok;
 }
 

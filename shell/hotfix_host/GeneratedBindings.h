@@ -32,6 +32,8 @@ bool BindAppWebSocket(ModuleRuntime& runtime);
 bool BindUiComponents(ModuleRuntime& runtime);
 // The button sounds and the large-number labels (UiWidgetBindings.cpp).
 bool BindUiWidgets(ModuleRuntime& runtime);
+// Templates of installed bundles, texts and button clicks (SceneAssetBindings.cpp).
+bool BindSceneAssets(ModuleRuntime& runtime);
 bool BindBootTypes(ModuleRuntime& runtime);
 bool BindUpdateTypes(ModuleRuntime& runtime);
 

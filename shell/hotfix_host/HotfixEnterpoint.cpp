@@ -1,24 +1,25 @@
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 
-#include <atomic>
 #include <chrono>
 #include <span>
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
-#include "platform/threads/ThreadPool.h"
 #include "shell/boot/AppConfig.h"
 #include "shell/boot/BuildSettings.h"
 #include "shell/boot/LocalAppConfig.h"
 #include "shell/boot/LocalFileRequest.h"
 #include "shell/boot/Utils.h"
 #include "shell/hotfix_host/AsyncStateMachineAdaptor.h"
+#include "shell/hotfix_host/DevelopEnterpoint.h"
 #include "shell/hotfix_host/EventDispatcherOnEnable.h"
 #include "shell/hotfix_host/GeneratedBindings.h"
 #include "shell/hotfix_host/InstalledModuleCheck.h"
 #include "shell/hotfix_host/ManualHostBinding.h"
 #include "shell/hotfix_host/ModuleHandles.h"
+#include "shell/hotfix_host/RefAssemblyEnterpoint.h"
+#include "shell/hotfix_host/StateMachineBridges.h"
 #include "shell/sdk/FestivalIdDictionary.h"
 
 namespace Redizad {
@@ -32,13 +33,6 @@ constexpr const char* kLoadFailed =
 std::span<const std::uint8_t> Bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
-
-// The digest checks run on the thread pool; the task polls `done`.
-struct DigestCheck {
-    std::atomic<bool> done{false};
-    bool ok = false;
-    bool IsDone() const { return done.load(std::memory_order_acquire); }
-};
 
 }  // namespace
 
@@ -106,21 +100,13 @@ platform::FrameTask HotfixEnterpoint::LoadHotFixAssembly() {
     }
 
     // Only what the update pipeline installed, unchanged, is run.
-    auto check = std::make_shared<DigestCheck>();
-    {
-        auto folder = platform::Engine::Get().PersistentDataPath();
-        auto dll = std::make_shared<const std::string>(msHotfixDll);
-        auto pdb = msHotfixPdb && !msHotfixPdb->empty() ? std::make_shared<const std::string>(*msHotfixPdb) : nullptr;
-        platform::Engine::Get().Pool().Submit([check, folder, dll, pdb] {
-            bool ok = MatchesInstalledDigest(folder, "hotfix.dll", *dll);
-            if (ok && pdb) ok = MatchesInstalledDigest(folder, "hotfix.pdb", *pdb);
-            check->ok = ok;
-            check->done.store(true, std::memory_order_release);
-        });
-    }
+    std::vector<ModuleFileBytes> files{{"hotfix.dll", std::make_shared<const std::string>(msHotfixDll)}};
+    if (msHotfixPdb && !msHotfixPdb->empty()) files.emplace_back("hotfix.pdb", std::make_shared<const std::string>(*msHotfixPdb));
+    auto check = StartInstalledDigestCheck(platform::Engine::Get().PersistentDataPath(), std::move(files));
     co_await platform::WaitFor(check);
+    if (check->problem) LogRefusedModule(*check->problem);
 
-    if (check->ok && appdomain) {
+    if (!check->problem && appdomain) {
         const std::string noSymbols;
         const std::string& symbols = msHotfixPdb ? *msHotfixPdb : noSymbols;
         if (auto loaded = appdomain->Domain().LoadModule(Bytes(msHotfixDll), Bytes(symbols)); !loaded) {
@@ -205,7 +191,13 @@ ComponentAdapter::Adaptor* HotfixEnterpoint::FindModuleComponent(const interp::R
 
 void RegisterHotfixHostTypes() {
     RegisterHotfixQueueTypes();
+    RegisterStateMachineBridgeTypes();
     platform::ComponentRegistry::Register<HotfixEnterpoint>("Redizad.HotfixEnterpoint");
+    platform::ComponentRegistry::Register<RefAssemblyEnterpoint>("Redizad.RefAssemblyEnterpoint");
+    platform::ComponentRegistry::Register<DevelopEnterpoint>("Redizad.DevelopEnterpoint")
+        .Field("inited", &DevelopEnterpoint::inited)
+        .Field("requestDelaytime", &DevelopEnterpoint::requestDelaytime)
+        .Field("requestTimeout", &DevelopEnterpoint::requestTimeout);
 }
 
 }  // namespace Redizad

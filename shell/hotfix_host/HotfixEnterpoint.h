@@ -63,7 +63,8 @@ private:
     platform::FrameTask ReadModuleFile(std::string fileName, std::string logPrefix, std::string* out);
 };
 
-// Registers the module host's scene-authored component types (with those of the queue library).
+// Registers the module host's scene-authored component types (with those of the queue library) and the
+// two alternative entries, "Redizad.RefAssemblyEnterpoint" and "Redizad.DevelopEnterpoint".
 void RegisterHotfixHostTypes();
 
 }  // namespace Redizad

@@ -6,7 +6,6 @@
 #include <memory>
 #include <span>
 
-#include "platform/crypto/Sha1.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/http/WebRequest.h"
@@ -31,12 +30,27 @@ using NetWork::WebRequestAnalyzer;
 
 namespace {
 
-// A downloaded file's digest, computed on the pool; the frame loop waits on IsDone().
-struct FileDigestJob {
-    std::filesystem::path path;
-    std::string hex;  // "" when the file could not be read
+// A verified download put in place on the pool: renamed over its target, then recorded (the record is
+// flushed to disk, too slow for a frame). The frame loop waits on IsDone() and leaves the request alone
+// meanwhile.
+struct CommitJob {
+    std::shared_ptr<platform::WebRequest> request;
+    std::filesystem::path folder;
+    std::string name;
+    std::string digest;
+    std::string error;  // empty once the file is in place and recorded
     std::atomic<bool> done{false};
     bool IsDone() const { return done.load(std::memory_order_acquire); }
+
+    void Run() {
+        if (const auto committed = request->TryCommitDownload(); !committed) {
+            error = "commit failed: " + committed.error().message;
+        } else if (!InstalledFiles::Record(folder, name, digest)) {
+            // Unrecorded, the file would never be loaded: the download has failed and is retried.
+            error = "the installed-file record could not be written";
+        }
+        done.store(true, std::memory_order_release);
+    }
 };
 
 bool NoNetwork() {
@@ -297,24 +311,20 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
         std::string error;
         bool mismatch = false;
         if (request->Succeeded()) {
-            // A large file takes a while to hash: on the pool, never in a frame.
-            auto hashing = std::make_shared<FileDigestJob>();
-            hashing->path = request->TemporaryFile();
-            platform::Engine::Get().Pool().Submit([hashing] {
-                if (const auto digest = platform::TrySha1File(hashing->path)) hashing->hex = platform::ToHex(*digest);
-                hashing->done.store(true, std::memory_order_release);
-            });
-            co_await platform::WaitFor(hashing);
-            const std::string got = hashing->hex;
+            // The client hashed the bytes as they arrived.
+            const std::string got = request->DownloadSha1();
             // Case does not matter for the content check; the plan itself compares as written, so a
             // list with lower-case digests fetches the file again at every start, but never loops.
             if (!got.empty() && EqualsIgnoringCase(got, _hotfix.value)) {
-                if (const auto committed = request->TryCommitDownload(); !committed) {
-                    error = "commit failed: " + committed.error().message;
-                } else if (!InstalledFiles::Record(platform::Engine::Get().PersistentDataPath(), _hotfix.ToFileName(),
-                                                   got)) {
-                    // Unrecorded, the file would never be loaded: the download has failed and is retried.
-                    error = "the installed-file record could not be written";
+                auto commit = std::make_shared<CommitJob>();
+                commit->request = request;
+                commit->folder = platform::Engine::Get().PersistentDataPath();
+                commit->name = _hotfix.ToFileName();
+                commit->digest = got;
+                platform::Engine::Get().Pool().Submit([commit] { commit->Run(); });
+                co_await platform::WaitFor(commit);
+                if (!commit->error.empty()) {
+                    error = commit->error;
                 } else {
                     mismatchCounts.erase(_hotfix.name);
                     --HotfixFileCount;

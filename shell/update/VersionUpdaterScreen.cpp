@@ -17,6 +17,7 @@
 #include "shell/boot/BuildSettings.h"
 #include "shell/boot/Starter.h"
 #include "shell/boot/TextLines.h"
+#include "shell/diagnostics/DebugTool.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/update/QuitBoxUI.h"
 #include "shell/update/VersionUpdater.h"
@@ -230,6 +231,7 @@ void VersionUpdater::SetupScreenObjects() {
     }
     if (auto* slider = progressBoxSlider.Get(root)) eff_load_pre = slider->Owner().FindChild("eff_Load_pre");
     if (!eff_load_pre) eff_load_pre = root.FindChild("ProgressBox/Slider/eff_Load_pre");
+    DebugTool::UpdateSetting();
     if (SceneObject* notice = root.FindChild("Notice")) {
         if (auto* label = notice->GetComponent<ui::Text>()) label->text = GetLanString(20018);
     }

@@ -12,8 +12,8 @@
 #include "shell/boot/LocalConfig.h"
 #include "shell/boot/Starter.h"
 #include "shell/boot/Utils.h"
-#include "shell/diagnostics/FPSTool.h"
-#include "shell/diagnostics/ReporterManager.h"
+#include "shell/diagnostics/ScreenLogPrinter.h"
+#include "shell/diagnostics/VersionScreenLogPrinter.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/sdk/SDKKeyValues.h"
 #include "shell/update/VersionUpdater.h"
@@ -28,8 +28,8 @@ inline void ResetBootStatics() {
     Redizad::BuildSettings::ResetForTests();
     Redizad::SDKInstance::ResetForTests();
     Redizad::SDKKeyValues::ResetForTests();
-    Redizad::ReporterManager::ResetForTests();
-    Redizad::FPSTool::ResetForTests();
+    Redizad::ScreenLogPrinter::ResetForTests();
+    DEVPLOPING::VersionScreenLogPrinter::ResetForTests();
     Redizad::Starter::ResetForTests();
     Redizad::VersionUpdater::ResetForTests();
     LocalConfig::ResetForTests();

@@ -16,6 +16,8 @@
 #include "shell/boot/LocalizationLanguage.h"
 #include "shell/boot/PlatformGobDestroy.h"
 #include "shell/boot/Starter.h"
+#include "shell/diagnostics/FPSTool.h"
+#include "shell/diagnostics/ReporterManager.h"
 #include "shell/update/VersionUpdater.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "tests/boot/BootTestSupport.h"
@@ -140,6 +142,11 @@ const std::vector<std::string> kBootOrder = {
 };
 
 TEST_F(StarterTest, FirstStartUnpacksWithForceAndShowsTheUpdateScreen) {
+    // The scene's frame-rate label (disabled until boot enables it) and log viewer switch.
+    auto* fpsObject = engine->CreateObject("FPSTool");
+    fpsObject->AddComponent<Redizad::FPSTool>()->SetEnabled(false);
+    auto* reporter = engine->CreateObject("Reporter");
+    reporter->AddComponent<Redizad::ReporterManager>();
     ASSERT_TRUE(BootToUpdateScreen());
     auto order = kBootOrder;
     for (const char* f : {"buttonsoundplayer.ab", "vu_spriteatlasversionupdater.ab", "versionupdater.ab",
@@ -164,7 +171,10 @@ TEST_F(StarterTest, FirstStartUnpacksWithForceAndShowsTheUpdateScreen) {
     EXPECT_EQ(vendors->crashReports.CallsTo("InitWithAppId").size(), 1u);
     ASSERT_EQ(vendors->crashReports.CallsTo("SetUserId").size(), 1u);
     EXPECT_EQ(vendors->crashReports.CallsTo("SetUserId")[0].args[0], Starter::deviceUID);
-    EXPECT_EQ(Redizad::FPSTool::OpenCalls(), 1);
+    // Boot enabled the label, which removed itself: this entry is not a test app.
+    EXPECT_EQ(fpsObject->GetComponent<Redizad::FPSTool>(), nullptr);
+    EXPECT_TRUE(capture->Contains("SetReporterShow False"));
+    EXPECT_FALSE(reporter->ActiveSelf());
     EXPECT_TRUE(capture->Contains("RegionInfo.CurrentRegion => Name=US, NativeName=United States, "
                                   "DisplayName=United States, EnglishName=United States"));
     // No temporary file is left beside the bundles.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -260,6 +261,95 @@ TEST_F(ShellRun, APayMessageOfThePlugInReachesTheModule) {
     // The stand-in plug-in reports the package's own build code, and the upgrade check sends it.
     EXPECT_NE(log.find("Build=100"), std::string::npos) << run.Text();
     EXPECT_NE(server->LogText().find("version=100"), std::string::npos) << server->LogText();
+}
+
+// A package whose module is the native sample: the selector hands over to the reflection entry, which
+// loads the downloaded library (its digest traced to the signed list) and runs its entry.
+TEST_F(ShellRun, ANativeModuleIsEnteredByReflection) {
+    ASSERT_EQ(Pack({"--server-url", "http://127.0.0.1:" + std::to_string(server->Port()), "--native-module", REDIZAD_NATIVE_SAMPLE}), 0);
+    const std::string list = rztest::ReadFile(release / "hotupdate" / "ablist.txt");
+    EXPECT_NE(list.find("hotfix|"), std::string::npos) << list;
+    EXPECT_EQ(list.find("|pdb"), std::string::npos) << list;
+    EXPECT_EQ(rztest::ReadFile(release / "hotupdate" / "hotfix.dll"), rztest::ReadFile(REDIZAD_NATIVE_SAMPLE));
+
+    const auto run = Shell("native", 60, {"--exit-on", "run"});
+    ASSERT_EQ(run.code, 0) << run.Text();
+    const std::string log = rztest::ReadFile(dir / "native.log");
+    EXPECT_NE(log.find("[Hotfix] AppEnterPoint.Run (native) on MainHostObject"), std::string::npos) << run.Text();
+    EXPECT_EQ(log.find("DLL 出错:"), std::string::npos) << run.Text();
+    EXPECT_EQ(log.find("OnHotFixLoaded"), std::string::npos) << "the interpreter host is not used";
+}
+
+}  // namespace
+
+namespace {
+
+using LobbyRun = ShellScreenshot;
+
+// Pixels of the screen rectangle [x0, x1) x [y0, y1) (bottom-left origin) that pass `test`.
+template <class Test>
+int CountPixels(const platform::render::FrameBuffer& frame, int x0, int y0, int x1, int y1, Test test) {
+    int n = 0;
+    for (int y = y0; y < y1; y += 2) {
+        for (int x = x0; x < x1; x += 2) n += test(frame.AtScreen(static_cast<float>(x), static_cast<float>(y))) ? 1 : 0;
+    }
+    return n;
+}
+
+bool IsWhite(Rgba p) { return p.r > 235 && p.g > 235 && p.b > 235; }
+
+// After the module's entry the lobby stands over the map scene; the update screen made way for it.
+// The lobby is laid out at 720 x 1280 and shown 1.5 times as large on the host's 1080 x 1920 screen.
+TEST_F(LobbyRun, TheModuleBuildsItsLobbyOverTheMapAndTheHotUpdateRetitlesIt) {
+    struct Shot {
+        std::string name;
+        platform::render::FrameBuffer frame;
+        std::string log;
+    };
+    auto take = [&](const std::string& name) {
+        const fs::path shot = dir / (name + ".png");
+        const auto run = Shell(name, 60, {"--exit-on", "userready", "--screenshot-at-exit", shot.string()});
+        EXPECT_EQ(run.code, 0) << run.Text();
+        EXPECT_NE(run.err.find("redizad-shell: screenshot " + shot.string() + " at frame "), std::string::npos) << run.Text();
+        return Shot{name, LoadPicture(shot), rztest::ReadFile(dir / (name + ".log"))};
+    };
+    const Shot base = take("lobby");
+    ASSERT_EQ(base.frame.width, screenWidth);
+    ASSERT_EQ(base.frame.height, screenHeight);
+    EXPECT_NE(base.log.find("[Hotfix] Lobby.Build: lobby and map ready, module version 1.0.0"), std::string::npos) << base.log;
+    EXPECT_EQ(base.log.find("[Hotfix] Lobby: no "), std::string::npos) << base.log;
+
+    // The later release on the served folder: the module and the lobby bundle are downloaded.
+    const auto hot = RunProgram({REDIZAD_PACK_EXE, "hotupdate", (fs::path(RZ_SOURCE_DIR) / "samples" / "update").string(),
+                                 "--into", (release / "hotupdate").string()},
+                                dir / "hotpack", 60);
+    ASSERT_EQ(hot.code, 0) << hot.Text();
+    const Shot updated = take("updated");
+    EXPECT_NE(updated.log.find("[Hotfix] Lobby.Build: lobby and map ready, module version 1.0.1"), std::string::npos)
+        << updated.log;
+
+    const int w = screenWidth, h = screenHeight;
+    for (const Shot* s : {&base, &updated}) {
+        SCOPED_TRACE(s->name);
+        const auto& f = s->frame;
+        // The top bar: dark blue under the title.
+        EXPECT_GT(CountPixels(f, 0, h - 220, w, h - 150, [](Rgba p) { return p.b > p.r + 40 && p.r < 90; }), 1000);
+        // The map between the sky band and the bottom panel: sky, grass and road, and a red car or roof.
+        const int mapTop = h - 600, mapBottom = 800;
+        EXPECT_GT(CountPixels(f, 0, mapBottom, w, mapTop, [](Rgba p) { return p.g > p.r + 20 && p.g > p.b + 20; }), 2000)
+            << "grass";
+        EXPECT_GT(CountPixels(f, 0, mapBottom, w, mapTop, [](Rgba p) { return p.r > 150 && p.g < 100 && p.b < 90; }), 20)
+            << "red";
+        // The bottom panel: the silver scratch layer, the orange PLAY button with its white text.
+        EXPECT_GT(CountPixels(f, 40, 380, 510, 650, [](Rgba p) { return p.r > 140 && std::abs(p.r - p.b) < 30 && p.g > 140; }), 2000);
+        EXPECT_GT(CountPixels(f, 290, 95, 790, 250, [](Rgba p) { return p.r > 230 && p.g > 90 && p.g < 190 && p.b < 90; }), 2000);
+        EXPECT_GT(CountPixels(f, 290, 95, 790, 250, IsWhite), 100);
+    }
+    // The title grew from "Brivo" to "Brivo - Spring Update".
+    const int titleBase = CountPixels(base.frame, 0, h - 130, w, h - 20, IsWhite);
+    const int titleUpdated = CountPixels(updated.frame, 0, h - 130, w, h - 20, IsWhite);
+    EXPECT_GT(titleBase, 100);
+    EXPECT_GT(titleUpdated, 2 * titleBase);
 }
 
 }  // namespace

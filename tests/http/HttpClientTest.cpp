@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "LoopbackServer.h"
+#include "platform/crypto/Sha1.h"
 
 namespace {
 
@@ -23,6 +24,18 @@ using rztest::Drain;
 std::string StreamPayload() {
     std::string s(256 * 1024, '\0');
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(i * 7 + i / 1000);
+    return s;
+}
+
+constexpr std::size_t kLargeBytes = 24 * 1024 * 1024;
+// Bytes [offset, offset + length) of the large payload: position-dependent, so a lost, repeated or
+// reordered piece shows.
+std::string LargeChunk(std::size_t offset, std::size_t length) {
+    std::string s(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::size_t at = offset + i;
+        s[i] = static_cast<char>(at ^ (at >> 8) ^ (at >> 16));
+    }
     return s;
 }
 
@@ -62,6 +75,18 @@ protected:
                                                  std::size_t n = std::min<std::size_t>(16 * 1024, payload->size() - offset);
                                                  return sink.write(payload->data() + offset, n);
                                              });
+        });
+        // Large enough to outgrow the socket buffers: it is sent only as fast as the client reads.
+        s.Get("/large", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(kLargeBytes, "application/octet-stream",
+                                     [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         const std::string chunk = LargeChunk(offset, std::min<std::size_t>(length, 64 * 1024));
+                                         if (!sink.write(chunk.data(), chunk.size())) return false;
+                                         std::lock_guard lock(mutex);
+                                         largeSent = offset + chunk.size();
+                                         released.notify_all();
+                                         return true;
+                                     });
         });
         s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(mutex);
@@ -122,6 +147,13 @@ protected:
     std::vector<std::string> seenConnection;
     int concurrent = 0;
     int maxConcurrent = 0;
+    std::size_t largeSent = 0;
+
+    // Waits, without polling the client, until the server has sent `bytes` of the large payload.
+    bool ServerSent(std::size_t bytes, std::chrono::seconds limit = std::chrono::seconds(20)) {
+        std::unique_lock lock(mutex);
+        return released.wait_for(lock, limit, [&] { return largeSent >= bytes; });
+    }
 };
 
 TEST_F(HttpClientTest, GetDeliversBodyStatusAndHeadersOnThePollingThread) {
@@ -312,6 +344,61 @@ TEST_F(HttpClientTest, DownloadToFileReplacesTheTargetOnlyWhenCommitted) {
     dropped.reset();
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     EXPECT_EQ(ReadFile(target), "old");
+}
+
+// The transfer runs on the client's own thread: a download finishes while nobody polls, and one Poll
+// then delivers it, written in full and hashed.
+TEST_F(HttpClientTest, DownloadsAdvanceWithoutPollingAndArriveHashed) {
+    WebRequestOptions o;
+    o.url = Url("/large");
+    o.downloadPath = dir / "large.bin";
+    auto r = client.Send(o);
+    ASSERT_TRUE(ServerSent(kLargeBytes));
+    EXPECT_FALSE(r->IsDone());  // outcomes only come through Poll
+    ASSERT_TRUE(Drain(client, *r));
+    ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+    const std::string expected = LargeChunk(0, kLargeBytes);
+    EXPECT_EQ(ReadFile(r->TemporaryFile()), expected);
+    EXPECT_EQ(r->DownloadSha1(), platform::ToHex(platform::Sha1(expected)));
+    EXPECT_EQ(r->ReceivedBytes(), kLargeBytes);
+
+    // An empty body still yields a file, with the digest of nothing; a failure has no digest.
+    struct Case {
+        const char* path;
+        WebRequestResult state;
+        std::string digest;
+    };
+    const Case cases[] = {
+        {"/status/204", WebRequestResult::Success, platform::ToHex(platform::Sha1(std::string_view{}))},
+        {"/status/404", WebRequestResult::ProtocolError, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        o.url = Url(c.path);
+        auto e = client.Send(o);
+        ASSERT_TRUE(Drain(client, *e));
+        EXPECT_EQ(e->State(), c.state) << e->ErrorMessage();
+        EXPECT_EQ(e->DownloadSha1(), c.digest);
+    }
+}
+
+// A fragment handler on a polling thread that falls behind: the transfer waits for it (its queue is
+// bounded) and every byte still arrives once, in order.
+TEST_F(HttpClientTest, AFragmentHandlerThatFallsBehindGetsEveryByteInOrder) {
+    std::string received;
+    WebRequestOptions o;
+    o.url = Url("/large");
+    o.onFragment = [&](std::span<const std::byte> bytes) {
+        received.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return true;
+    };
+    auto r = client.Send(o);
+    // Not polled until about the queue's bound has been sent, or the transfer stopped for it.
+    (void)ServerSent(5 * 1024 * 1024, std::chrono::seconds(5));
+    ASSERT_TRUE(Drain(client, *r, std::chrono::seconds(60)));
+    ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+    EXPECT_EQ(received.size(), kLargeBytes);
+    EXPECT_TRUE(received == LargeChunk(0, kLargeBytes));
 }
 
 TEST_F(HttpClientTest, BodiesPastTheirLimitAreRefusedWhereverTheyGo) {

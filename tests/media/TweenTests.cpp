@@ -157,3 +157,46 @@ TEST_F(Tweening, TweensOfAnEarlierEngineAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tweening, ShakesStayWithinTheirStrengthAndEndOnTheStartScale) {
+    struct Case {
+        float strength;
+        int vibrato;
+        bool fadeOut;
+    };
+    const Case cases[] = {{0.1f, 10, false}, {0.1f, 10, true}, {0.5f, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.strength << " " << c.vibrato << " " << c.fadeOut);
+        SceneObject* o = engine->CreateObject("Shaken");
+        o->localScale = {2, 2, 2};
+        Tweens::ShakeScale(o, 1, c.strength, c.vibrato, 0, c.fadeOut);
+        float hi = 2, late = 0;
+        for (int i = 0; i < 59; ++i) {
+            Frames(1);
+            hi = std::max(hi, o->localScale.x);
+            if (i > 50) late = std::max(late, std::fabs(o->localScale.y - 2));
+        }
+        EXPECT_LE(hi, 2 + c.strength + 1e-5f);
+        EXPECT_GT(hi, 2 + c.strength * 0.5f);
+        if (c.fadeOut) {
+            EXPECT_LT(late, c.strength * 0.3f);
+        }
+        Frames(2);
+        EXPECT_EQ(o->localScale, (Vec3{2, 2, 2}));
+        EXPECT_EQ(Tweens::CountOf(o), 0);
+    }
+}
+
+TEST_F(Tweening, LocalRotationsTurnTheShortWay) {
+    SceneObject* o = engine->CreateObject("Turned");
+    o->localRotation = Quat::AroundY(-170);
+    Tweens::LocalRotateTo(o, Quat::AroundY(170), 1).SetEase(Ease::Linear);
+    Frames(31);  // half way: through 180, not through 0
+    EXPECT_LT(Quat::Angle(o->localRotation, Quat::AroundY(180)), 1);
+    Frames(30);
+    EXPECT_LT(Quat::Angle(o->localRotation, Quat::AroundY(170)), 1e-2);
+}
+
+}  // namespace

@@ -323,3 +323,30 @@ TEST(Pack, AnUnsignedDevelopmentReleaseHasNoSignature) {
     EXPECT_TRUE(fs::exists(out / "hotupdate" / "ablist.txt"));
     EXPECT_FALSE(fs::exists(out / "hotupdate" / Redizad::kListSignatureFileName));
 }
+
+// A native module replaces the compiled Lua module: shipped and served as "hotfix.dll", listed (and so
+// signed) with its digest, with no symbol file, and the package says to enter it by reflection.
+TEST(Pack, ANativeModuleIsShippedAsTheListedHotfixDll) {
+    const fs::path out = TempDir("native");
+    const std::string library = ReadFile(RZ_NATIVE_SAMPLE);
+    ReleaseOptions options{kSource, out, std::nullopt};
+    options.nativeModule = fs::path(RZ_NATIVE_SAMPLE);
+    PackRelease(options);
+    EXPECT_EQ(ReadFile(out / "hotupdate" / "hotfix.dll"), library);
+    EXPECT_FALSE(fs::exists(out / "hotupdate" / "hotfix.pdb"));
+    const std::string listed = "hotfix|" + Sha1Upper(library) + "|";
+    EXPECT_NE(ReadFile(out / "hotupdate" / "ablist.txt").find(listed), std::string::npos);
+    EXPECT_NE(ReadFile(out / "package" / "StreamingAssets" / "ablist.txt").find(listed), std::string::npos);
+    EXPECT_TRUE(ListVerifies(out));
+    EXPECT_EQ(ReadZip(out / "package" / "StreamingAssets" / "abs1.zip")["hotfix.ab"], library);
+    const auto settings = nlohmann::json::parse(ReadFile(out / "package" / "build-settings.json"));
+    EXPECT_TRUE(settings.value("nativeModuleEntry", false));
+    // Without one, the package interprets its module.
+    const fs::path plain = TempDir("plain");
+    PackRelease({kSource, plain, std::nullopt});
+    EXPECT_FALSE(nlohmann::json::parse(ReadFile(plain / "package" / "build-settings.json")).contains("nativeModuleEntry"));
+
+    // A file that is no shared library is refused.
+    WriteFile(TempDir("notlib") / "x.so", "return {}");
+    EXPECT_THROW(BuildRelease(kSource, TempDir("notlib") / "x.so"), std::runtime_error);
+}

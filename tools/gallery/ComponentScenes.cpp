@@ -11,6 +11,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Tag.h"
 #include "platform/ui/UiTypes.h"
+#include "shell/decor/DecorTypes.h"
 #include "shell/ui/calendar/Calendar.h"
 #include "shell/ui/calendar/DatePicker.h"
 #include "shell/ui/cropper/AvatarImageDrager.h"
@@ -44,6 +45,7 @@ void RegisterComponentTypes() {
     ui::RegisterUiTypes();
     media::RegisterMediaTypes();
     Redizad::RegisterUiComponentTypes();
+    Redizad::RegisterDecorTypes();
 }
 
 // The demonstration scratch under way: the recorded path has erased part of the silver layer over

@@ -13,6 +13,10 @@ struct Scene {
     int width;
     int height;
     void (*build)(Stage& stage);
+    // A filmstrip: this many pictures side by side, `framesBetween` frames apart, the first one where
+    // the builder left the scene.
+    int shots = 1;
+    int framesBetween = 0;
 };
 
 // Registers the component types the scenes use.
@@ -25,12 +29,14 @@ void DrumWheelScene(Stage& stage);
 void CalendarScene(Stage& stage);
 void AvatarCropperScene(Stage& stage);
 void CellDragScene(Stage& stage);
+// WidgetScenes.cpp
 void PressButtonsScene(Stage& stage);
 void SoundButtonsScene(Stage& stage);
 void ScreenFittingScene(Stage& stage);
 void NumberLabelsScene(Stage& stage);
 void HollowOutMaskScene(Stage& stage);
 void SpriteAnimationScene(Stage& stage);
+void DecorScene(Stage& stage);  // DecorScene.cpp
 
 inline constexpr Scene kScenes[] = {
     {"scratchcard", 360, 300, ScratchCardScene},
@@ -46,6 +52,7 @@ inline constexpr Scene kScenes[] = {
     {"number-labels", 300, 230, NumberLabelsScene},
     {"hollow-out-mask", 300, 360, HollowOutMaskScene},
     {"sprite-animation", 420, 130, SpriteAnimationScene},
+    {"decor-filmstrip", 240, 400, DecorScene, 4, 60},
 };
 
 }  // namespace gallery

@@ -140,7 +140,17 @@ std::vector<ListedFile> BuildBundles(const Source& source) {
     return out;
 }
 
-std::vector<ListedFile> BuildModule(const Source& source) {
+// A native module is shipped as built; only its format is checked, so a wrong file fails here.
+std::vector<ListedFile> BuildNativeModule(const fs::path& library) {
+    std::string bytes = ReadFile(library);
+    if (bytes.rfind("\x7f" "ELF", 0) != 0) throw std::runtime_error(library.string() + " is not a shared library");
+    std::vector<ListedFile> out;
+    out.push_back(MakeFile("hotfix", "dll", std::move(bytes), true));
+    return out;
+}
+
+std::vector<ListedFile> BuildModule(const Source& source, const std::optional<fs::path>& nativeModule) {
+    if (nativeModule) return BuildNativeModule(*nativeModule);
     std::vector<ModuleFile> files;
     for (const auto& [rel, path] : source.module) {
         if (rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".lua") == 0) files.push_back({rel, ReadFile(path)});
@@ -166,10 +176,10 @@ std::vector<ListedFile> BuildServerOnly(const Source& source) {
     return out;
 }
 
-BuiltRelease Build(const Source& source) {
+BuiltRelease Build(const Source& source, const std::optional<fs::path>& nativeModule = std::nullopt) {
     BuiltRelease built;
     for (auto& f : BuildBundles(source)) built.files.push_back(std::move(f));
-    for (auto& f : BuildModule(source)) built.files.push_back(std::move(f));
+    for (auto& f : BuildModule(source, nativeModule)) built.files.push_back(std::move(f));
     for (auto& f : BuildServerOnly(source)) built.files.push_back(std::move(f));
     std::set<std::string> names;
     for (const ListedFile& f : built.files) {
@@ -308,11 +318,13 @@ std::string ListedFile::ArchiveName() const {
 
 std::string ListedFile::ListLine() const { return name + "|" + digest + "|" + sizeMb + "|" + ext; }
 
-BuiltRelease BuildRelease(const fs::path& source) { return Build(LoadSource(fs::weakly_canonical(source))); }
+BuiltRelease BuildRelease(const fs::path& source, const std::optional<fs::path>& nativeModule) {
+    return Build(LoadSource(fs::weakly_canonical(source)), nativeModule);
+}
 
 void PackRelease(const ReleaseOptions& options) {
     const Source source = LoadSource(fs::weakly_canonical(options.source));
-    const BuiltRelease built = Build(source);
+    const BuiltRelease built = Build(source, options.nativeModule);
     const Json& r = source.release;
     const std::string serverUrl = options.serverUrl ? CheckedServerUrl(*options.serverUrl)
                                                     : r.value("defaultServerUrl", std::string("http://127.0.0.1:8080"));
@@ -330,6 +342,7 @@ void PackRelease(const ReleaseOptions& options) {
     Json settings = source.tree.count("build-settings.json") ? ParseJsonFile(TreeFile(source, "build-settings.json"))
                                                              : Json::object();
     const std::optional<SigningKey> key = ReleaseSigningKey(source, options.signingKey, &settings);
+    if (options.nativeModule) settings["nativeModuleEntry"] = true;
     Substitute(settings, serverUrl);
     WriteFile(package / "build-settings.json", Pretty(settings));
 

@@ -28,9 +28,11 @@ struct BuiltRelease {
     std::vector<ListedFile> files;  // resource-list order
 };
 
-// Builds every listed file of the release at `source` (bundles, module, server-only files).
+// Builds every listed file of the release at `source` (bundles, module, server-only files). With
+// `nativeModule`, that shared library is the module "hotfix.dll" (and there is no "hotfix.pdb").
 // Throws std::runtime_error with a message naming the offending file.
-BuiltRelease BuildRelease(const std::filesystem::path& source);
+BuiltRelease BuildRelease(const std::filesystem::path& source,
+                          const std::optional<std::filesystem::path>& nativeModule = std::nullopt);
 
 struct ReleaseOptions {
     std::filesystem::path source;
@@ -39,6 +41,9 @@ struct ReleaseOptions {
     // Signs the server's list; unset: release.json "signingKey" (none: only an unsigned development
     // release may be packed).
     std::optional<std::filesystem::path> signingKey = std::nullopt;
+    // Ships this shared library as the module "hotfix.dll" instead of the compiled Lua module, and sets
+    // the package's build setting "nativeModuleEntry", so the shell enters it by reflection.
+    std::optional<std::filesystem::path> nativeModule = std::nullopt;
 };
 
 // Writes OUT/package/, OUT/hotupdate/ and OUT/devserver.json, replacing what an earlier run left.

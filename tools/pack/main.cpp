@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
                         "game-server base URL, written as the \"fixedurl\" line of config.txt");
     release->add_option("--signing-key", signingKey,
                         "signing key file for the server's resource list (default: release.json \"signingKey\")");
+    std::string nativeModule;
+    release->add_option("--native-module", nativeModule,
+                        "ship this shared library as the module hotfix.dll (entered by reflection) instead of the Lua module");
 
     std::string hotSource;
     std::string into;
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
             options.out = out;
             if (!serverUrl.empty()) options.serverUrl = serverUrl;
             if (!signingKey.empty()) options.signingKey = signingKey;
+            if (!nativeModule.empty()) options.nativeModule = nativeModule;
             Redizad::Pack::PackRelease(options);
             std::printf("packed %s into %s\n", source.c_str(), out.c_str());
         } else if (*hotupdate) {

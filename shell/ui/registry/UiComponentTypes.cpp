@@ -10,7 +10,9 @@
 #include "shell/ui/lists/LoopScrollRect.h"
 #include "shell/ui/masks/ClipProxy.h"
 #include "shell/ui/masks/HollowOutMask.h"
+#include "shell/ui/motion/MotionWidgets.h"
 #include "shell/ui/scratchcard/ScratchCardController.h"
+#include "shell/ui/skeletal/SkeletalControllers.h"
 #include "shell/ui/sound/ButtonSounds.h"
 
 namespace Redizad {
@@ -28,6 +30,8 @@ void RegisterUiComponentTypes() {
     RegisterHollowOutMaskType();
     Hotfix::RegisterClipProxyType();
     RegisterSpriteAnimTypes();
+    RegisterMotionTypes();
+    RegisterSkeletalTypes();
 }
 
 }  // namespace Redizad

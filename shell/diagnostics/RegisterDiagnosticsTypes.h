@@ -1,0 +1,7 @@
+#pragma once
+// Registers the diagnostics components with the component type registry: "Redizad.DebugTool",
+// "Redizad.FPSTool", "Redizad.ScreenLogPrinter", "DEVPLOPING.VersionScreenLogPrinter",
+// "Redizad.ReporterManager", "Redizad.ScreenCapturer".
+namespace Redizad {
+void RegisterDiagnosticsTypes();
+}

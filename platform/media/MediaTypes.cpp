@@ -7,6 +7,8 @@
 #include "platform/media/MeshRenderer.h"
 #include "platform/media/ScratchCard.h"
 #include "platform/media/Skeleton.h"
+#include "platform/media/SpriteSheet.h"
+#include "platform/media/VideoPlayer.h"
 #include "platform/ui/UiTypes.h"
 
 namespace platform::media {
@@ -72,6 +74,8 @@ void RegisterAnimatorTypes() {
 void RegisterMediaTypes() {
     RegisterScratchCardTypes();
     RegisterAnimatorTypes();
+    RegisterSpriteSheetTypes();
+    RegisterVideoPlayerType();
     ComponentRegistry::Register<AudioSource>("Media.AudioSource").Field("volume", &AudioSource::volume).Field("mute", &AudioSource::mute);
     ComponentRegistry::Register<Spin>("Media.Spin").Field("degreesPerSecond", &Spin::degreesPerSecond).Field("realTime", &Spin::realTime);
     ComponentRegistry::Register<ParticleSystem>("Media.ParticleSystem")

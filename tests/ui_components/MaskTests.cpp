@@ -169,6 +169,26 @@ TEST_F(MaskTest, ClipProxyHandsTheClipOnToItsListedGraphics) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(MaskTest, ClipProxyCullsEachListedGraphicByItsOwnBounds) {
+    // The listed graphics come before the proxy in drawing order, so the proxy's cull is the last word.
+    auto* across = Paint(ImageBox("Across", root, 150, 10, 100, 50), kRed);
+    auto* beyond = Paint(ImageBox("Beyond", root, 250, 100, 100, 50), kRed);
+    auto* clipper = Box("Clip", root, 0, 0, 200, 300);
+    clipper->AddComponent<RectClip>();
+    auto* proxy = Box("Proxy", clipper, 0, 0, 200, 300)->AddComponent<ClipProxy>();
+    proxy->_manualMaskables.emplace_back().Set(across);
+    proxy->_manualMaskables.emplace_back().Set(beyond);
+    proxy->OnWake();
+    int culls = 0;
+    const auto sub = proxy->onCull.AddListener([&](Rect, bool) { ++culls; });
+    Frames(1);
+    EXPECT_GT(culls, 0);
+    EXPECT_FALSE(across->IsCulled());
+    EXPECT_TRUE(beyond->IsCulled());
+    EXPECT_EQ(Pixel(175, 35), kRedPixel);
+    EXPECT_EQ(Pixel(300, 125), kBlack);
+}
+
 TEST_F(MaskTest, ClipProxyWithoutAListClipsWhatWasActiveBelowItAtWake) {
     auto* clipper = Box("Clip", root, 0, 0, 200, 300);
     clipper->AddComponent<RectClip>();

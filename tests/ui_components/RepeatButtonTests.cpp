@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/Effects.h"
 #include "shell/ui/buttons/PressButtons.h"
 #include "tests/ui/UiTestScene.h"
 
@@ -60,6 +61,33 @@ protected:
     }
     std::vector<float> times;
 };
+
+TEST_F(RepeatButtonTest, ClicksPlayTheEffectAndThePopAtMostOncePerInterval) {
+    auto* o = ImageBox("B", root, 10, 10, 80, 40);
+    auto* b = o->AddComponent<Redizad::ColorTintButton>();
+    auto* effectObject = engine->CreateObject("Effect", o);
+    auto* effect = effectObject->AddComponent<media::ParticleSystem>();
+    effect->playOnAwake = false;
+    effectObject->SetActive(false);
+    b->pressedEffect.Set(effect);
+    Step(1);
+    // Clicks at 0, 6/64 s (within the 0.15 s interval) and 13/64 s (past it) after the first.
+    const struct {
+        int stepsBefore;
+        bool plays;
+    } clicks[] = {{0, true}, {4, false}, {5, true}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.stepsBefore);
+        effect->Stop(true);
+        Step(c.stepsBefore);
+        const float before = o->localScale.x;
+        Hold({50, 30});
+        Let({50, 30});
+        EXPECT_EQ(effect->IsPlaying(), c.plays);
+        EXPECT_EQ(o->localScale.x > before + 0.05f, c.plays);
+        EXPECT_TRUE(!c.plays || effectObject->ActiveSelf());
+    }
+}
 
 TEST_F(RepeatButtonTest, HeldColorTintButtonRepeatsAfterTheFirstIntervalThenAtItsRate) {
     auto* o = ImageBox("B", root, 10, 10, 80, 40);

@@ -29,11 +29,6 @@ using namespace platform::ui;
 
 namespace {
 
-const Color kInk = Rgb(40, 44, 56);
-const Color kMuted = Rgb(120, 126, 140);
-const Color kWhite{1, 1, 1, 1};
-const Color kAccent = Rgb(64, 120, 230);
-
 // A rectangle pinned to the top edge of its parent, stretched across it.
 UiRect* TopRow(Stage& s, const std::string& name, SceneObject* parent, float height, float inset = 0) {
     auto* r = s.Engine().CreateObject(name, parent)->AddComponent<UiRect>();

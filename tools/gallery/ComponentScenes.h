@@ -29,6 +29,13 @@ void DrumWheelScene(Stage& stage);
 void CalendarScene(Stage& stage);
 void AvatarCropperScene(Stage& stage);
 void CellDragScene(Stage& stage);
+// WidgetScenes.cpp
+void PressButtonsScene(Stage& stage);
+void SoundButtonsScene(Stage& stage);
+void ScreenFittingScene(Stage& stage);
+void NumberLabelsScene(Stage& stage);
+void HollowOutMaskScene(Stage& stage);
+void SpriteAnimationScene(Stage& stage);
 void DecorScene(Stage& stage);  // DecorScene.cpp
 // Strips of the animated components (MotionScenes.cpp).
 void FlyToTargetScene(Stage& stage);
@@ -44,6 +51,12 @@ inline constexpr Scene kScenes[] = {
     {"calendar", 340, 380, CalendarScene},
     {"avatar-cropper", 360, 360, AvatarCropperScene},
     {"cell-drag", 420, 220, CellDragScene},
+    {"press-buttons", 420, 220, PressButtonsScene},
+    {"sound-buttons", 360, 160, SoundButtonsScene},
+    {"screen-fitting", 360, 240, ScreenFittingScene},
+    {"number-labels", 300, 230, NumberLabelsScene},
+    {"hollow-out-mask", 300, 360, HollowOutMaskScene},
+    {"sprite-animation", 420, 130, SpriteAnimationScene},
     {"decor-filmstrip", 216, 384, DecorScene, 4, 60},
     {"fly-to-target", 170, 150, FlyToTargetScene},
     {"slide-show", 160, 130, SlideShowScene},

@@ -60,4 +60,10 @@ platform::Sprite Disc(const std::string& name, int size, platform::Color color);
 
 inline platform::Color Rgb(int r, int g, int b, float a = 1) { return {r / 255.0f, g / 255.0f, b / 255.0f, a}; }
 
+// The gallery's palette: text, secondary text, white and the accent of bars and buttons.
+inline const platform::Color kInk = Rgb(40, 44, 56);
+inline const platform::Color kMuted = Rgb(120, 126, 140);
+inline const platform::Color kWhite{1, 1, 1, 1};
+inline const platform::Color kAccent = Rgb(64, 120, 230);
+
 }  // namespace gallery

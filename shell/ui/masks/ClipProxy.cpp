@@ -60,7 +60,7 @@ void ClipProxy::Cull(Rect clip, bool valid) {
         Graphic* g = h.IsGone() ? nullptr : h.Get();
         if (!g || g == this) continue;
         Rect bounds;
-        g->Cull(clip, valid && ScreenBounds(*g, bounds) && !Overlaps(bounds, clip));
+        g->Cull(clip, g->HasClip() && ScreenBounds(*g, bounds) && !Overlaps(bounds, clip));
     }
     onCull.Invoke(clip, valid);
 }

@@ -25,7 +25,8 @@ public:
     void OnWake() override;
     void PopulateMesh(platform::ui::UiMesh& mesh) const override { mesh.Clear(); }
     // NOTE: the toolkit's cull flag means "wholly outside the clip"; each listed graphic gets that
-    // flag for its own bounds, so it is hidden only when it lies outside the rectangle itself.
+    // flag for its own bounds against the clip it holds, so it is hidden only when it lies outside
+    // the rectangle itself, whatever the proxy's own flag.
     void Cull(platform::Rect clip, bool valid) override;
     void SetClipRect(platform::Rect clip, bool valid) override;
 };

@@ -1,5 +1,6 @@
 #include "shell/ui/registry/UiComponentTypes.h"
 
+#include "shell/ui/animation/SpriteAnimPlayer.h"
 #include "shell/ui/buttons/PressButtons.h"
 #include "shell/ui/calendar/DatePicker.h"
 #include "shell/ui/cropper/AvatarImageDrager.h"
@@ -28,6 +29,7 @@ void RegisterUiComponentTypes() {
     RegisterInputPassTypes();
     RegisterHollowOutMaskType();
     Hotfix::RegisterClipProxyType();
+    RegisterSpriteAnimTypes();
     RegisterMotionTypes();
     RegisterSkeletalTypes();
 }

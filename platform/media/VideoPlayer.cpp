@@ -80,13 +80,12 @@ bool VideoPlayer::ShowFrame(std::size_t index) {
     }
     std::ifstream in(file, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    auto decoded = DecodePng(bytes, file.filename().string(), &error);
+    auto decoded = DecodePng(bytes, file.filename().string());
     if (!decoded) {
-        Fail("frame " + file.string() + ": " + error);
+        Fail("frame " + file.string() + ": " + decoded.error().message);
         return false;
     }
-    texture = std::move(decoded);
+    texture = std::move(*decoded);
     return true;
 }
 

@@ -17,8 +17,6 @@ using namespace platform::ui;
 
 namespace {
 
-const Color kInk = Rgb(40, 44, 56);
-const Color kWhite{1, 1, 1, 1};
 const Color kGold = Rgb(250, 190, 40);
 
 // Steps the frame loop to `seconds` after the scene's start.

@@ -8,6 +8,7 @@
 
 #include "platform/engine/Scene3D.h"
 #include "platform/media/MediaTypes.h"
+#include "platform/media/SpriteSheet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/UiRect.h"
@@ -72,6 +73,13 @@ TEST_F(SampleScenes, TheLobbyScratchesAndClicksUnderTheMouse) {
                              "BottomPanel/DatePicker/Year", "BottomPanel/PlayButton", "BottomPanel/SpriteAnimationSlot"}) {
         EXPECT_NE(lobby->FindChild(path), nullptr) << path;
     }
+    // The coin beside PLAY runs its sprite-sheet clip at 6 frames a second.
+    auto* coin = lobby->FindChild("BottomPanel/SpriteAnimationSlot")->GetComponent<media::SpriteSheetAnimator>();
+    ASSERT_NE(coin, nullptr);
+    const int shown = coin->CurrentFrame();
+    Frames(12);
+    EXPECT_EQ(coin->CurrentFrame(), (shown + 1) % 4);
+
     auto* card = lobby->FindChild("BottomPanel/ScratchCard")->GetComponent<Redizad::ScratchCardController>();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->ScratchCardProgress(), 0);

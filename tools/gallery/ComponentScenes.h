@@ -33,6 +33,7 @@ void CellDragScene(Stage& stage);
 void PressButtonsScene(Stage& stage);
 void SoundButtonsScene(Stage& stage);
 void ScreenFittingScene(Stage& stage);
+void NotchFittingScene(Stage& stage);
 void NumberLabelsScene(Stage& stage);
 void HollowOutMaskScene(Stage& stage);
 void SpriteAnimationScene(Stage& stage);
@@ -54,6 +55,7 @@ inline constexpr Scene kScenes[] = {
     {"press-buttons", 420, 220, PressButtonsScene},
     {"sound-buttons", 360, 160, SoundButtonsScene},
     {"screen-fitting", 360, 240, ScreenFittingScene},
+    {"notch-fitting", 300, 220, NotchFittingScene},
     {"number-labels", 300, 230, NumberLabelsScene},
     {"hollow-out-mask", 300, 360, HollowOutMaskScene},
     {"sprite-animation", 420, 130, SpriteAnimationScene},

@@ -9,6 +9,7 @@
 #include "platform/media/SpriteSheet.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
+#include "shell/boot/AppConfig.h"
 #include "shell/ui/animation/SpriteAnimPlayer.h"
 #include "shell/ui/buttons/PressButtons.h"
 #include "shell/ui/fitting/ScreenFitting.h"
@@ -158,6 +159,41 @@ void ScreenFittingScene(Stage& s) {
         label->raycastTarget = false;
     }
     s.Frames(2);
+}
+
+// Two phones with a notch: the top bar as laid out, and the same bar moved down by its notch fitting
+// (the app configuration's server entry asks for it).
+void NotchFittingScene(Stage& s) {
+    auto config = std::make_shared<AppConfig>();
+    AppConfig::GSCfg entry;
+    entry.enabled = true;
+    entry.identifierKey = AppConfig::IdentifierKey();
+    entry.autoFitNotchScreen = true;
+    config->gameSrevers.push_back(entry);
+    AppConfig::inst = config;
+    SceneObject* root = s.Root();
+    s.Label("Title", root, 20, 186, 260, 30, "Notch fitting", 20, kInk);
+    const struct {
+        const char* name;
+        float x;
+        bool fitted;
+    } phones[] = {{"As laid out", 30, false}, {"Fitted", 160, true}};
+    for (const auto& p : phones) {
+        auto* phone = s.Panel(p.name, root, p.x, 26, 110, 150, kWhite);
+        SceneObject* bar = &s.Panel("Bar", &phone->Owner(), 0, 120, 110, 30, kAccent)->Owner();
+        s.Label("BarText", bar, 0, 0, 110, 30, "Lobby", 12, kWhite);
+        if (p.fitted) {
+            auto* fit = bar->AddComponent<Redizad::AutoFitNotchScreen>();
+            fit->fitDatas = {{Redizad::FitNotchScreenType::Top, -14}, {Redizad::FitNotchScreenType::Bottom, -14}};
+            fit->isFitted = false;
+            fit->DoFit();
+        }
+        s.Panel("Notch", &phone->Owner(), 35, 136, 40, 14, kInk);
+        auto* label = s.Label("Name", root, p.x, 4, 110, 18, p.name, 12, kMuted);
+        label->raycastTarget = false;
+    }
+    s.Frames(2);
+    AppConfig::inst.reset();
 }
 
 // Large numbers with their unit labels.

@@ -30,6 +30,17 @@ function(rz_test)
   endif()
 endfunction()
 
+# A test whose sources are compiled with ThreadSanitizer inside the normal build (the threaded pieces
+# are listed among its SOURCES), labelled "tsan" besides its own LABELS. Callers skip it when the whole
+# tree is built with a sanitizer.
+function(rz_tsan_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  rz_test(NAME ${T_NAME} SOURCES ${T_SOURCES} LIBS ${T_LIBS} LABELS tsan ${T_LABELS})
+  target_compile_options(${T_NAME} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(${T_NAME} PRIVATE -fsanitize=thread)
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+endfunction()
+
 # Sanitizer builds: leak reports of system libraries that are not ours are suppressed.
 function(rz_sanitizer_environment test)
   if(REDIZAD_SANITIZE)

@@ -66,6 +66,19 @@ void BM_GatedModuleCall(benchmark::State& state) {
 }
 BENCHMARK(BM_GatedModuleCall);
 
+// The interpreter seam alone (Domain::CallStatic), without the queue and the module host: shows what the
+// layers above it add.
+void BM_DomainCallStatic(benchmark::State& state) {
+    LoadedModule module;
+    const std::string_view texts[] = {kText};
+    for (auto _ : state) {
+        auto r = module.runtime->Domain().CallStatic("Hotfix.SDKCalls", "OnPurchase", texts);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DomainCallStatic);
+
 void BM_RawLuaCallByReference(benchmark::State& state) {
     LoadedModule module;
     lua_State* L = platform::interp::detail::CoreOf(module.runtime->Domain()).L;

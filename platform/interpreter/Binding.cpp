@@ -336,7 +336,7 @@ CallFrame::CallFrame(const Ref& function) {
 CallFrame::~CallFrame() {
     if (!core) return;
     if (vm) lua_settop(AsLua(vm), base);
-    if (--core->depth == 0 && core->disposing) core->Close();
+    Leave(core.get());
 }
 
 bool CallFrame::Call(int argCount) {
@@ -435,17 +435,9 @@ bool PushPinned(lua_State* to, const Ref& r) {
     return true;
 }
 
-Entry::Entry(std::shared_ptr<Core> c) : core(std::move(c)) {
-    if (!core || !core->Usable()) {
-        core.reset();
-        return;
-    }
-    core->DrainDeferred();
-    ++core->depth;
-}
-
-Entry::~Entry() {
-    if (core && --core->depth == 0 && core->disposing) core->Close();
+void LeaveLast(Core* core) {
+    core->Close();
+    const std::shared_ptr<Core> last = std::move(core->keepAlive);  // frees the Core when the Domain is gone
 }
 
 }  // namespace platform::interp::detail

@@ -197,12 +197,20 @@ Domain::Domain(DomainOptions opts) : options(opts), core(std::make_shared<Core>(
         return;
     }
     detail::InstallDeadline(L);  // coroutines inherit it
+    // The message handler and the globals of calls made on the main thread stay in their slots.
+    detail::PushMessageHandler(L);
+    lua_pushglobaltable(L);
+    if (lua_gettop(L) != detail::kGlobalsSlot) {
+        lua_close(L);
+        return;
+    }
     core->L = L;
 }
 
 Domain::~Domain() {
     Dispose();
     core->domain = nullptr;
+    if (core->depth > 0) core->keepAlive = core;  // a call still runs inside: the last one out frees it
 }
 
 bool Domain::IsAlive() const { return core->Usable(); }
@@ -340,64 +348,57 @@ detail::StaticSites::Method* FindSite(detail::StaticSites& sites, lua_State* L, 
     return sites.last = &site.second;
 }
 
-// Pushes the static method typeName.methodName taking argCount arguments; nothing pushed and false when
-// there is none. The lookups are those of FindStaticMethod, made with the site's kept strings.
-bool PushStaticMethod(detail::StaticSites& sites, lua_State* L, std::string_view typeName,
+// Pushes the static method typeName.methodName taking argCount arguments; false when there is none.
+// The function ends at the top, possibly above tables of the path: the caller restores the stack. The
+// lookups are those of FindStaticMethod, made with the site's kept strings. `atBase`: the globals slot
+// can be used (Core::AtBase).
+bool PushStaticMethod(detail::StaticSites& sites, lua_State* L, bool atBase, std::string_view typeName,
                       std::string_view methodName, int argCount) {
-    const int top = lua_gettop(L);
     detail::StaticSites::Method* site = FindSite(sites, L, typeName, methodName);
     if (!site) {
         if (sites.methodCount < detail::StaticSites::kMaxMethods) return false;  // malformed name
         // No room left: the same lookups with strings made for this call.
         PushPath(L, typeName);
-        if (lua_istable(L, -1)) {
-            lua_pushlstring(L, methodName.data(), methodName.size());
-            lua_rawget(L, -2);
-            int parameterCount = 0;
-            bool vararg = false;
-            if (lua_isfunction(L, -1)) ReadParameters(L, parameterCount, vararg);
-            if (lua_isfunction(L, -1) && Accepts(parameterCount, vararg, argCount)) {
-                lua_copy(L, -1, top + 1);
-                lua_settop(L, top + 1);
-                return true;
-            }
-        }
-        lua_settop(L, top);
-        return false;
+        if (!lua_istable(L, -1)) return false;
+        lua_pushlstring(L, methodName.data(), methodName.size());
+        lua_rawget(L, -2);
+        int parameterCount = 0;
+        bool vararg = false;
+        if (lua_isfunction(L, -1)) ReadParameters(L, parameterCount, vararg);
+        return lua_isfunction(L, -1) && Accepts(parameterCount, vararg, argCount);
     }
-    // Each lookup replaces the table it was made in, so a long dotted name needs no more stack; the
-    // function ends at top + 1.
-    lua_pushglobaltable(L);
+    // Each table found stays below the next one (cheaper than moving it down); a long dotted name is
+    // folded every few levels so that it needs no more stack than a short one.
+    constexpr int kKeptTables = 8;
+    // Where the table to look in is when the key has been pushed above it.
+    int table = detail::kGlobalsSlot;
+    if (!atBase) {
+        lua_pushglobaltable(L);
+        table = -2;
+    }
+    const int bottom = lua_gettop(L) + 1;
+    int kept = 0;
     for (int segment : site->type->segments) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, segment);
-        if (lua_rawget(L, -2) != LUA_TTABLE) {
-            lua_settop(L, top);
-            return false;
+        if (lua_rawget(L, table) != LUA_TTABLE) return false;
+        table = -2;
+        if (++kept == kKeptTables) {
+            lua_copy(L, -1, bottom);
+            lua_settop(L, bottom);
+            kept = 1;
         }
-        lua_replace(L, -2);
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, site->key);
-    if (lua_rawget(L, -2) != LUA_TFUNCTION) {
-        lua_settop(L, top);
-        return false;
-    }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, site->function);
-    if (!lua_rawequal(L, -1, -2)) {
+    if (lua_rawget(L, table) != LUA_TFUNCTION) return false;
+    if (lua_topointer(L, -1) != site->functionId) {
         // Replaced since the last call (or the first call): read its parameters once.
-        lua_pop(L, 1);
         ReadParameters(L, site->parameterCount, site->vararg);
         luaL_unref(L, LUA_REGISTRYINDEX, site->function);
         lua_pushvalue(L, -1);
         site->function = luaL_ref(L, LUA_REGISTRYINDEX);
-        lua_pushvalue(L, -1);
+        site->functionId = lua_topointer(L, -1);
     }
-    if (!Accepts(site->parameterCount, site->vararg, argCount)) {
-        lua_settop(L, top);
-        return false;
-    }
-    lua_copy(L, -1, top + 1);
-    lua_settop(L, top + 1);
-    return true;
+    return Accepts(site->parameterCount, site->vararg, argCount);
 }
 
 }  // namespace
@@ -440,8 +441,9 @@ Result<bool> Domain::CallStatic(std::string_view typeName, std::string_view meth
     const int base = lua_gettop(L);
     const int argCount = static_cast<int>(texts.size());
     if (!lua_checkstack(L, argCount + LUA_MINSTACK)) return Error{"too many arguments", {}};
-    const int handler = detail::PushMessageHandler(L);
-    if (!PushStaticMethod(e->staticSites, L, typeName, methodName, argCount)) {
+    const bool atBase = e->AtBase();
+    const int handler = atBase ? detail::kHandlerSlot : detail::PushMessageHandler(L);
+    if (!PushStaticMethod(e->staticSites, L, atBase, typeName, methodName, argCount)) {
         lua_settop(L, base);
         return false;
     }

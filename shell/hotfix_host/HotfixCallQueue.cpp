@@ -19,23 +19,10 @@ std::string Joined(const std::vector<std::string>& texts) {
     return out;
 }
 
-// Calls through the seam; a C++ failure of the seam itself is logged like a module error. `calls` is
-// held by value: the delivered call may detach the module.
-void Deliver(const std::shared_ptr<const ModuleCalls> calls, const std::string& c, const std::string& method,
-             std::span<const std::string_view> params) {
-    if (!calls || !calls->invokeStatic) return;
-    try {
-        calls->invokeStatic(c, method, params);
-    } catch (const std::exception& e) {
-        Log::Error("IL.CallHotfixMethods: [" + c + "] [" + method + "] failed: " + e.what());
-    }
-}
-
-void Deliver(const std::shared_ptr<const ModuleCalls>& calls, const CallHotfixParams& entry) {
-    std::string_view texts[3];
+std::span<const std::string_view> TextsOf(const CallHotfixParams& entry, std::string_view (&texts)[3]) {
     const std::size_t n = std::min(entry.Params.size(), std::size(texts));
     std::copy_n(entry.Params.begin(), n, texts);
-    Deliver(calls, entry.HotfixClass, entry.Method, std::span<const std::string_view>(texts, n));
+    return std::span<const std::string_view>(texts, n);
 }
 
 // The call's texts as its log lines show them.
@@ -71,7 +58,7 @@ void HotfixCallQueue::Call(HotfixStatusType target, const std::string& c, const 
                            std::span<const std::string_view> params) {
     const bool ready = module && HotfixStatus >= target;
     if (ready && !passRunning) {
-        Deliver(module, c, method, params);
+        Deliver(c, method, params);
         return;
     }
     auto entry = std::make_shared<CallHotfixParams>(target);
@@ -133,8 +120,8 @@ void HotfixCallQueue::RunPass(HotfixStatusType target) {
         ClearHotfixMethods.push_back(entry);
         Log::Info("IL.CallHotfixMethods Call: [" + HotfixStatusName(entry->type) + "] [" + entry->Method + "] [" +
                   Joined(LoggedParams(*entry)) + "]");
-        const std::shared_ptr<const ModuleCalls> calls = module;
-        Deliver(calls, *entry);
+        std::string_view texts[3];
+        Deliver(entry->HotfixClass, entry->Method, TextsOf(*entry, texts));
     }
     if (!ClearHotfixMethods.empty()) {
         std::erase_if(HotfixMethods, [](const std::shared_ptr<CallHotfixParams>& e) {
@@ -147,27 +134,49 @@ void HotfixCallQueue::RunPass(HotfixStatusType target) {
     passRunning = false;
 }
 
+void HotfixCallQueue::Deliver(const std::string& c, const std::string& method, std::span<const std::string_view> params) {
+    const ModuleCalls* calls = module.get();
+    if (!calls || !calls->invokeStatic) return;
+    ++delivering;
+    try {
+        calls->invokeStatic(c, method, params);
+    } catch (const std::exception& e) {
+        Log::Error("IL.CallHotfixMethods: [" + c + "] [" + method + "] failed: " + e.what());
+    }
+    EndDelivery();
+}
+
 void HotfixCallQueue::DispatchEvent(const std::string& e, platform::SceneObject* t) {
-    const std::shared_ptr<const ModuleCalls> calls = module;
+    const ModuleCalls* calls = module.get();
     if (!calls || HotfixStatus <= HotfixStatusType::DllLoaded || !calls->invokeSceneEvent) return;
+    ++delivering;
     try {
         calls->invokeSceneEvent(e, t);
     } catch (const std::exception& ex) {
         Log::Error("HotfixEnterpoint.DispatchEvent: [" + e + "] failed: " + ex.what());
     }
+    EndDelivery();
 }
 
-void HotfixCallQueue::AttachModule(ModuleCalls calls) {
-    module = std::make_shared<const ModuleCalls>(std::move(calls));
+void HotfixCallQueue::EndDelivery() {
+    if (--delivering == 0) retiredModules.clear();
 }
 
-void HotfixCallQueue::DetachModule() { module.reset(); }
+void HotfixCallQueue::SetModule(std::unique_ptr<const ModuleCalls> calls) {
+    // The seam of a call in progress stays until that call has returned.
+    if (delivering > 0 && module) retiredModules.push_back(std::move(module));
+    module = std::move(calls);
+}
+
+void HotfixCallQueue::AttachModule(ModuleCalls calls) { SetModule(std::make_unique<const ModuleCalls>(std::move(calls))); }
+
+void HotfixCallQueue::DetachModule() { SetModule(nullptr); }
 
 void HotfixCallQueue::ResetForProcessStart() {
     HotfixStatus = HotfixStatusType::DllNull;
     HotfixMethods.clear();
     ClearHotfixMethods.clear();
-    module.reset();
+    SetModule(nullptr);
     passRunning = false;
     deferredPasses.clear();
 }

@@ -105,8 +105,16 @@ private:
     static void Call(HotfixStatusType target, const std::string& c, const std::string& method,
                      std::span<const std::string_view> params);
     static void RunPass(HotfixStatusType target);
+    // Calls through the seam; a C++ failure of the seam itself is logged like a module error.
+    static void Deliver(const std::string& c, const std::string& method, std::span<const std::string_view> params);
+    static void EndDelivery();
+    static void SetModule(std::unique_ptr<const ModuleCalls> calls);
 
-    static inline std::shared_ptr<const ModuleCalls> module;
+    static inline std::unique_ptr<const ModuleCalls> module;
+    // Seam calls in progress, and the seams detached meanwhile (a delivered call may detach the module
+    // whose function is running): freed when the outermost call has returned.
+    static inline int delivering = 0;
+    static inline std::vector<std::unique_ptr<const ModuleCalls>> retiredModules;
     static inline bool passRunning = false;
     static inline std::vector<HotfixStatusType> deferredPasses;
 };

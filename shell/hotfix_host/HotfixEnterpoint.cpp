@@ -44,9 +44,11 @@ bool HotfixEnterpoint::TestBuild() {
 void HotfixEnterpoint::AttachQueue(const std::shared_ptr<ModuleRuntime>& runtime) {
     std::weak_ptr<ModuleRuntime> weak = runtime;
     ModuleCalls calls;
-    calls.invokeStatic = [weak](const std::string& type, const std::string& method, ModuleTexts args) {
-        std::shared_ptr<ModuleRuntime> rt = weak.lock();  // held for the call: the module may destroy the host
-        if (rt) rt->InvokeStaticTexts(type, method, args.Span());
+    // No reference is taken per call: the runtime may go away during the call (the module may destroy
+    // the host), which InvokeStaticTexts allows.
+    calls.invokeStatic = [weak, raw = runtime.get()](const std::string& type, const std::string& method,
+                                                      ModuleTexts args) {
+        if (!weak.expired()) raw->InvokeStaticTexts(type, method, args.Span());
     };
     calls.invokeSceneEvent = [weak](const std::string& name, platform::SceneObject* transform) {
         std::shared_ptr<ModuleRuntime> rt = weak.lock();

@@ -326,6 +326,7 @@ bool ModuleRuntime::InvokeStatic(const std::string& typeName, const std::string&
 bool ModuleRuntime::InvokeStaticTexts(std::string_view typeName, std::string_view method,
                                       std::span<const std::string_view> texts) {
     if (!IsAlive()) return false;
+    // NOTE: only locals and statics after the call: the module may destroy this runtime during it.
     auto called = domain->CallStatic(typeName, method, texts);
     if (!called) {
         LogError(CallFailedText(typeName, method), called.error());

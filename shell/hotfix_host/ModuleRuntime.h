@@ -45,7 +45,7 @@ public:
     // False (logged) when the type or method is missing or the call failed.
     bool InvokeStatic(const std::string& typeName, const std::string& method, const std::vector<interp::Value>& args);
     // The same with text arguments, for the call queue: allocates nothing per call beyond the texts the
-    // interpreter keeps.
+    // interpreter keeps. The runtime may be destroyed during the call (its caller holds no reference).
     bool InvokeStaticTexts(std::string_view typeName, std::string_view method, std::span<const std::string_view> texts);
     // Calls a module function; nullopt (logged with `what` and the stack trace) on failure.
     std::optional<interp::Value> Call(const interp::Ref& function, const std::vector<interp::Value>& args,

@@ -34,6 +34,7 @@ struct StaticSites {
         std::string_view typeName, methodName;  // the map keys of this site
         int key = LUA_NOREF;       // the method name
         int function = LUA_NOREF;  // the function last found under it, with its parameters
+        const void* functionId = nullptr;  // that function's identity (kept alive by `function`)
         int parameterCount = 0;
         bool vararg = false;
     };
@@ -68,12 +69,23 @@ struct Core {
     bool limitArmed = false;
     std::chrono::milliseconds callTimeLimit{0};  // 0: none
     int moduleCalls = 0;                          // module calls in progress (nested ones share a deadline)
+    // The deadline of the outermost call, started by its first check (the count hook's first firing,
+    // within kHookInstructions of module code), so that entering a call costs no clock read. Time spent
+    // before that check is bounded the way time between two checks is.
+    bool deadlineStarted = false;
     std::chrono::steady_clock::time_point deadline;
     std::int64_t nextObjectId = 0;  // ids of values' text forms
     StaticSites staticSites;
+    // Set when the Domain goes away while calls into it are in progress: the last one out frees the
+    // Core (see Leave), so an entry into the domain needs no reference count of its own.
+    std::shared_ptr<Core> keepAlive;
 
     ~Core() { Close(); }
     bool Usable() const { return L && !disposing.load(); }
+    // True inside the outermost call into the domain when no module code runs yet: the main thread's
+    // stack is at its base level, where kHandlerSlot and kGlobalsSlot are valid indices. (Inside a
+    // function called from Lua, indices count from that function's frame.)
+    bool AtBase() const { return depth == 1 && !current; }
     void Close();
     void DrainDeferred();
     int Pin(lua_State* from, int index);  // registry ref to the value at index (of `from`)
@@ -84,12 +96,18 @@ inline lua_State* AsLua(Vm* vm) { return reinterpret_cast<lua_State*>(vm); }
 inline Vm* AsVm(lua_State* L) { return reinterpret_cast<Vm*>(L); }
 Core* CoreOf(lua_State* L);
 
-// One call into module code (a protected call or a resume made by the host): starts the deadline
-// when it is the outermost one and arms the memory budget for its duration.
+// One call into module code (a protected call or a resume made by the host): gives the outermost one a
+// fresh deadline and arms the memory budget for its duration.
 class ModuleCall {
 public:
-    explicit ModuleCall(Core& core);
-    ~ModuleCall();
+    explicit ModuleCall(Core& c) : core(c), wasArmed(c.limitArmed) {
+        if (core.moduleCalls++ == 0) core.deadlineStarted = false;
+        core.limitArmed = true;
+    }
+    ~ModuleCall() {
+        core.limitArmed = wasArmed;
+        --core.moduleCalls;
+    }
     ModuleCall(const ModuleCall&) = delete;
     ModuleCall& operator=(const ModuleCall&) = delete;
 
@@ -112,21 +130,36 @@ private:
     bool wasArmed;
 };
 
-// Marks a call into the domain; the last one out finishes a deferred dispose.
+// Ends one call into the domain (the matching ++depth); the last one out finishes a deferred dispose
+// and, when the Domain is gone, frees the Core: `core` may be dangling afterwards.
+void LeaveLast(Core* core);
+inline void Leave(Core* core) {
+    if (--core->depth == 0 && core->disposing) LeaveLast(core);
+}
+
+// Marks a call into the domain; the last one out finishes a deferred dispose. Holds the Core without a
+// reference count: a Domain destroyed meanwhile hands its Core to `keepAlive` (~Domain).
 class Entry {
 public:
-    explicit Entry(std::shared_ptr<Core> c);
-    ~Entry();
+    explicit Entry(const std::shared_ptr<Core>& c) {
+        if (!c || !c->Usable()) return;
+        core = c.get();
+        if (core->hasDeferred.load(std::memory_order_acquire)) core->DrainDeferred();
+        ++core->depth;
+    }
+    ~Entry() {
+        if (core) Leave(core);
+    }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
     bool ok() const { return core != nullptr; }
     Core& operator*() const { return *core; }
-    Core* operator->() const { return core.get(); }
+    Core* operator->() const { return core; }
     // The thread to run on: the one of the running native function, or the main thread.
     lua_State* Thread() const { return core->current ? core->current : core->L; }
 
 private:
-    std::shared_ptr<Core> core;
+    Core* core = nullptr;
 };
 
 struct RefBox {
@@ -141,6 +174,11 @@ bool PushPinned(lua_State* to, const Ref& r);
 
 // Pushes the message handler used by every protected call; returns its index.
 int PushMessageHandler(lua_State* L);
+// The main thread of every domain keeps that handler and the globals table in its first two stack slots
+// from creation on: the outermost call uses them without pushing them (Core::AtBase). (The module cannot
+// replace the globals table the registry holds.)
+constexpr int kHandlerSlot = 1;
+constexpr int kGlobalsSlot = 2;
 // After a failed lua_pcall with PushMessageHandler: the error object at the top, popped.
 Error PopError(lua_State* L, int status);
 

@@ -158,9 +158,17 @@ int GetInfo(lua_State* L) {
     return 1;
 }
 
-// True when the current module call is past its deadline.
-bool Expired(const Core& core) {
-    return core.callTimeLimit.count() > 0 && core.moduleCalls > 0 && DeadlineNow() > core.deadline;
+// True when the current module call is past its deadline. The first check of a call starts its
+// deadline: a call reads no clock on entry.
+bool Expired(Core& core) {
+    if (core.callTimeLimit.count() <= 0 || core.moduleCalls == 0) return false;
+    const auto now = DeadlineNow();
+    if (!core.deadlineStarted) {
+        core.deadline = now + core.callTimeLimit;
+        core.deadlineStarted = true;
+        return false;
+    }
+    return now > core.deadline;
 }
 
 // A module's message handler, called by Lua while it raises an error. An error raised by the deadline
@@ -349,14 +357,5 @@ void InstallDeadline(lua_State* L) {
     if (CoreOf(L)->callTimeLimit.count() > 0) lua_sethook(L, DeadlineHook, LUA_MASKCOUNT, kHookInstructions);
 }
 
-ModuleCall::ModuleCall(Core& c) : core(c), wasArmed(c.limitArmed) {
-    if (core.moduleCalls++ == 0) core.deadline = DeadlineNow() + core.callTimeLimit;
-    core.limitArmed = true;
-}
-
-ModuleCall::~ModuleCall() {
-    core.limitArmed = wasArmed;
-    --core.moduleCalls;
-}
 
 }  // namespace platform::interp::detail

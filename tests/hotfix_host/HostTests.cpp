@@ -195,4 +195,63 @@ TEST_F(HotfixEnterpointTest, AfterDestructionTheDomainIsGoneAndCallsWaitAgain) {
     EXPECT_EQ(HotfixCallQueue::HotfixMethods.size(), 1u);
 }
 
+// Calls made at once follow what the module replaces from the next call on; a removed method is
+// reported as missing; a runtime that goes away during its own call lets that call finish.
+TEST_F(HotfixEnterpointTest, CallsMadeAtOnceFollowTheModulesReplacements) {
+    const Src changing{"Hotfix/SDKCalls.lua", R"lua(
+Hotfix.SDKCalls = {}
+function Hotfix.SDKCalls.OnPayMsg(m) Log.Info("old " .. m) end
+function Hotfix.SDKCalls.Replace(_) Hotfix.SDKCalls.OnPayMsg = function(m) Log.Info("new " .. m) end end
+function Hotfix.SDKCalls.SwapType(_)
+    local old = Hotfix.SDKCalls
+    Hotfix.SDKCalls = {OnPayMsg = function(m) Log.Info("type " .. m) end, Remove = old.Remove, Drop = old.Drop}
+end
+function Hotfix.SDKCalls.Remove(_) Hotfix.SDKCalls.OnPayMsg = nil end
+function Hotfix.SDKCalls.Drop(_)
+    Native.Drop()
+    local t = {} for i = 1, 100 do t[i] = i end
+    Native.Seen(#t)
+end
+)lua"};
+    Install({kNamespace, kEntry, changing});
+    StartHost();
+    HotfixCallQueue::OnSetHotfixStatus(HotfixStatusType::UserReady);
+    struct Step {
+        const char* method;
+        const char* text;
+        const char* logged;  // by the call, or nullptr
+    };
+    const Step steps[] = {
+        {"OnPayMsg", "a", "old a"},
+        {"Replace", "", nullptr},
+        {"OnPayMsg", "b", "new b"},
+        {"SwapType", "", nullptr},
+        {"OnPayMsg", "c", "type c"},
+        {"Remove", "", nullptr},
+        {"OnPayMsg", "d", "the module has no method Hotfix.SDKCalls.OnPayMsg taking 1 arguments; the call is dropped"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.method) + " " + step.text);
+        capture->Clear();
+        HotfixCallQueue::CallModuleMethod_P1(HotfixStatusType::GameInited, "Hotfix.SDKCalls", step.method, step.text);
+        if (step.logged) {
+            EXPECT_TRUE(capture->Contains(step.logged));
+        }
+        EXPECT_FALSE(capture->Contains("IL.CallHotfixMethods Push"));
+    }
+
+    // The module's code goes on after its runtime is gone (the host's bindings are then inert).
+    ASSERT_TRUE(HotfixEnterpoint::appdomain->Domain().RegisterFunction("Native.Drop", [] {
+        HotfixCallQueue::DetachModule();
+        HotfixEnterpoint::appdomain.reset();  // the last reference to the runtime
+    }));
+    int seen = 0;
+    ASSERT_TRUE(HotfixEnterpoint::appdomain->Domain().RegisterFunction("Native.Seen", [&seen](int n) { seen = n; }));
+    HotfixCallQueue::CallModuleMethod_P1(HotfixStatusType::GameInited, "Hotfix.SDKCalls", "Drop", "");
+    EXPECT_EQ(seen, 100);
+    EXPECT_EQ(HotfixEnterpoint::appdomain, nullptr);
+    HotfixCallQueue::CallModuleMethod_P1(HotfixStatusType::GameInited, "Hotfix.SDKCalls", "OnPayMsg", "e");
+    EXPECT_EQ(HotfixCallQueue::HotfixMethods.size(), 1u);  // no module: it waits
+}
+
 }  // namespace

@@ -225,6 +225,24 @@ TEST(HotfixCallQueue, AHostDestroyedDuringAPassLeavesTheRestQueued) {
     EXPECT_TRUE(HotfixCallQueue::HotfixMethods.empty());
 }
 
+TEST(HotfixCallQueue, AModuleDetachedByItsOwnAtOnceCallFinishesThatCall) {
+    FakeModule module;
+    const std::string kept(64, 'k');  // state of the seam itself, read after the detach
+    std::string readAfter;
+    Redizad::ModuleCalls calls;
+    calls.invokeStatic = [kept, &readAfter](const std::string&, const std::string&, const std::vector<std::string>&) {
+        HotfixCallQueue::DetachModule();
+        readAfter = kept;
+    };
+    HotfixCallQueue::AttachModule(std::move(calls));
+    HotfixCallQueue::OnSetHotfixStatus(S::UserReady);
+    HotfixCallQueue::CallModuleMethod_P1(S::GameInited, "Hotfix.SDKCalls", "Quit", "1");
+    EXPECT_EQ(readAfter, kept);
+    EXPECT_FALSE(HotfixCallQueue::HasModule());
+    HotfixCallQueue::CallModuleMethod_P1(S::GameInited, "Hotfix.SDKCalls", "Later", "2");
+    EXPECT_EQ(HotfixCallQueue::HotfixMethods.size(), 1u);  // no module: it waits
+}
+
 // What a delivered method does while the GameInited pass runs, and what the module then receives.
 struct Reentry {
     const char* name;

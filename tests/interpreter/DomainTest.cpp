@@ -144,6 +144,45 @@ TEST(Domain, CallStaticReportsTheModulesErrorWithItsTrace) {
     EXPECT_TRUE(*pay);
 }
 
+// CallStatic made by native code that module code called: on the main thread (above the caller's
+// values) and inside a coroutine (on its own thread). The outcome is the same and the caller's locals
+// are untouched.
+TEST(Domain, CallStaticFromNativeCodeRunsOnTheCallersThread) {
+    Domain domain;
+    ASSERT_TRUE(domain.RegisterFunction("Native.Relay", [&domain](std::string method) -> std::string {
+        const std::string_view one[] = {"r"};
+        const auto r = domain.CallStatic("Relay.Calls", method, one);
+        if (!r) return "error " + r.error().message + " | " + r.error().stackTrace;
+        return *r ? "called" : "missing";
+    }));
+    LoadSource(domain, "Relay.lua",
+               "Relay = {Calls = {}}\n"
+               "function Relay.Calls.Ok(m) last = 'ok:' .. m end\n"
+               "function Relay.Calls.Bad(m) error('bad ' .. m) end\n"
+               "function FromMain(method) local a, b = 1, 2 local r = Native.Relay(method) return r .. (a + b) end\n"
+               "function FromCoroutine(method)\n"
+               "  return coroutine.wrap(function() local r = Native.Relay(method) return r .. 3 end)()\n"
+               "end\n");
+    struct Case {
+        const char* method;
+        const char* starts;  // of the relay's answer
+        const char* has;
+    };
+    const Case cases[] = {{"Ok", "called", "called3"}, {"Bad", "error ", "stack traceback:"}, {"Nope", "missing", "missing3"}};
+    for (const char* entry : {"FromMain", "FromCoroutine"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(entry) + " " + c.method);
+            ASSERT_TRUE(domain.SetValue("last", Value()));
+            const auto r = domain.Invoke(*domain.FindStaticMethod("_G", entry, 1), {Value(std::string(c.method))});
+            ASSERT_TRUE(r) << r.error().message;
+            const std::string text = r->AsText().value_or("");
+            EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+            EXPECT_THAT(text, HasSubstr(c.has));
+            EXPECT_EQ(domain.GetValue("last").AsText().value_or(""), c.method == std::string("Ok") ? "ok:r" : "");
+        }
+    }
+}
+
 TEST(Domain, ErrorsCarryMessageAndTraceWithLinesOnlyWithSymbols) {
     const auto m = Compile(kModule);
     for (const bool withSymbols : {true, false}) {

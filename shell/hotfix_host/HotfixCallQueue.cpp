@@ -137,29 +137,23 @@ void HotfixCallQueue::RunPass(HotfixStatusType target) {
 void HotfixCallQueue::Deliver(const std::string& c, const std::string& method, std::span<const std::string_view> params) {
     const ModuleCalls* calls = module.get();
     if (!calls || !calls->invokeStatic) return;
-    ++delivering;
+    const Delivery delivery;
     try {
         calls->invokeStatic(c, method, params);
     } catch (const std::exception& e) {
         Log::Error("IL.CallHotfixMethods: [" + c + "] [" + method + "] failed: " + e.what());
     }
-    EndDelivery();
 }
 
 void HotfixCallQueue::DispatchEvent(const std::string& e, platform::SceneObject* t) {
     const ModuleCalls* calls = module.get();
     if (!calls || HotfixStatus <= HotfixStatusType::DllLoaded || !calls->invokeSceneEvent) return;
-    ++delivering;
+    const Delivery delivery;
     try {
         calls->invokeSceneEvent(e, t);
     } catch (const std::exception& ex) {
         Log::Error("HotfixEnterpoint.DispatchEvent: [" + e + "] failed: " + ex.what());
     }
-    EndDelivery();
-}
-
-void HotfixCallQueue::EndDelivery() {
-    if (--delivering == 0) retiredModules.clear();
 }
 
 void HotfixCallQueue::SetModule(std::unique_ptr<const ModuleCalls> calls) {

@@ -107,7 +107,6 @@ private:
     static void RunPass(HotfixStatusType target);
     // Calls through the seam; a C++ failure of the seam itself is logged like a module error.
     static void Deliver(const std::string& c, const std::string& method, std::span<const std::string_view> params);
-    static void EndDelivery();
     static void SetModule(std::unique_ptr<const ModuleCalls> calls);
 
     static inline std::unique_ptr<const ModuleCalls> module;
@@ -115,6 +114,14 @@ private:
     // whose function is running): freed when the outermost call has returned.
     static inline int delivering = 0;
     static inline std::vector<std::unique_ptr<const ModuleCalls>> retiredModules;
+    struct Delivery {
+        Delivery() { ++delivering; }
+        ~Delivery() {
+            if (--delivering == 0 && !retiredModules.empty()) retiredModules.clear();
+        }
+        Delivery(const Delivery&) = delete;
+        Delivery& operator=(const Delivery&) = delete;
+    };
     static inline bool passRunning = false;
     static inline std::vector<HotfixStatusType> deferredPasses;
 };

@@ -5,6 +5,7 @@
 #include "platform/interpreter/detail/ModuleImage.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 
 namespace platform::interp {
@@ -197,13 +198,10 @@ Domain::Domain(DomainOptions opts) : options(opts), core(std::make_shared<Core>(
         return;
     }
     detail::InstallDeadline(L);  // coroutines inherit it
-    // The message handler and the globals of calls made on the main thread stay in their slots.
+    // The message handler and the globals of the outermost calls stay in their slots.
     detail::PushMessageHandler(L);
     lua_pushglobaltable(L);
-    if (lua_gettop(L) != detail::kGlobalsSlot) {
-        lua_close(L);
-        return;
-    }
+    assert(lua_gettop(L) == detail::kGlobalsSlot);
     core->L = L;
 }
 

@@ -357,5 +357,4 @@ void InstallDeadline(lua_State* L) {
     if (CoreOf(L)->callTimeLimit.count() > 0) lua_sethook(L, DeadlineHook, LUA_MASKCOUNT, kHookInstructions);
 }
 
-
 }  // namespace platform::interp::detail

@@ -193,7 +193,7 @@ bool HttpTransfer::WriteToTemporaryFile(HttpTransfer& t, const char* data, std::
             t.refusal = "http: " + created.error().message;
             return false;
         }
-        t.file = UniqueFd(created->fd);
+        t.file = std::move(created->fd);
         r.temporaryFile = created->path;
     }
     t.digest.Update(std::as_bytes(std::span(data, size)));

@@ -1,10 +1,10 @@
 #include "platform/media/MediaTypes.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Scene3D.h"
 #include "platform/media/Animator.h"
 #include "platform/media/Audio.h"
 #include "platform/media/Effects.h"
-#include "platform/media/MeshRenderer.h"
 #include "platform/media/ScratchCard.h"
 #include "platform/media/Skeleton.h"
 #include "platform/media/SpriteSheet.h"
@@ -60,18 +60,12 @@ void RegisterAnimatorTypes() {
         .Field("defaultState", &Animator::defaultState)
         .Field("speed", &Animator::speed)
         .Field("realTime", &Animator::realTime);
-    ComponentRegistry::Register<MeshRenderer>("Media.MeshRenderer")
-        .Field("material", [](Component& c, const Json& v) {
-            if (!v.is_string()) return false;
-            static_cast<MeshRenderer&>(c).sharedMaterial = Material::Shared(v.get<std::string>());
-            return true;
-        })
-        .Field("color", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<MeshRenderer&>(c).sharedMaterial->color); });
 }
 
 }  // namespace
 
 void RegisterMediaTypes() {
+    RegisterSceneTypes();  // the mesh renderer, which older templates name "Media.MeshRenderer"
     RegisterScratchCardTypes();
     RegisterAnimatorTypes();
     RegisterSpriteSheetTypes();

@@ -52,8 +52,8 @@ TEST_F(SceneEffects, TexturesScrollInShortBurstsOnlyOnPositiveAxes) {
         scroll->speedX = c.speedX;
         scroll->speedY = c.speedY;
         Frames(1);
-        Material& m = renderer->material;
-        EXPECT_EQ(scroll->mat, &m);
+        Material& m = *renderer->sharedMaterial;
+        EXPECT_EQ(scroll->mat.get(), &m);
         EXPECT_TRUE(m.HasFloat("ScrollSpeedX") && m.HasFloat("ScrollSpeedY"));
         int bursts = 0, frames = 0, burstFrames = 0;
         bool wasOn = false;

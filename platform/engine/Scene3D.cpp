@@ -208,9 +208,6 @@ void RegisterSceneTypes() {
     RegisterRendererType<MeshRenderer>("Scene.MeshRenderer");
     RegisterRendererType<MeshRenderer>("Media.MeshRenderer");
     RegisterRendererType<SkinnedMeshRenderer>("Scene.SkinnedMeshRenderer");
-    ComponentRegistry::Register<AnimationController>("Scene.AnimationController")
-        .Field("speed", &AnimationController::speed)
-        .Field("state", &AnimationController::state);
     ComponentRegistry::Register<SceneCamera>("Scene.Camera")
         .Field("fieldOfView", &SceneCamera::fieldOfView)
         .Field("nearClip", &SceneCamera::nearClip)

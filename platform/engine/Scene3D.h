@@ -1,6 +1,6 @@
 #pragma once
-// The 3D side of the scene: mesh renderers (coloured boxes and flat quads with a material), the
-// cameras that look at them, and an animation controller that a renderer's owner may switch off.
+// The 3D side of the scene: mesh renderers (coloured boxes and flat quads with a material) and the
+// cameras that look at them. (A model's animation controller is the media layer's Animator.)
 // Every frame, after the late step, the engine works out which renderers a camera sees (a frustum test
 // of each renderer's bounding box against every enabled camera; a renderer switched off still counts as
 // in view when its box is, so that what was switched off for being unseen can come back) and tells the components of a
@@ -75,13 +75,6 @@ private:
 // A renderer deformed by a skeleton; drawn like its base here. Switching it off stops the skinning work.
 class SkinnedMeshRenderer final : public MeshRenderer {};
 
-// An animation controller: plays its object's animation at `speed`; off while disabled.
-class AnimationController final : public Component {
-public:
-    float speed = 1;
-    std::string state;
-};
-
 // A perspective (or orthographic) camera at its object's position, looking along the object's forward
 // axis onto the screen of the engine.
 class SceneCamera final : public Component {
@@ -119,9 +112,8 @@ public:
 // Template types: "Scene.MeshRenderer" (`shape` "box" or "quad", `size`, `material` (a name: the
 // renderer shares the material of that name; the fields after it set that shared one), `color`,
 // `stripes`, `stripeColor`), "Media.MeshRenderer" (the same renderer under the name older templates
-// use), "Scene.SkinnedMeshRenderer" (the same), "Scene.AnimationController" (`speed`,
-// `state`) and "Scene.Camera" (`fieldOfView`, `nearClip`, `farClip`, `orthographic`,
-// `orthographicSize`, `depth`, `background`, `clearBackground`).
+// use), "Scene.SkinnedMeshRenderer" (the same) and "Scene.Camera" (`fieldOfView`, `nearClip`,
+// `farClip`, `orthographic`, `orthographicSize`, `depth`, `background`, `clearBackground`).
 void RegisterSceneTypes();
 
 // The engine's visibility pass; see the file comment.

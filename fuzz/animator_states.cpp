@@ -1,6 +1,6 @@
 // Animation controllers from templates: the input is the field object of a "Media.Animator"
-// component (states, transitions, conditions, parameters), instantiated into the scene and run for
-// a few frames with its triggers set.
+// component (states, sprite clips, transitions, conditions, parameters), instantiated on an object
+// with an image and run for a few frames with its triggers set.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,10 +10,12 @@
 #include "platform/json/Json.h"
 #include "platform/media/Animator.h"
 #include "platform/media/MediaTypes.h"
+#include "platform/ui/UiTypes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto& engine = rzfuzz::SharedEngine();
     static const bool registered = [] {
+        platform::ui::RegisterUiTypes();
         platform::media::RegisterMediaTypes();
         return true;
     }();
@@ -21,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto fields = platform::TryParseJson(rzfuzz::Text(data, size));
     if (!fields || !fields->is_object()) return 0;
     platform::Json tree = {{"name", "Animated"},
-                           {"components", platform::Json::array({{{"type", "Media.Animator"}, {"fields", *fields}}})}};
+                           {"components", platform::Json::array({{{"type", "UI.Rect"}},
+                                                                 {{"type", "UI.Image"}},
+                                                                 {{"type", "Media.Animator"}, {"fields", *fields}}})}};
     if (platform::SceneObject* o = engine.Instantiate(tree)) {
         if (auto* animator = o->GetComponent<platform::media::Animator>()) {
             for (int frame = 0; frame < 4; ++frame) {

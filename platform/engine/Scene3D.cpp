@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 
 namespace platform {
 namespace {
@@ -34,6 +37,24 @@ std::vector<T*> Live(std::vector<Handle<T>>& list) {
 float Wrap01(float v) { return v - std::floor(v); }
 
 }  // namespace
+
+std::shared_ptr<Material> Material::Shared(const std::string& name) {
+    static std::map<std::string, std::weak_ptr<Material>> materials;
+    if (auto it = materials.find(name); it != materials.end()) {
+        if (auto live = it->second.lock()) return live;
+    }
+    auto material = std::make_shared<Material>();
+    material->name = name;
+    if (materials.size() >= kMaxSharedMaterials) {
+        std::erase_if(materials, [](const auto& entry) { return entry.second.expired(); });
+    }
+    if (materials.size() >= kMaxSharedMaterials) {
+        Log::Warning("Scene: too many shared materials; \"" + name + "\" is not shared");
+        return material;
+    }
+    materials[name] = material;
+    return material;
+}
 
 float Material::GetFloat(const std::string& name) const {
     const auto it = floats.find(name);
@@ -119,10 +140,13 @@ void UpdateSceneVisibility(float gameSeconds) {
     auto& list = Renderers();
     list.erase(std::remove_if(list.begin(), list.end(), [](const Handle<MeshRenderer>& h) { return h.IsGone(); }), list.end());
     const std::vector<Handle<MeshRenderer>> snapshot = list;  // hooks may add or remove renderers
+    std::set<const Material*> scrolled;  // a shared material scrolls once, not once per renderer
     for (const auto& handle : snapshot) {
         MeshRenderer* r = handle.Get();
         if (!r || r->IsDestroyed() || !r->HasOwner()) continue;
-        if (r->IsActiveAndEnabled()) r->material.AdvanceScroll(gameSeconds);
+        if (r->IsActiveAndEnabled() && scrolled.insert(r->sharedMaterial.get()).second) {
+            r->sharedMaterial->AdvanceScroll(gameSeconds);
+        }
         // In view means the bounds are, whether or not the renderer is switched on: a model switched
         // off because no camera saw it must be able to come back into view.
         bool seen = false;
@@ -159,26 +183,31 @@ void RegisterRendererType(const std::string& name) {
                    return true;
                })
         .Field("size", &MeshRenderer::size)
-        .Field("color", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<MeshRenderer&>(c).material.color); })
+        .Field("material",
+               [](Component& c, const Json& v) {
+                   if (!v.is_string()) return false;
+                   const auto name = v.get<std::string>();
+                   static_cast<MeshRenderer&>(c).sharedMaterial = name.empty() ? std::make_shared<Material>() : Material::Shared(name);
+                   return true;
+               })
+        .Field("color", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<MeshRenderer&>(c).sharedMaterial->color); })
         .Field("stripes",
                [](Component& c, const Json& v) {
                    int n = 0;
                    if (!detail::ReadField(v, n) || n < 0 || n > 256) return false;
-                   static_cast<MeshRenderer&>(c).material.stripes = n;
+                   static_cast<MeshRenderer&>(c).sharedMaterial->stripes = n;
                    return true;
                })
         .Field("stripeColor",
-               [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<MeshRenderer&>(c).material.stripeColor); });
+               [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<MeshRenderer&>(c).sharedMaterial->stripeColor); });
 }
 
 }  // namespace
 
 void RegisterSceneTypes() {
     RegisterRendererType<MeshRenderer>("Scene.MeshRenderer");
+    RegisterRendererType<MeshRenderer>("Media.MeshRenderer");
     RegisterRendererType<SkinnedMeshRenderer>("Scene.SkinnedMeshRenderer");
-    ComponentRegistry::Register<AnimationController>("Scene.AnimationController")
-        .Field("speed", &AnimationController::speed)
-        .Field("state", &AnimationController::state);
     ComponentRegistry::Register<SceneCamera>("Scene.Camera")
         .Field("fieldOfView", &SceneCamera::fieldOfView)
         .Field("nearClip", &SceneCamera::nearClip)

@@ -1,6 +1,6 @@
 #pragma once
-// The 3D side of the scene: mesh renderers (coloured boxes and flat quads with a material), the
-// cameras that look at them, and an animation controller that a renderer's owner may switch off.
+// The 3D side of the scene: mesh renderers (coloured boxes and flat quads with a material) and the
+// cameras that look at them. (A model's animation controller is the media layer's Animator.)
 // Every frame, after the late step, the engine works out which renderers a camera sees (a frustum test
 // of each renderer's bounding box against every enabled camera; a renderer switched off still counts as
 // in view when its box is, so that what was switched off for being unseen can come back) and tells the components of a
@@ -8,6 +8,7 @@
 // same pass advances every material's texture scroll. The renderer (platform/render) draws what the
 // cameras see, before the UI.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,17 @@
 
 namespace platform {
 
-// A renderer's own material: a colour, an optional stripe pattern and named float properties.
-// "_ScrollX" and "_ScrollY" are the texture's scroll speeds in texture widths per second; the scroll
-// advances with game time into textureOffset (kept in 0..1).
+// What a renderer is drawn with: a colour (its alpha fades the faces: 0 draws nothing), an optional
+// stripe pattern and named float properties. "_ScrollX" and "_ScrollY" are the texture's scroll
+// speeds in texture widths per second; the scroll advances with game time into textureOffset (kept in
+// 0..1), once a pass however many renderers share the material.
+// A renderer starts with a material of its own; renderers that name the same material (Shared) hold
+// the same one, so a change to its colour reaches every one of them.
 class Material final {
 public:
+    static constexpr std::size_t kMaxSharedMaterials = 1024;
+
+    std::string name;  // "" for a renderer's own material
     Color color;
     // Stripes across the quad (0: none): light bands of `stripeColor`, as road marks or water ripples.
     int stripes = 0;
@@ -34,6 +41,10 @@ public:
     // Advances textureOffset by the scroll speeds over `seconds`.
     void AdvanceScroll(float seconds);
 
+    // The material of that name, made on first use and kept while some renderer holds it. Past
+    // kMaxSharedMaterials live names the material made is not shared (logged).
+    static std::shared_ptr<Material> Shared(const std::string& name);
+
 private:
     std::map<std::string, float> floats;
 };
@@ -45,7 +56,8 @@ public:
     enum class Shape { Box, Quad };
     Shape shape = Shape::Box;
     Vec3 size{1, 1, 1};
-    Material material;
+    // Never null: the renderer's own material until it is given a shared one.
+    std::shared_ptr<Material> sharedMaterial = std::make_shared<Material>();
 
     // Seen by at least one camera at the last visibility pass.
     bool IsVisible() const { return visible; }
@@ -62,13 +74,6 @@ private:
 
 // A renderer deformed by a skeleton; drawn like its base here. Switching it off stops the skinning work.
 class SkinnedMeshRenderer final : public MeshRenderer {};
-
-// An animation controller: plays its object's animation at `speed`; off while disabled.
-class AnimationController final : public Component {
-public:
-    float speed = 1;
-    std::string state;
-};
 
 // A perspective (or orthographic) camera at its object's position, looking along the object's forward
 // axis onto the screen of the engine.
@@ -104,10 +109,11 @@ public:
     void OnWake() override;
 };
 
-// Template types: "Scene.MeshRenderer" (`shape` "box" or "quad", `size`, `color`, `stripes`,
-// `stripeColor`), "Scene.SkinnedMeshRenderer" (the same), "Scene.AnimationController" (`speed`,
-// `state`) and "Scene.Camera" (`fieldOfView`, `nearClip`, `farClip`, `orthographic`,
-// `orthographicSize`, `depth`, `background`, `clearBackground`).
+// Template types: "Scene.MeshRenderer" (`shape` "box" or "quad", `size`, `material` (a name: the
+// renderer shares the material of that name; the fields after it set that shared one), `color`,
+// `stripes`, `stripeColor`), "Media.MeshRenderer" (the same renderer under the name older templates
+// use), "Scene.SkinnedMeshRenderer" (the same) and "Scene.Camera" (`fieldOfView`, `nearClip`,
+// `farClip`, `orthographic`, `orthographicSize`, `depth`, `background`, `clearBackground`).
 void RegisterSceneTypes();
 
 // The engine's visibility pass; see the file comment.

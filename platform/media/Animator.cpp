@@ -1,10 +1,13 @@
 #include "platform/media/Animator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/ui/UiTypes.h"
 
 namespace platform::media {
 
@@ -15,6 +18,17 @@ AnimatorState& Animator::AddState(const std::string& name, float length, bool lo
     s.loop = loop;
     states.push_back(std::move(s));
     return states.back();
+}
+
+bool Animator::AddClip(SpriteClip clip) {
+    if (states.size() >= static_cast<std::size_t>(kMaxAnimatorStates) || clip.frames.empty() ||
+        clip.frames.size() > kMaxClipFrames || !(clip.frameRate > 0) || !std::isfinite(clip.frameRate)) {
+        return false;
+    }
+    AnimatorState& s = AddState(clip.name, static_cast<float>(clip.frames.size()) / clip.frameRate, clip.loop);
+    s.frames = std::move(clip.frames);
+    s.behaviours = std::move(clip.behaviours);
+    return true;
 }
 
 AnimatorState* Animator::FindState(const std::string& name) {
@@ -125,6 +139,8 @@ bool Animator::Holds(const AnimatorTransition& t, const AnimatorStateInfo& info)
 void Animator::Enter(int index, float normalizedTime) {
     current = index;
     stateTime = normalizedTime * states[index].length;
+    frame = -1;
+    ShowFrame();
     const AnimatorStateInfo info = InfoOf(index);
     // A copy: a behaviour may change the animator's states while it is called.
     const auto behaviours = states[index].behaviours;
@@ -163,6 +179,7 @@ void Animator::Update(float seconds) {
     }
     if (current < 0) return;
     stateTime += seconds * speed * states[current].speed;
+    ShowFrame();
     const AnimatorStateInfo info = InfoOf(current);
     const auto behaviours = states[current].behaviours;
     for (const auto& b : behaviours) b->OnStateUpdate(*this, info);
@@ -180,6 +197,22 @@ void Animator::Update(float seconds) {
         Enter(next, 0);
         break;
     }
+}
+
+void Animator::ShowFrame() {
+    if (current < 0 || states[current].frames.empty()) return;
+    const AnimatorState& s = states[current];
+    const int n = static_cast<int>(s.frames.size());
+    // A speed from outside may make the time anything; the frame index stays in range regardless.
+    const float t = InfoOf(current).normalizedTime;
+    double position = std::isfinite(t) && t > 0 ? t : 0;
+    position = s.loop ? position - std::floor(position) : std::min(position, 1.0);
+    const int wanted = std::clamp(static_cast<int>(std::floor(position * n)), 0, n - 1);
+    if (wanted == frame) return;
+    ui::Image* image = target.Get(Owner());
+    if (!image) image = Owner().GetComponentInChildren<ui::Image>();
+    if (image) image->SetSprite(s.frames[static_cast<std::size_t>(wanted)]);
+    frame = wanted;
 }
 
 void Animator::OnFrame() {
@@ -230,12 +263,43 @@ bool ReadTransition(const Json& v, AnimatorTransition& out) {
     return true;
 }
 
+// A sprite clip's frames ([sprite, ...]) and frame rate; the clip's length replaces the state's.
+bool ReadFrames(const Json& v, AnimatorState& out) {
+    float frameRate = 12;
+    if (v.contains("frameRate") && (!detail::ReadField(v["frameRate"], frameRate) || !(frameRate > 0))) return false;
+    const Json& list = v["frames"];
+    if (!list.is_array() || list.empty() || list.size() > Animator::kMaxClipFrames) return false;
+    for (const Json& f : list) {
+        std::optional<Sprite> sprite;
+        if (!ui::ReadSpriteField(f, sprite)) return false;
+        // A frame not found yet keeps its place, so the timing of the others stays.
+        out.frames.push_back(sprite ? *sprite : Sprite{});
+    }
+    out.length = static_cast<float>(out.frames.size()) / frameRate;
+    return true;
+}
+
+// Behaviours: [{"type": t, "fields": {...}}, ...] or, for those without fields, [t, ...].
+bool ReadBehaviours(const Json& list, AnimatorState& out) {
+    if (!list.is_array() || list.size() > static_cast<std::size_t>(kMaxStateBehaviours)) return false;
+    for (const auto& b : list) {
+        const bool named = b.is_string();
+        if (!named && (!b.is_object() || !b.contains("type") || !b["type"].is_string())) return false;
+        const Json fields = !named && b.contains("fields") ? b["fields"] : Json::object();
+        if (!fields.is_object()) return false;
+        auto behaviour = StateBehaviourRegistry::Create((named ? b : b["type"]).get<std::string>(), fields);
+        if (behaviour) out.behaviours.push_back(std::move(behaviour));
+    }
+    return true;
+}
+
 bool ReadState(const Json& v, AnimatorState& out) {
     if (!v.is_object() || !v.contains("name") || !v["name"].is_string()) return false;
     out.name = v["name"].get<std::string>();
     if (v.contains("length") && (!detail::ReadField(v["length"], out.length) || out.length < 0)) return false;
     if (v.contains("loop") && !detail::ReadField(v["loop"], out.loop)) return false;
     if (v.contains("speed") && !detail::ReadField(v["speed"], out.speed)) return false;
+    if (v.contains("frames") && !ReadFrames(v, out)) return false;
     if (v.contains("transitions")) {
         const Json& list = v["transitions"];
         if (!list.is_array() || list.size() > static_cast<std::size_t>(kMaxStateTransitions)) return false;
@@ -245,18 +309,7 @@ bool ReadState(const Json& v, AnimatorState& out) {
             out.transitions.push_back(std::move(transition));
         }
     }
-    if (v.contains("behaviours")) {
-        const Json& list = v["behaviours"];
-        if (!list.is_array() || list.size() > static_cast<std::size_t>(kMaxStateBehaviours)) return false;
-        for (const auto& b : list) {
-            if (!b.is_object() || !b.contains("type") || !b["type"].is_string()) return false;
-            const Json fields = b.contains("fields") ? b["fields"] : Json::object();
-            if (!fields.is_object()) return false;
-            auto behaviour = StateBehaviourRegistry::Create(b["type"].get<std::string>(), fields);
-            if (behaviour) out.behaviours.push_back(std::move(behaviour));
-        }
-    }
-    return true;
+    return !v.contains("behaviours") || ReadBehaviours(v["behaviours"], out);
 }
 
 }  // namespace
@@ -285,6 +338,23 @@ bool ReadAnimatorStates(const Json& value, std::vector<AnimatorState>& out) {
         list.push_back(std::move(state));
     }
     out = std::move(list);
+    return true;
+}
+
+bool ReadSpriteClips(const Json& value, Animator& animator) {
+    // [{"name": n, "frames": [...], "frameRate": 12, "loop": false, "behaviours": [type, ...]}]: the
+    // name may be left out ("").
+    if (!value.is_array() || animator.states.size() + value.size() > static_cast<std::size_t>(kMaxAnimatorStates)) return false;
+    std::vector<AnimatorState> clips;
+    for (const Json& item : value) {
+        if (!item.is_object() || !item.contains("frames")) return false;
+        Json state = item;
+        if (!state.contains("name")) state["name"] = "";
+        AnimatorState clip;
+        if (!ReadState(state, clip)) return false;
+        clips.push_back(std::move(clip));
+    }
+    for (auto& clip : clips) animator.states.push_back(std::move(clip));
     return true;
 }
 

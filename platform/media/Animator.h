@@ -4,11 +4,18 @@
 // behaviours that hear a state being entered, updated every frame with its normalised time
 // (1.0 = one play-through; a looping state keeps counting) and exited.
 //
+// A state's motion may be a sprite clip (frames at a frame rate, which give the state its length):
+// while the state runs, the controller shows the frame for its normalised time on its target image
+// (the first ui::Image on its object or below it, unless `target` names one); a clip that does not
+// loop holds its last frame once its normalised time passes 1. Other motions (a 3D model's) only
+// keep the time that their users read.
+//
 // One layer. Play() and transitions switch at once (no blending): the old state's behaviours hear
 // exit, then the new state's hear enter; a state is updated from the frame after its entry. At most
 // one transition is taken per frame, so states that lead to each other cannot spin. Behaviours may
-// call back into the animator (Play, parameters): a Play during the callbacks is taken at the next
-// frame. The controller enters its default state on its first frame.
+// call back into the animator (Play, parameters, new states): a Play during the callbacks is taken at
+// the next frame. The controller enters its default state on its first frame; without states it is
+// inert.
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,7 +23,10 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/ResourceBundle.h"
 #include "platform/json/Json.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/ObjectRef.h"
 
 namespace platform::media {
 
@@ -58,18 +68,35 @@ struct AnimatorState {
     float length = 1;
     bool loop = false;
     float speed = 1;
+    // A sprite clip's frames, shown one after another over `length` (empty: no sprite motion).
+    std::vector<Sprite> frames;
     std::vector<AnimatorTransition> transitions;
+    std::vector<std::shared_ptr<StateBehaviour>> behaviours;
+};
+
+// A sprite clip as code builds one: a state whose length is frames / frameRate.
+struct SpriteClip {
+    std::string name;
+    std::vector<Sprite> frames;
+    float frameRate = 12;
+    bool loop = false;
     std::vector<std::shared_ptr<StateBehaviour>> behaviours;
 };
 
 class Animator final : public Component {
 public:
+    static constexpr std::size_t kMaxClipFrames = 4096;
+
     std::vector<AnimatorState> states;
     std::string defaultState;  // "": the first state
     float speed = 1;
     bool realTime = false;
+    ui::ObjectRef<ui::Image> target;  // where sprite clips show; default: the first image on the object or below it
 
     AnimatorState& AddState(const std::string& name, float length, bool loop = false);
+    // Adds a sprite clip as a state; false (nothing added) past kMaxAnimatorStates states, for no
+    // frames or more than kMaxClipFrames, or for a frame rate that is not a positive number.
+    bool AddClip(SpriteClip clip);
     AnimatorState* FindState(const std::string& name);
     void AddParameter(const std::string& name, ParameterType type, float value = 0);
 
@@ -87,6 +114,8 @@ public:
     // The current state ("" before the first frame).
     AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer = 0) const;
     bool IsInState(const std::string& name) const { return current >= 0 && states[current].name == name; }
+    // The frame of the current sprite clip shown now (-1 while none is).
+    int CurrentFrame() const { return frame; }
 
     // One step of the state machine by `seconds` (the frame loop does this every frame).
     void Update(float seconds);
@@ -104,6 +133,7 @@ private:
     void Enter(int index, float normalizedTime);
     void Exit();
     AnimatorStateInfo InfoOf(int index) const;
+    void ShowFrame();
 
     std::map<std::string, Parameter> parameters;
     int current = -1;
@@ -111,6 +141,7 @@ private:
     int pending = -1;
     float pendingTime = 0;
     bool entered = false;
+    int frame = -1;
 };
 
 // State behaviour types by name, so templates can place behaviours on states: a factory reads the
@@ -123,7 +154,8 @@ public:
 };
 
 // Reads the template form of an animator's states ("states" field, docs/ui-components.md) within the
-// limits below; false (nothing changed) when the value does not fit.
+// limits below; false (nothing changed) when the value does not fit. ReadSpriteClips reads the older
+// sprite-sheet form ("clips") and adds its clips as states.
 inline constexpr int kMaxAnimatorStates = 64;
 inline constexpr int kMaxStateTransitions = 16;
 inline constexpr int kMaxTransitionConditions = 8;
@@ -131,5 +163,6 @@ inline constexpr int kMaxStateBehaviours = 8;
 inline constexpr int kMaxAnimatorParameters = 64;
 bool ReadAnimatorStates(const Json& value, std::vector<AnimatorState>& out);
 bool ReadAnimatorParameters(const Json& value, Animator& animator);
+bool ReadSpriteClips(const Json& value, Animator& animator);
 
 }  // namespace platform::media

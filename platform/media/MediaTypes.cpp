@@ -1,13 +1,12 @@
 #include "platform/media/MediaTypes.h"
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Scene3D.h"
 #include "platform/media/Animator.h"
 #include "platform/media/Audio.h"
 #include "platform/media/Effects.h"
-#include "platform/media/MeshRenderer.h"
 #include "platform/media/ScratchCard.h"
 #include "platform/media/Skeleton.h"
-#include "platform/media/SpriteSheet.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/ui/UiTypes.h"
 
@@ -53,28 +52,31 @@ void RegisterScratchCardTypes() {
         });
 }
 
+// The one animation controller, under its own name and the two older ones: the sprite-sheet form
+// (clips of sprites) and a 3D model's controller (a speed and the state it plays).
 void RegisterAnimatorTypes() {
     ComponentRegistry::Register<Animator>("Media.Animator")
         .Field("states", [](Component& c, const Json& v) { return ReadAnimatorStates(v, static_cast<Animator&>(c).states); })
         .Field("parameters", [](Component& c, const Json& v) { return ReadAnimatorParameters(v, static_cast<Animator&>(c)); })
         .Field("defaultState", &Animator::defaultState)
         .Field("speed", &Animator::speed)
-        .Field("realTime", &Animator::realTime);
-    ComponentRegistry::Register<MeshRenderer>("Media.MeshRenderer")
-        .Field("material", [](Component& c, const Json& v) {
-            if (!v.is_string()) return false;
-            static_cast<MeshRenderer&>(c).sharedMaterial = Material::Shared(v.get<std::string>());
-            return true;
-        })
-        .Field("color", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<MeshRenderer&>(c).sharedMaterial->color); });
+        .Field("realTime", &Animator::realTime)
+        .Field("target", ui::PathField(&Animator::target));
+    ComponentRegistry::Register<Animator>("Media.SpriteSheetAnimator")
+        .Field("speed", &Animator::speed)
+        .Field("target", ui::PathField(&Animator::target))
+        .Field("clips", [](Component& c, const Json& v) { return ReadSpriteClips(v, static_cast<Animator&>(c)); });
+    ComponentRegistry::Register<Animator>("Scene.AnimationController")
+        .Field("speed", &Animator::speed)
+        .Field("state", &Animator::defaultState);
 }
 
 }  // namespace
 
 void RegisterMediaTypes() {
+    RegisterSceneTypes();  // the mesh renderer, which older templates name "Media.MeshRenderer"
     RegisterScratchCardTypes();
     RegisterAnimatorTypes();
-    RegisterSpriteSheetTypes();
     RegisterVideoPlayerType();
     ComponentRegistry::Register<AudioSource>("Media.AudioSource").Field("volume", &AudioSource::volume).Field("mute", &AudioSource::mute);
     ComponentRegistry::Register<Spin>("Media.Spin").Field("degreesPerSecond", &Spin::degreesPerSecond).Field("realTime", &Spin::realTime);

@@ -337,7 +337,8 @@ void CollectFaces(const SceneCamera& camera, const MeshRenderer& r, int height, 
     const Vec3 eye = camera.Owner().WorldPosition();
     const Vec3 h = r.size * 0.5f;
     auto world = [&](float x, float y, float z) { return o.TransformPoint({x * h.x, y * h.y, z * h.z}); };
-    const Color base = r.material.color;
+    const Material& material = *r.sharedMaterial;
+    const Color base = material.color;
     if (r.shape == MeshRenderer::Shape::Quad) {
         const Vec3 c00 = world(-1, 0, -1), c10 = world(1, 0, -1), c11 = world(1, 0, 1), c01 = world(-1, 0, 1);
         const Vec3 normal = Vec3::Cross(c01 - c00, c10 - c00).Normalized();
@@ -347,15 +348,16 @@ void CollectFaces(const SceneCamera& camera, const MeshRenderer& r, int height, 
         face.height = o.WorldPosition().y;
         if (!Project(camera, {c00, c10, c11, c01}, height, face)) return;
         out.push_back(face);
-        const int n = r.material.stripes;
+        const int n = material.stripes;
         if (n <= 0) return;
-        const float shift = r.material.textureOffset.y;
+        const float shift = material.textureOffset.y;
         for (int k = -1; k < n; ++k) {
             const float v0 = std::clamp((static_cast<float>(k) + shift) / static_cast<float>(n), 0.0f, 1.0f);
             const float v1 = std::clamp((static_cast<float>(k) + shift + 0.5f) / static_cast<float>(n), 0.0f, 1.0f);
             if (v1 - v0 <= 1e-4f) continue;
             ScreenFace band;
-            band.color = Shaded(r.material.stripeColor, normal);
+            band.color = Shaded(material.stripeColor, normal);
+            band.color.a *= base.a;  // the stripes fade with their quad
             band.flat = true;
             band.height = face.height;
             // Narrower than the quad, as lane marks are.
@@ -416,11 +418,17 @@ void DrawScene(cairo_t* cr, int width, int height) {
             return a.depth > b.depth;
         });
         for (const ScreenFace& f : faces) {
+            if (!(f.color.a > 0)) continue;
             cairo_new_path(cr);
             cairo_move_to(cr, f.points[0].x, f.points[0].y);
             for (std::size_t i = 1; i < f.points.size(); ++i) cairo_line_to(cr, f.points[i].x, f.points[i].y);
             cairo_close_path(cr);
             cairo_set_source_rgba(cr, f.color.r, f.color.g, f.color.b, f.color.a);
+            if (f.color.a < 1) {
+                // A see-through face gets no seam line: it would show darker where it overlaps.
+                cairo_fill(cr);
+                continue;
+            }
             cairo_fill_preserve(cr);
             cairo_set_line_width(cr, 0.75);  // closes the hairline gaps between neighbouring faces
             cairo_stroke(cr);

@@ -21,7 +21,7 @@ void AutoDisableSkinnedMesh::OnStart() {
     }
     skinnedMeshs.clear();
     CollectSkinned(*root, skinnedMeshs);
-    animator = root->GetComponentInChildren<platform::AnimationController>();
+    animator = root->GetComponentInChildren<platform::media::Animator>();
 }
 
 void AutoDisableSkinnedMesh::SetAll(bool enabled) {

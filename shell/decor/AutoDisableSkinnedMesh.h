@@ -5,6 +5,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Scene3D.h"
+#include "platform/media/Animator.h"
 #include "platform/ui/ObjectRef.h"
 
 namespace Redizad {
@@ -13,7 +14,7 @@ class AutoDisableSkinnedMesh final : public platform::Component {
 public:
     platform::ui::SceneObjectRef main;  // the model's root (a path in templates)
     std::vector<platform::Handle<platform::SkinnedMeshRenderer>> skinnedMeshs;
-    platform::Handle<platform::AnimationController> animator;
+    platform::Handle<platform::media::Animator> animator;
 
     void OnStart() override;
     void OnBecameVisible() override { SetAll(true); }

@@ -2,6 +2,7 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Scene3D.h"
+#include "platform/media/MediaTypes.h"
 #include "shell/decor/AuthoringMarkers.h"
 #include "shell/decor/AutoDisableSkinnedMesh.h"
 #include "shell/decor/CameraAroundTarget.h"
@@ -77,7 +78,7 @@ bool ReadAroundParams(const Json& v, AroundTargetParams& out) {
 }  // namespace
 
 void RegisterDecorTypes() {
-    platform::RegisterSceneTypes();
+    platform::media::RegisterMediaTypes();  // the scene types and the models' animation controller
     ComponentRegistry::Register<CarAnimation>("CarAnimation")
         .Field("Shake", &CarAnimation::Shake)
         .Field("ShakeStrength", &CarAnimation::ShakeStrength)

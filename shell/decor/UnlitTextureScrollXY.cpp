@@ -11,14 +11,14 @@ void UnlitTextureScrollXY::OnStart() {
         platform::Log::Warning("UnlitTextureScrollXY: " + Owner().Name() + " has no renderer; the texture stays still");
         return;
     }
-    mat = &renderer->material;
+    mat = renderer->sharedMaterial;
     mat->SetFloat("ScrollSpeedX", 0);
     mat->SetFloat("ScrollSpeedY", 0);
     next = platform::Engine::Get().Time() + interval;
 }
 
 void UnlitTextureScrollXY::OnFrame() {
-    // The material lives in the renderer; both go with the object, but the renderer may go alone.
+    // The renderer may go before its object; its material is then no longer drawn.
     if (renderer.IsGone()) {
         mat = nullptr;
         return;

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "platform/engine/Scene3D.h"
+#include "platform/media/Animator.h"
 #include "platform/media/MediaTypes.h"
-#include "platform/media/SpriteSheet.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/UiRect.h"
@@ -74,7 +74,7 @@ TEST_F(SampleScenes, TheLobbyScratchesAndClicksUnderTheMouse) {
         EXPECT_NE(lobby->FindChild(path), nullptr) << path;
     }
     // The coin beside PLAY runs its sprite-sheet clip at 6 frames a second.
-    auto* coin = lobby->FindChild("BottomPanel/SpriteAnimationSlot")->GetComponent<media::SpriteSheetAnimator>();
+    auto* coin = lobby->FindChild("BottomPanel/SpriteAnimationSlot")->GetComponent<media::Animator>();
     ASSERT_NE(coin, nullptr);
     const int shown = coin->CurrentFrame();
     Frames(12);

@@ -4,6 +4,7 @@
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Scene3D.h"
+#include "platform/media/Animator.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/UiRect.h"
@@ -52,8 +53,8 @@ TEST_F(SceneEffects, TexturesScrollInShortBurstsOnlyOnPositiveAxes) {
         scroll->speedX = c.speedX;
         scroll->speedY = c.speedY;
         Frames(1);
-        Material& m = renderer->material;
-        EXPECT_EQ(scroll->mat, &m);
+        Material& m = *renderer->sharedMaterial;
+        EXPECT_EQ(scroll->mat.get(), &m);
         EXPECT_TRUE(m.HasFloat("ScrollSpeedX") && m.HasFloat("ScrollSpeedY"));
         int bursts = 0, frames = 0, burstFrames = 0;
         bool wasOn = false;
@@ -90,8 +91,8 @@ TEST_F(SceneEffects, SkinnedModelsSwitchOffWhileNoCameraSeesThem) {
     SceneObject* model = engine->CreateObject("Model", car);
     auto* skin1 = engine->CreateObject("Body", model)->AddComponent<SkinnedMeshRenderer>();
     auto* skin2 = engine->CreateObject("Wheels", model)->AddComponent<SkinnedMeshRenderer>();
-    auto* animator = model->AddComponent<AnimationController>();
-    auto* lonely = engine->CreateObject("Lonely", model)->AddComponent<AnimationController>();
+    auto* animator = model->AddComponent<media::Animator>();
+    auto* lonely = engine->CreateObject("Lonely", model)->AddComponent<media::Animator>();
     auto* auto1 = car->AddComponent<Redizad::AutoDisableSkinnedMesh>();
     auto1->main.SetPath("Model");
     Frames(1);

@@ -88,7 +88,7 @@ TEST_F(Transforms, TemplatesTakeEulerRotationsAndSceneTypes) {
     auto* road = map->FindChild("Road")->GetComponent<MeshRenderer>();
     ASSERT_NE(road, nullptr);
     EXPECT_EQ(road->shape, MeshRenderer::Shape::Quad);
-    EXPECT_EQ(road->material.stripes, 8);
+    EXPECT_EQ(road->sharedMaterial->stripes, 8);
     ExpectNear(road->Owner().WorldPosition(), {5, 0, 0});
     EXPECT_NEAR(map->FindChild("Flag")->localRotation.ZDegrees(), 45, 1e-3);
     EXPECT_EQ(map->FindChild("Flag")->GetComponent<MeshRenderer>()->shape, MeshRenderer::Shape::Box);  // unknown shape skipped
@@ -160,15 +160,46 @@ TEST_F(Transforms, CamerasTellRenderersWhenTheyComeIntoAndLeaveView) {
 TEST_F(Transforms, MaterialScrollAdvancesWithGameTimeAndWraps) {
     SceneObject* road = engine->CreateObject("Road");
     auto* renderer = road->AddComponent<MeshRenderer>();
-    renderer->material.SetFloat("_ScrollY", 0.5f);
+    renderer->sharedMaterial->SetFloat("_ScrollY", 0.5f);
     Frames(60);
-    EXPECT_NEAR(renderer->material.textureOffset.y, 0.5f, 1e-3);
+    EXPECT_NEAR(renderer->sharedMaterial->textureOffset.y, 0.5f, 1e-3);
     Frames(90);
-    EXPECT_NEAR(renderer->material.textureOffset.y, 0.25f, 1e-3);
-    EXPECT_EQ(renderer->material.textureOffset.x, 0);
+    EXPECT_NEAR(renderer->sharedMaterial->textureOffset.y, 0.25f, 1e-3);
+    EXPECT_EQ(renderer->sharedMaterial->textureOffset.x, 0);
     engine->SetTimeScale(0);
     Frames(30);
-    EXPECT_NEAR(renderer->material.textureOffset.y, 0.25f, 1e-3);
+    EXPECT_NEAR(renderer->sharedMaterial->textureOffset.y, 0.25f, 1e-3);
+}
+
+// Renderers naming one material hold the same one, whichever of the two template names they use; a
+// shared material scrolls at its own speed however many renderers draw with it.
+TEST_F(Transforms, RenderersNamingOneMaterialShareItAndItScrollsOnce) {
+    RegisterSceneTypes();
+    const Json tree = Json::parse(R"({"name": "Pond", "children": [
+        {"name": "A", "components": [{"type": "Scene.MeshRenderer", "fields": {"material": "water", "color": "#0000FF80"}}]},
+        {"name": "B", "components": [{"type": "Media.MeshRenderer", "fields": {"material": "water"}}]},
+        {"name": "C", "components": [{"type": "Scene.MeshRenderer", "fields": {"color": "#FF0000"}}]}]})");
+    SceneObject* pond = engine->Instantiate(tree);
+    ASSERT_NE(pond, nullptr);
+    auto* a = pond->FindChild("A")->GetComponent<MeshRenderer>();
+    auto* b = pond->FindChild("B")->GetComponent<MeshRenderer>();
+    auto* c = pond->FindChild("C")->GetComponent<MeshRenderer>();
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->sharedMaterial, b->sharedMaterial);
+    EXPECT_EQ(a->sharedMaterial, Material::Shared("water"));
+    EXPECT_NE(c->sharedMaterial, a->sharedMaterial);
+    EXPECT_NEAR(b->sharedMaterial->color.a, 128 / 255.0f, 1e-3);
+    a->sharedMaterial->color = {1, 1, 1, 0.25f};
+    EXPECT_EQ(b->sharedMaterial->color.a, 0.25f);
+    a->sharedMaterial->SetFloat("_ScrollX", 0.25f);
+    Frames(60);
+    EXPECT_NEAR(b->sharedMaterial->textureOffset.x, 0.25f, 1e-3);
+    // Once no renderer holds it, the name makes a fresh material.
+    std::weak_ptr<Material> water = a->sharedMaterial;
+    engine->Destroy(pond);
+    Frames(1);
+    EXPECT_TRUE(water.expired());
+    EXPECT_EQ(Material::Shared("water")->color, Color{});
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 // The animation controller on the virtual clock: exit-time and parameter transitions, triggers used
-// up, one transition per frame, callbacks in order, and the template form refused when it does not fit.
+// up, one transition per frame, callbacks in order, sprite clips shown as states' motions, the
+// template forms (and the older names) and the template form refused when it does not fit.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/engine/SceneObject.h"
 #include "platform/media/Animator.h"
+#include "platform/media/MediaTypes.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiTypes.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace platform;
@@ -105,6 +112,11 @@ TEST(AnimatorTemplate, StatesThatDoNotFitAreRefusedWhole) {
         {R"([{"name": "a", "transitions": [{"to": "b", "conditions": [{"parameter": "p", "mode": "sometimes"}]}]}])", false},
         {R"([{"name": "a", "behaviours": [{"fields": {}}]}])", false},                   // behaviour without a type
         {R"({"name": "a"})", false},                                                     // not a list
+        {R"([{"name": "a", "frames": [{"image": "x"}, {"image": "y"}], "frameRate": 4, "behaviours": ["Unknown"]}])", true},
+        {R"([{"name": "a", "frames": []}])", false},                                     // a clip without frames
+        {R"([{"name": "a", "frames": [{"image": "x"}], "frameRate": 0}])", false},
+        {R"([{"name": "a", "frames": {"image": "x"}}])", false},                         // frames not a list
+        {R"([{"name": "a", "frames": [7]}])", false},                                    // a frame that is no sprite
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.json);
@@ -118,6 +130,92 @@ TEST(AnimatorTemplate, StatesThatDoNotFitAreRefusedWhole) {
     for (int i = 0; i <= kMaxAnimatorStates; ++i) many.push_back({{"name", "s" + std::to_string(i)}});
     std::vector<AnimatorState> states;
     EXPECT_FALSE(ReadAnimatorStates(many, states)) << "more states than the limit";
+}
+
+Sprite Frame(const std::string& name) {
+    auto texture = std::make_shared<Texture>();
+    texture->name = name;
+    texture->width = texture->height = 1;
+    texture->rgba = {255, 255, 255, 255};
+    return {name, texture, {0, 0, 1, 1}};
+}
+
+// A coin's image and its controller, whose states are sprite clips.
+class AnimatorSprites : public rztest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        SceneObject* coin = engine->CreateObject("Coin");
+        coin->AddComponent<ui::UiRect>();
+        SceneObject* face = engine->CreateObject("Face", coin);
+        face->AddComponent<ui::UiRect>();
+        image = face->AddComponent<ui::Image>();
+        animator = coin->AddComponent<Animator>();
+    }
+    std::string Shown() const { return image->MainSprite() ? image->MainSprite()->name : ""; }
+    ui::Image* image = nullptr;
+    Animator* animator = nullptr;
+};
+
+TEST_F(AnimatorSprites, AClipShowsTheFrameOfItsTimeAndLeadsOnLikeAnyState) {
+    ASSERT_TRUE(animator->AddClip({"spin", {Frame("a"), Frame("b")}, 4, false, {}}));
+    ASSERT_TRUE(animator->AddClip({"rest", {Frame("c")}, 1, true, {}}));
+    EXPECT_FLOAT_EQ(animator->FindState("spin")->length, 0.5f) << "two frames at 4 a second";
+    animator->FindState("spin")->transitions.push_back({"rest", true, 1, {}});
+    Frames(1, 0.125f);
+    EXPECT_EQ(Shown(), "a");
+    Frames(2, 0.125f);
+    EXPECT_EQ(animator->CurrentFrame(), 1);
+    EXPECT_EQ(Shown(), "b");
+    Frames(2, 0.125f);  // normalised time 1: the exit time
+    EXPECT_TRUE(animator->IsInState("rest"));
+    EXPECT_EQ(Shown(), "c");
+
+    // A state entered on the same frame index as the one left still shows its own frame.
+    animator->Play("spin");
+    Frames(1, 0.125f);
+    EXPECT_EQ(Shown(), "a");
+    animator->Play("rest");
+    Frames(1, 0.125f);
+    EXPECT_EQ(Shown(), "c");
+
+    // Clips that cannot play are refused.
+    EXPECT_FALSE(animator->AddClip({"none", {}, 12, false, {}}));
+    EXPECT_FALSE(animator->AddClip({"still", {Frame("a")}, 0, false, {}}));
+    EXPECT_FALSE(animator->AddClip({"odd", {Frame("a")}, std::numeric_limits<float>::quiet_NaN(), false, {}}));
+    EXPECT_EQ(animator->states.size(), 2u);
+}
+
+TEST_F(AnimatorSprites, EveryTemplateNameMakesTheOneController) {
+    ui::RegisterUiTypes();
+    RegisterMediaTypes();
+    const Json tree = Json::parse(R"({"name": "Root", "children": [
+        {"name": "Sheet", "components": [{"type": "UI.Rect"}, {"type": "UI.Image"}, {"type": "Media.SpriteSheetAnimator",
+          "fields": {"speed": 2, "clips": [{"frames": [{"image": "x"}, {"image": "y"}, {"image": "z"}], "frameRate": 6, "loop": true}]}}]},
+        {"name": "States", "components": [{"type": "UI.Rect"}, {"type": "UI.Image"}, {"type": "Media.Animator",
+          "fields": {"states": [{"name": "spin", "frames": [{"image": "x"}], "frameRate": 2, "transitions": [{"to": "idle", "exitTime": 1}]},
+                                {"name": "idle", "length": 3}], "target": ""}}]},
+        {"name": "Model", "components": [{"type": "Scene.AnimationController", "fields": {"speed": 0.5, "state": "drive"}}]}]})");
+    SceneObject* root = engine->Instantiate(tree);
+    ASSERT_NE(root, nullptr);
+    auto* sheet = root->FindChild("Sheet")->GetComponent<Animator>();
+    auto* states = root->FindChild("States")->GetComponent<Animator>();
+    auto* model = root->FindChild("Model")->GetComponent<Animator>();
+    ASSERT_TRUE(sheet && states && model);
+    ASSERT_EQ(sheet->states.size(), 1u);
+    EXPECT_EQ(sheet->states[0].name, "");
+    EXPECT_FLOAT_EQ(sheet->states[0].length, 0.5f);
+    EXPECT_TRUE(sheet->states[0].loop);
+    EXPECT_EQ(sheet->speed, 2);
+    ASSERT_EQ(states->states.size(), 2u);
+    EXPECT_FLOAT_EQ(states->states[0].length, 0.5f);
+    EXPECT_EQ(states->states[1].length, 3);
+    EXPECT_EQ(model->speed, 0.5f);
+    EXPECT_EQ(model->defaultState, "drive");
+    engine->RunFrames(2, 0.5f);
+    EXPECT_TRUE(states->IsInState("idle"));
+    EXPECT_EQ(model->GetCurrentAnimatorStateInfo().name, "") << "a model's controller without states stays inert";
+    EXPECT_EQ(capture->Count("Template:"), 0);
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ protected:
         o->localPosition = at;
         auto* m = o->AddComponent<MeshRenderer>();
         m->shape = shape;
-        m->material.color = color;
+        m->sharedMaterial->color = color;
         return m;
     }
     static bool Reddish(Rgba p) { return p.r > 120 && p.g < 40 && p.b < 40; }
@@ -286,8 +286,8 @@ TEST_F(Render3D, GroundQuadsLieUnderWhatStandsOnThemAndStripesMoveWithTheScroll)
     ground->size = {40, 0, 40};
     auto* road = Mesh("Road", {0, 0.01f, 0}, {0.2f, 0.2f, 0.2f, 1}, MeshRenderer::Shape::Quad);
     road->size = {2, 0, 10};
-    road->material.stripes = 4;
-    road->material.stripeColor = {1, 1, 1, 1};
+    road->sharedMaterial->stripes = 4;
+    road->sharedMaterial->stripeColor = {1, 1, 1, 1};
     render::Renderer renderer;
     engine->RunFrames(1);
     auto whiteRows = [&](const render::FrameBuffer& f) {
@@ -302,8 +302,34 @@ TEST_F(Render3D, GroundQuadsLieUnderWhatStandsOnThemAndStripesMoveWithTheScroll)
     // The ground reaches behind the camera: it is cut at the near plane, not left out.
     EXPECT_TRUE(Greenish(renderer.Frame().AtScreen(20, 5)));
     EXPECT_TRUE(Greenish(renderer.Frame().AtScreen(20, 50)));
-    road->material.textureOffset.y = 0.25f;  // half a band along the road
+    road->sharedMaterial->textureOffset.y = 0.25f;  // half a band along the road
     EXPECT_NE(whiteRows(renderer.Render()), before);
+}
+
+// The material's alpha fades what is drawn: a half-transparent box lets the background through, one at
+// alpha 0 is not drawn at all, and every renderer sharing the material fades with it.
+TEST_F(Render3D, TheMaterialsAlphaFadesEveryRendererThatSharesIt) {
+    auto* left = Mesh("Left", {-1.5f, 0, 8}, {1, 0, 0, 1});
+    auto* right = Mesh("Right", {1.5f, 0, 8}, {1, 0, 0, 1});
+    left->sharedMaterial = right->sharedMaterial = Material::Shared("skin");
+    render::Renderer renderer;
+    engine->RunFrames(1);
+    const float leftX = camera->WorldToScreen(left->Owner().WorldPosition()).screen.x;
+    const float rightX = camera->WorldToScreen(right->Owner().WorldPosition()).screen.x;
+    const struct {
+        float alpha;
+        bool red, blue;
+    } cases[] = {{1, true, false}, {0.5f, true, true}, {0, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        left->sharedMaterial->color = {1, 0, 0, c.alpha};
+        const auto& f = renderer.Render();
+        for (float x : {leftX, rightX}) {
+            const Rgba p = f.AtScreen(x, 50);
+            EXPECT_EQ(p.r > 60, c.red) << x;
+            EXPECT_EQ(p.b > 60, c.blue) << x;
+        }
+    }
 }
 
 }  // namespace

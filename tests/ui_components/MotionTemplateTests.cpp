@@ -1,8 +1,8 @@
 // The motion, effect and skeletal types built from a template with their fields.
 #include <gtest/gtest.h>
 
+#include "platform/engine/Scene3D.h"
 #include "platform/media/MediaTypes.h"
-#include "platform/media/MeshRenderer.h"
 #include "platform/ui/UiTypes.h"
 #include "shell/ui/motion/MotionWidgets.h"
 #include "shell/ui/motion/ParticleMovement.h"
@@ -55,7 +55,7 @@ TEST_F(MotionTemplates, EveryMotionTypeIsKnownWithItsFields) {
     ASSERT_EQ(skeleton->animations.size(), 1u);
     EXPECT_TRUE(skeleton->animations[0].loop);
     EXPECT_EQ(screen->FindChild("Dragon")->GetComponent<Redizad::SkeletonAnimatorController>()->startAnim, "fly");
-    EXPECT_EQ(screen->FindChild("Dragon")->GetComponent<media::MeshRenderer>()->sharedMaterial, media::Material::Shared("scales"));
+    EXPECT_EQ(screen->FindChild("Dragon")->GetComponent<MeshRenderer>()->sharedMaterial, Material::Shared("scales"));
 }
 
 }  // namespace

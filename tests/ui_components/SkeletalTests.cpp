@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Scene3D.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/media/Animator.h"
-#include "platform/media/MeshRenderer.h"
 #include "platform/media/Skeleton.h"
 #include "platform/ui/UiRect.h"
 #include "shell/ui/skeletal/SkeletalControllers.h"
@@ -140,17 +140,17 @@ protected:
         animator = object->AddComponent<media::Animator>();
         animator->AddState("idle", 1, true);
         animator->AddState("show", 2);
-        renderer = object->AddComponent<media::MeshRenderer>();
-        renderer->sharedMaterial = media::Material::Shared("dragon-skin");
-        twin = engine->CreateObject("Twin")->AddComponent<media::MeshRenderer>();
-        twin->sharedMaterial = media::Material::Shared("dragon-skin");
+        renderer = object->AddComponent<MeshRenderer>();
+        renderer->sharedMaterial = Material::Shared("dragon-skin");
+        twin = engine->CreateObject("Twin")->AddComponent<MeshRenderer>();
+        twin->sharedMaterial = Material::Shared("dragon-skin");
         controller = object->AddComponent<SkeletonAnimatorController>();
         controller->startAnim = "show";
     }
     SceneObject* object = nullptr;
     media::Animator* animator = nullptr;
-    media::MeshRenderer* renderer = nullptr;
-    media::MeshRenderer* twin = nullptr;
+    MeshRenderer* renderer = nullptr;
+    MeshRenderer* twin = nullptr;
     SkeletonAnimatorController* controller = nullptr;
 };
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/json/Json.h"
+#include "platform/media/Animator.h"
 #include "platform/media/MediaTypes.h"
-#include "platform/media/SpriteSheet.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/render/FrameBuffer.h"
 #include "platform/ui/UiTypes.h"
@@ -21,8 +21,8 @@
 
 using namespace platform;
 using namespace platform::ui;
+using platform::media::Animator;
 using platform::media::SpriteClip;
-using platform::media::SpriteSheetAnimator;
 using platform::media::VideoPlayer;
 using Redizad::SpriteAnimCreater;
 using Redizad::SpriteAnimPlayer;
@@ -48,7 +48,7 @@ protected:
     void Build(bool playOnAwake, bool started, bool completed) {
         auto* o = ImageBox("Anim", root, 0, 0, 50, 50);
         image = o->GetComponent<Image>();
-        animator = o->AddComponent<SpriteSheetAnimator>();
+        animator = o->AddComponent<Animator>();
         SpriteClip clip;
         clip.name = "coin";
         clip.frameRate = 4;
@@ -57,18 +57,18 @@ protected:
         ASSERT_TRUE(animator->AddClip(std::move(clip)));
         player = o->AddComponent<SpriteAnimPlayer>();
         player->playOnAwake = playOnAwake;
-        if (started) subs.push_back(player->playStarted.AddListener([this](SpriteSheetAnimator* a) {
+        if (started) subs.push_back(player->playStarted.AddListener([this](Animator* a) {
             EXPECT_EQ(a, animator);
             events.push_back("started");
         }));
-        if (completed) subs.push_back(player->playCompleted.AddListener([this](SpriteSheetAnimator* a) {
+        if (completed) subs.push_back(player->playCompleted.AddListener([this](Animator* a) {
             EXPECT_EQ(a, animator);
             events.push_back("completed");
         }));
     }
     void Step(int n) { Frames(n, kStep); }
     Image* image = nullptr;
-    SpriteSheetAnimator* animator = nullptr;
+    Animator* animator = nullptr;
     SpriteAnimPlayer* player = nullptr;
     std::vector<std::string> events;
     std::vector<Subscription> subs;
@@ -152,7 +152,7 @@ TEST_F(SpriteAnimTest, AnySpeedKeepsTheShownFrameInsideTheClip) {
 
 TEST_F(SpriteAnimTest, ListenersMayAddClipsAndSwitchStatesWhileTheControllerReports) {
     Build(true, false, false);
-    const auto sub = player->playCompleted.AddListener([this](SpriteSheetAnimator* a) {
+    const auto sub = player->playCompleted.AddListener([this](Animator* a) {
         for (int i = 0; i < 40; ++i) {  // enough to move the clip list
             SpriteClip more;
             more.name = "more" + std::to_string(i);
@@ -162,7 +162,7 @@ TEST_F(SpriteAnimTest, ListenersMayAddClipsAndSwitchStatesWhileTheControllerRepo
         a->Play("more7");
     });
     Step(80);
-    EXPECT_EQ(animator->CurrentState().name, "more7");
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo().name, "more7");
     EXPECT_EQ(image->MainSprite()->name, "f3");
 }
 
@@ -175,6 +175,27 @@ TEST_F(SpriteAnimTest, PlayerWithoutAControllerDoesNothing) {
     lone->Pause();
     EXPECT_TRUE(o->GetComponent<Image>()->Enabled());
     EXPECT_EQ(lone->animator(), nullptr);
+}
+
+// The template form: a state of the animation controller names the behaviour, which reports to the
+// player like one placed by code.
+TEST_F(SpriteAnimTest, ABehaviourNamedOnATemplateStateReportsToThePlayer) {
+    ui::RegisterUiTypes();
+    media::RegisterMediaTypes();
+    Redizad::RegisterSpriteAnimTypes();
+    const Json tree = Json::parse(R"({"name": "Coin", "components": [{"type": "UI.Rect"}, {"type": "UI.Image"},
+        {"type": "Media.Animator", "fields": {"states": [{"name": "spin", "frames": [{"image": "a"}, {"image": "b"}],
+          "frameRate": 4, "behaviours": ["Redizad.SpriteAnimStateMachineBehaviour"]}]}},
+        {"type": "Redizad.SpriteAnimPlayer", "fields": {"playOnAwake": true}}]})");
+    SceneObject* o = engine->Instantiate(tree, root);
+    ASSERT_NE(o, nullptr);
+    auto* p = o->GetComponent<SpriteAnimPlayer>();
+    ASSERT_NE(p, nullptr);
+    subs.push_back(p->playStarted.AddListener([this](Animator*) { events.push_back("started"); }));
+    subs.push_back(p->playCompleted.AddListener([this](Animator*) { events.push_back("completed"); }));
+    Step(40);  // past the clip's half second
+    EXPECT_EQ(events, (std::vector<std::string>{"started", "completed"}));
+    EXPECT_EQ(p->animator()->CurrentFrame(), 1);
 }
 
 TEST(SpriteAnimCreaterNames, FrameFilesArePaddedToThreeDigits) {

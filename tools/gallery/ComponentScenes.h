@@ -43,6 +43,7 @@ void FlyToTargetScene(Stage& stage);
 void SlideShowScene(Stage& stage);
 void PopInScene(Stage& stage);
 void UiSkeletonScene(Stage& stage);
+void MeshSkeletonScene(Stage& stage);
 
 inline constexpr Scene kScenes[] = {
     {"scratchcard", 360, 300, ScratchCardScene},
@@ -64,6 +65,7 @@ inline constexpr Scene kScenes[] = {
     {"slide-show", 160, 130, SlideShowScene},
     {"pop-in", 170, 120, PopInScene},
     {"ui-skeleton", 160, 130, UiSkeletonScene},
+    {"mesh-skeleton", 150, 170, MeshSkeletonScene},
 };
 
 }  // namespace gallery

@@ -1,7 +1,12 @@
 // The gallery's animated components, each a strip of snaps taken on the virtual clock.
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 
+#include "platform/engine/Engine.h"
+#include "platform/engine/Scene3D.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/media/Animator.h"
 #include "platform/media/Effects.h"
 #include "platform/media/Skeleton.h"
 #include "platform/ui/Graphic.h"
@@ -117,6 +122,92 @@ void UiSkeletonScene(Stage& s) {
     for (float t : {0.15f, 0.7f, 1.4f}) snap(t);
     controller->DoFadeOut();
     snap(1.55f);
+}
+
+namespace {
+
+// Stands in for the skinning: swings the figure's arms while its animation controller is in "wave"
+// (one swing per play-through), and lets them hang in any other state.
+class WavingArms final : public Component {
+public:
+    Handle<media::Animator> animator;
+    Handle<SceneObject> left, right;
+
+    void OnLateFrame() override {
+        const auto* a = animator.Get();
+        if (!a || !left || !right) return;
+        const media::AnimatorStateInfo info = a->GetCurrentAnimatorStateInfo();
+        const float swing = info.name == "wave" ? 70 + 50 * std::sin(info.normalizedTime * 2 * std::numbers::pi_v<float>) : 8;
+        left->localRotation = Quat::AroundZ(-swing);
+        right->localRotation = Quat::AroundZ(swing);
+    }
+};
+
+}  // namespace
+
+// A figure of boxes that all share the material "figure", sequenced by an animation controller: idle
+// in its own colour, then enabled again (its state restarts at "wave" and the shared material fades
+// in from alpha 0 over 0.3 s on real time), and one picture of the fade-out with the game paused.
+void MeshSkeletonScene(Stage& s) {
+    SceneObject* eye = s.Engine().CreateObject("Camera");
+    eye->localPosition = {0, 0.95f, -6};
+    auto* camera = eye->AddComponent<SceneCamera>();
+    camera->fieldOfView = 40;
+    camera->background = Rgb(118, 158, 210);
+    const auto box = [&](SceneObject* o, Vec3 size) {
+        auto* r = o->AddComponent<MeshRenderer>();
+        r->size = size;
+        r->sharedMaterial = Material::Shared("figure");
+        return r;
+    };
+    const auto part = [&](const std::string& name, SceneObject* parent, Vec3 at, Vec3 size) {
+        SceneObject* o = s.Engine().CreateObject(name, parent);
+        o->localPosition = at;
+        box(o, size);
+    };
+    // The body carries the controller, beside its renderer and the animation controller.
+    SceneObject* figure = s.Engine().CreateObject("Figure");
+    figure->localPosition = {0, 1.25f, 0};
+    MeshRenderer* body = box(figure, {0.8f, 1, 0.4f});
+    body->sharedMaterial->color = Rgb(236, 120, 60);
+    part("Head", figure, {0, 0.8f, 0}, {0.5f, 0.5f, 0.45f});
+    part("LegL", figure, {-0.22f, -0.85f, 0}, {0.3f, 0.75f, 0.3f});
+    part("LegR", figure, {0.22f, -0.85f, 0}, {0.3f, 0.75f, 0.3f});
+    // The arms turn about their shoulders: each box hangs below a pivot object.
+    auto* arms = figure->AddComponent<WavingArms>();
+    SceneObject* shoulders[2] = {s.Engine().CreateObject("ShoulderL", figure), s.Engine().CreateObject("ShoulderR", figure)};
+    for (int i = 0; i < 2; ++i) {
+        shoulders[i]->localPosition = {i == 0 ? -0.52f : 0.52f, 0.43f, 0};
+        part(i == 0 ? "ArmL" : "ArmR", shoulders[i], {0, -0.42f, 0}, {0.22f, 0.84f, 0.22f});
+    }
+    arms->left = Handle<SceneObject>(shoulders[0]);
+    arms->right = Handle<SceneObject>(shoulders[1]);
+    auto* animator = figure->AddComponent<media::Animator>();
+    animator->AddState("idle", 2, true);
+    animator->AddState("wave", 1, true);
+    arms->animator = Handle<media::Animator>(animator);
+    auto* controller = figure->AddComponent<Redizad::SkeletonAnimatorController>();
+    controller->startAnim = "wave";
+
+    auto* state = s.Label("State", s.Root(), 0, 18, 150, 16, "", 11, kWhite);
+    auto* alpha = s.Label("Alpha", s.Root(), 0, 3, 150, 16, "", 11, kWhite);
+    const auto snap = [&](float t, const char* note) {
+        StepTo(s, t);
+        const media::AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo();
+        char text[80];
+        std::snprintf(text, sizeof text, "%s %.2f", info.name.c_str(), info.normalizedTime);
+        state->text = text;
+        std::snprintf(text, sizeof text, "alpha %.2f%s", body->sharedMaterial->color.a, note);
+        alpha->text = text;
+        s.Snap();
+    };
+    snap(0.5f, "");
+    figure->SetActive(false);
+    figure->SetActive(true);  // enabled again: the state restarts and the fade-in begins
+    for (float t : {0.6f, 0.7f, 0.8f}) snap(t, "");
+    s.Engine().SetTimeScale(0);
+    controller->DoFadeOut();
+    snap(0.95f, ", paused");
 }
 
 }  // namespace gallery

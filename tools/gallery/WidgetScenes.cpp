@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/media/SpriteSheet.h"
+#include "platform/media/Animator.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
 #include "shell/boot/AppConfig.h"
@@ -253,11 +253,11 @@ void HollowOutMaskScene(Stage& s) {
 void SpriteAnimationScene(Stage& s) {
     SceneObject* root = s.Root();
     s.Label("Title", root, 20, 100, 380, 26, "Sprite-sheet animation", 18, kInk);
-    std::vector<media::SpriteSheetAnimator*> animators;
+    std::vector<media::Animator*> animators;
     for (int i = 0; i < 5; ++i) {
         auto* cell = s.Panel("Cell", root, 20 + 78.0f * i, 24, 64, 64, kWhite);
         auto* coin = s.Panel("Coin", &cell->Owner(), 8, 8, 48, 48, kWhite);
-        auto* animator = coin->Owner().AddComponent<media::SpriteSheetAnimator>();
+        auto* animator = coin->Owner().AddComponent<media::Animator>();
         media::SpriteClip clip;
         clip.name = "spin";
         clip.frameRate = 8;

@@ -10,7 +10,8 @@
 
 namespace Redizad {
 
-using platform::media::SpriteSheetAnimator;
+using platform::media::Animator;
+using platform::media::AnimatorStateInfo;
 
 SpriteAnimPlayer::SpriteAnimPlayer() {
     RegisterMethod("OnStateMachineChanged", [this](const std::string& argument) {
@@ -21,9 +22,9 @@ SpriteAnimPlayer::SpriteAnimPlayer() {
 }
 
 void SpriteAnimPlayer::OnStart() {
-    animatorHandle = Owner().GetComponentInChildren<SpriteSheetAnimator>();
+    animatorHandle = Owner().GetComponentInChildren<Animator>();
     rendererHandle = Owner().GetComponentInChildren<platform::ui::Image>();
-    if (SpriteSheetAnimator* a = animator()) a->speed = speed;
+    if (Animator* a = animator()) a->speed = speed;
     if (playOnAwake) {
         Play(false);
     } else {
@@ -32,40 +33,39 @@ void SpriteAnimPlayer::OnStart() {
 }
 
 void SpriteAnimPlayer::Play(bool replay) {
-    SpriteSheetAnimator* a = animator();
+    Animator* a = animator();
     if (!a) return;
     if (auto* r = spriteRenderer()) r->SetEnabled(true);
     a->speed = speed;
-    if (replay) a->Play(a->CurrentState().name, 0, 0);
+    if (replay) a->Play(a->GetCurrentAnimatorStateInfo().name, 0, 0);
 }
 
 void SpriteAnimPlayer::Pause() {
-    if (SpriteSheetAnimator* a = animator()) a->speed = 0;
+    if (Animator* a = animator()) a->speed = 0;
 }
 
 void SpriteAnimPlayer::Stop() {
-    SpriteSheetAnimator* a = animator();
+    Animator* a = animator();
     if (!a) return;
     a->speed = 0;
     if (auto* r = spriteRenderer()) r->SetEnabled(false);
 }
 
 void SpriteAnimPlayer::OnStateMachineChanged(int status) {
-    SpriteSheetAnimator* a = animator();
+    Animator* a = animator();
     if (status == 1 && playStarted.ListenerCount() > 0) playStarted.Invoke(a);
     if (status == 2 && playCompleted.ListenerCount() > 0) playCompleted.Invoke(a);
 }
 
-void SpriteAnimStateMachineBehaviour::OnStateEnter(SpriteSheetAnimator& animator, const platform::media::SpriteStateInfo&) {
+void SpriteAnimStateMachineBehaviour::OnStateEnter(Animator& animator, const AnimatorStateInfo&) {
     Send(animator, 1, StateEnterTag);
 }
 
-void SpriteAnimStateMachineBehaviour::OnStateUpdate(SpriteSheetAnimator& animator,
-                                                    const platform::media::SpriteStateInfo& state) {
+void SpriteAnimStateMachineBehaviour::OnStateUpdate(Animator& animator, const AnimatorStateInfo& state) {
     if (state.normalizedTime >= 1) Send(animator, 2, PlayEndTag);
 }
 
-void SpriteAnimStateMachineBehaviour::Send(SpriteSheetAnimator& animator, int status, int slot) {
+void SpriteAnimStateMachineBehaviour::Send(Animator& animator, int status, int slot) {
     auto& called = IsCalledStatuses[static_cast<std::size_t>(slot)];
     if (called) return;
     animator.Owner().SendMessage("OnStateMachineChanged", std::to_string(status));
@@ -76,8 +76,9 @@ void RegisterSpriteAnimTypes() {
     platform::ComponentRegistry::Register<SpriteAnimPlayer>(SpriteAnimPlayer::kTypeName)
         .Field("speed", &SpriteAnimPlayer::speed)
         .Field("playOnAwake", &SpriteAnimPlayer::playOnAwake);
-    SpriteSheetAnimator::RegisterBehaviour(SpriteAnimStateMachineBehaviour::kTypeName,
-                                           [] { return std::make_unique<SpriteAnimStateMachineBehaviour>(); });
+    platform::media::StateBehaviourRegistry::Register(SpriteAnimStateMachineBehaviour::kTypeName, [](const platform::Json&) {
+        return std::make_shared<SpriteAnimStateMachineBehaviour>();
+    });
     RegisterSpriteAnimCreaterType();
 }
 

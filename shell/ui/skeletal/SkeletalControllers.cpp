@@ -96,7 +96,7 @@ void UISkeletonController::DoFadeOut() { Fade({1, 1, 1, 1}, 0); }
 
 void SkeletonAnimatorController::OnStart() {
     animator = Owner().GetComponent<Animator>();
-    meshRenderer = Owner().GetComponent<MeshRenderer>();
+    meshRenderer = Owner().GetComponent<platform::MeshRenderer>();
     inited = true;
 }
 
@@ -113,9 +113,9 @@ void SkeletonAnimatorController::StartPlay() {
 
 void SkeletonAnimatorController::Fade(platform::Color from, float to) {
     auto* r = meshRenderer.Get();
-    if (alphaTime <= 0 || !r || meshRenderer.IsGone() || !r->sharedMaterial) return;
+    if (alphaTime <= 0 || !r || meshRenderer.IsGone()) return;
     Tweens::Kill(r);
-    std::shared_ptr<Material> material = r->sharedMaterial;
+    std::shared_ptr<platform::Material> material = r->sharedMaterial;
     material->color = from;
     Tweens::FloatTo([material] { return material->color.a; }, [material](float v) { material->color.a = v; }, to, alphaTime, r)
         .SetRealTime();

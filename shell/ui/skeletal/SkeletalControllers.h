@@ -14,8 +14,8 @@
 #include "platform/core/Signal.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Scene3D.h"
 #include "platform/media/Animator.h"
-#include "platform/media/MeshRenderer.h"
 #include "platform/media/Skeleton.h"
 
 namespace Redizad {
@@ -65,7 +65,7 @@ public:
     float alphaTime = 0.3f;
     bool inited = false;
     platform::Handle<platform::media::Animator> animator;
-    platform::Handle<platform::media::MeshRenderer> meshRenderer;
+    platform::Handle<platform::MeshRenderer> meshRenderer;
 
     void StartPlay();
     void DoFadeIn();

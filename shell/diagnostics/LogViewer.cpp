@@ -45,8 +45,9 @@ platform::GuiStyle ButtonStyle() {
 LogViewer::Layout LogViewer::LayoutFor(float width, float height) {
     Layout l;
     l.toggle = {kMargin, height - kMargin - kButtonHeight, 120, kButtonHeight};
-    const float top = height * 0.4f;
-    l.panel = {0, top, width, height - top};
+    // The panel leaves the strip of the bottom-left buttons free (the debug overlay's switch sits there).
+    const float top = height * 0.4f, bottom = l.toggle.y - kMargin;
+    l.panel = {0, top, width, std::max(0.0f, bottom - top)};
     float x = width - kMargin;
     for (platform::Rect* button : {&l.close, &l.clear, &l.down, &l.up}) {
         x -= kButtonWidth;
@@ -54,7 +55,7 @@ LogViewer::Layout LogViewer::LayoutFor(float width, float height) {
         x -= kMargin;
     }
     const float rowsTop = top + 2 * kMargin + kButtonHeight;
-    l.rows = {kMargin, rowsTop, width - 2 * kMargin, std::max(0.0f, height - kMargin - rowsTop)};
+    l.rows = {kMargin, rowsTop, width - 2 * kMargin, std::max(0.0f, bottom - kMargin - rowsTop)};
     l.rowCount = static_cast<int>(l.rows.height / kRowHeight);
     return l;
 }

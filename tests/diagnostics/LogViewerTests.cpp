@@ -24,12 +24,13 @@ protected:
     void SetUp() override {
         DiagnosticsTest::SetUp();
         LoadConfig(true);
+        engine->Screen().height = 600;  // room for a few rows in the panel
         object = engine->CreateObject("ReporterManager");
         object->AddComponent<Redizad::ReporterManager>();
         viewer = object->AddComponent<LogViewer>();
         Frames(1);  // the switch hides its object when it starts
     }
-    LogViewer::Layout L() const { return LogViewer::LayoutFor(400, 300); }
+    LogViewer::Layout L() const { return LogViewer::LayoutFor(400, 600); }
     void ClickAt(const platform::Rect& r) { GuiClick(r.x + r.width / 2, r.y + r.height / 2); }
     std::vector<std::string> Rows() const {
         std::vector<std::string> rows;
@@ -121,11 +122,11 @@ TEST_F(Viewer, ItsButtonsAndTheWheelWorkThroughThePointer) {
     Frames(1);
     EXPECT_EQ(Rows().back(), "row " + std::to_string(39 - (n - 1)));
 
-    const platform::Vec2 overPanel{200, 300 - (L().rows.y + 10)};  // bottom-left origin
+    const platform::Vec2 overPanel{200, 600 - (L().rows.y + 10)};  // bottom-left origin
     Wheel(-1, overPanel);  // three rows towards the newest
     Frames(1);
     EXPECT_EQ(Rows().back(), "row " + std::to_string(39 - (n - 1) + LogViewer::kWheelRows));
-    Wheel(-1, {200, 290});  // above the panel: nothing
+    Wheel(-1, {200, 590});  // above the panel: nothing
     Frames(1);
     EXPECT_EQ(Rows().back(), "row " + std::to_string(39 - (n - 1) + LogViewer::kWheelRows));
     for (int i = 0; i < 20; ++i) ClickAt(L().down);  // clamped at the newest

@@ -6,6 +6,10 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/UiRect.h"
 
 namespace Redizad {
 namespace {
@@ -104,6 +108,30 @@ void LogViewer::ScrollBy(long long rows, std::size_t visible) {
     scroll = static_cast<std::size_t>(std::clamp(static_cast<long long>(scroll) + rows, 0LL, most));
 }
 
+void LogViewer::CoverPanel(bool shown, const platform::Rect& panel, float screenHeight) {
+    platform::SceneObject* root = shield.Get();
+    if (!shown) {
+        if (root) root->SetActive(false);
+        return;
+    }
+    if (!root) {
+        auto& engine = platform::Engine::Get();
+        root = engine.CreateObject("InputShield", &Owner());
+        root->AddComponent<platform::ui::UiRect>();
+        root->AddComponent<platform::ui::Canvas>()->sortingOrder = kShieldSortingOrder;
+        platform::SceneObject* cover = engine.CreateObject("Panel", root);
+        auto* rect = cover->AddComponent<platform::ui::UiRect>();
+        rect->anchorMin = rect->anchorMax = rect->pivot = {0, 0};
+        cover->AddComponent<platform::ui::Image>()->color = {0, 0, 0, 0};
+        shield = root;
+    }
+    // Canvas units are pixels here (no reference size), measured from the bottom-left corner.
+    auto* rect = root->Child(0)->GetComponent<platform::ui::UiRect>();
+    rect->sizeDelta = {panel.width, panel.height};
+    rect->SetAnchoredPosition({panel.x, screenHeight - panel.y - panel.height});
+    root->SetActive(true);
+}
+
 void LogViewer::OnGui() {
     auto& engine = platform::Engine::Get();
     const float w = static_cast<float>(engine.Screen().width), h = static_cast<float>(engine.Screen().height);
@@ -116,6 +144,7 @@ void LogViewer::OnGui() {
 
     if (!open) {
         if (platform::gui::Button(l.toggle, "Log", ButtonStyle())) open = true;
+        CoverPanel(open, l.panel, h);
         return;
     }
     platform::GuiStyle panel = platform::GuiStyle::BoxStyle();
@@ -135,8 +164,10 @@ void LogViewer::OnGui() {
     }
     if (platform::gui::Button(l.close, "Close", ButtonStyle())) {
         open = false;
+        CoverPanel(false, l.panel, h);
         return;
     }
+    CoverPanel(true, l.panel, h);
     const platform::Input& input = engine.GetInput();
     const platform::Vec2 mouse = input.MousePosition();
     if (input.WheelDelta() != 0 && l.panel.Contains({mouse.x, h - mouse.y})) {

@@ -12,6 +12,7 @@
 #include "platform/core/Signal.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Gui.h"
+#include "platform/engine/Object.h"
 #include "shell/diagnostics/LogRing.h"
 
 namespace Redizad {
@@ -29,6 +30,8 @@ public:
     static Layout LayoutFor(float width, float height);
     static constexpr float kRowHeight = 26;
     static constexpr int kWheelRows = 3;  // rows per wheel notch
+    // The canvas order of the open panel's input shield (above every screen of the game).
+    static constexpr int kShieldSortingOrder = 40;
 
     // A row as the viewer shows it: the "<color=...>" and "</color>" tags taken out; the colour of the
     // first tag when it names one the viewer knows, else the level's colour.
@@ -49,11 +52,16 @@ public:
 
 private:
     void ScrollBy(long long rows, std::size_t visible);
+    // The immediate-mode GUI does not stop the pointer: while the panel is open, a transparent image
+    // on its own canvas covers it, so clicks and the wheel on the panel do not also reach the game's UI
+    // below. A child of the viewer's object, so it hides with it.
+    void CoverPanel(bool shown, const platform::Rect& panel, float screenHeight);
 
     LogRing ring;
     bool open = false;
     std::size_t scroll = 0;
     std::uint64_t seen = 0;  // ring.Added() at the last pass, to keep a scrolled view on its lines
+    platform::Handle<platform::SceneObject> shield;
     // Declared after the ring: the sink goes first when the viewer is destroyed.
     platform::Subscription sink;
 };

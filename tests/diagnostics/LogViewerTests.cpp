@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/Log.h"
+#include "platform/ui/Controls.h"
 #include "shell/diagnostics/LogRing.h"
 #include "shell/diagnostics/LogViewer.h"
 #include "shell/diagnostics/ReporterManager.h"
@@ -147,6 +148,22 @@ TEST_F(Viewer, ItsButtonsAndTheWheelWorkThroughThePointer) {
     const auto buttons = GuiCommands(GuiCommandKind::Button);
     ASSERT_EQ(buttons.size(), 1u);
     EXPECT_EQ(buttons[0].text, "Log");
+}
+
+TEST_F(Viewer, TheOpenPanelKeepsThePointerFromTheGameBelow) {
+    auto* below = ImageBox("Below", root, 100, 200, 200, 100)->AddComponent<platform::ui::Button>();
+    int clicks = 0;
+    const platform::Subscription s = below->onClick.AddListener([&] { ++clicks; });
+    Redizad::ReporterManager::SetReporterShow(true);
+    Frames(1);
+    GuiClick(200, 350);  // on the game's button, inside the rows of the panel once open
+    EXPECT_EQ(clicks, 1);
+    ClickAt(L().toggle);
+    GuiClick(200, 350);
+    EXPECT_EQ(clicks, 1) << "the panel took the click";
+    ClickAt(L().close);
+    GuiClick(200, 350);
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(Viewer, TheBoundHoldsForAFloodFromSeveralThreads) {

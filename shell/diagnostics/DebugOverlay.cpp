@@ -3,7 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Gui.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/json/Json.h"
 #include "shell/boot/AppConfig.h"
@@ -25,7 +27,7 @@ Json Rect(Json anchorMin, Json anchorMax, Json pivot, Json offset, Json size) {
               {"size", std::move(size)}}}};
 }
 
-Json Filling(float insetX = 0, float insetY = 0) { return Rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 0}, {-insetX, -insetY}); }
+Json Filling() { return Rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 0}, {0, 0}); }
 
 Json Node(const std::string& name, Json components, Json children = Json::array()) {
     return {{"name", name}, {"active", true}, {"components", std::move(components)}, {"children", std::move(children)}};
@@ -67,9 +69,21 @@ Json OverlayTree() {
                 Json::array({std::move(fps)}));
 }
 
+// The first component type in `node` or below it that the registry does not know ("" when none).
+std::string UnknownType(const Json& node) {
+    for (const Json& component : node["components"]) {
+        const std::string type = component["type"].get<std::string>();
+        if (!platform::ComponentRegistry::Find(type)) return type;
+    }
+    for (const Json& child : node["children"]) {
+        if (std::string type = UnknownType(child); !type.empty()) return type;
+    }
+    return {};
+}
+
 }  // namespace
 
-platform::Rect DebugToolSwitch::Area(float /*width*/, float height) { return {140, height - 60, 120, 50}; }
+platform::Rect DebugToolSwitch::Area(float screenHeight) { return {140, screenHeight - 60, 120, 50}; }
 
 void DebugToolSwitch::OnGui() {
     if (!AppConfig::inst || !AppConfig::inst->IS_TEST_APP()) return;
@@ -79,12 +93,18 @@ void DebugToolSwitch::OnGui() {
     auto& engine = platform::Engine::Get();
     platform::GuiStyle style = platform::GuiStyle::ButtonStyle();
     style.fontSize = 20;
-    if (platform::gui::Button(Area(static_cast<float>(engine.Screen().width), static_cast<float>(engine.Screen().height)),
-                              "Debug", style)) {
+    if (platform::gui::Button(Area(static_cast<float>(engine.Screen().height)), "Debug", style)) {
         panel->SetActive(!panel->ActiveSelf());
     }
 }
 
-platform::SceneObject* PlaceDebugOverlay(platform::Engine& engine) { return engine.Instantiate(OverlayTree()); }
+platform::SceneObject* PlaceDebugOverlay(platform::Engine& engine) {
+    const Json tree = OverlayTree();
+    if (const std::string type = UnknownType(tree); !type.empty()) {
+        platform::Log::Error("DebugOverlay: component type " + type + " is not registered; the overlay is not placed");
+        return nullptr;
+    }
+    return engine.Instantiate(tree);
+}
 
 }  // namespace Redizad

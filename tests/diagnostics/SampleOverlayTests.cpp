@@ -82,11 +82,11 @@ TEST_F(SampleOverlay, TheUpdateScreenFillsThePlacedOverlayAndTheSwitchShowsTheRa
     tool->main->SetActive(false);
 
     // The tester's switch, pressed with the pointer, and one second of 1/64 s frames.
-    ClickGui(Redizad::DebugToolSwitch::Area(W(), H()));
+    ClickGui(Redizad::DebugToolSwitch::Area(H()));
     ASSERT_TRUE(tool->main->ActiveSelf());
     Frames(64, 1.0f / 64.0f);
     EXPECT_TRUE(tool->text->text.starts_with("FPS：64.0\nIdentifierKey:com.redizad.brivo\n")) << tool->text->text;
-    ClickGui(Redizad::DebugToolSwitch::Area(W(), H()));
+    ClickGui(Redizad::DebugToolSwitch::Area(H()));
     EXPECT_FALSE(tool->main->ActiveSelf());
 }
 

@@ -14,6 +14,7 @@
 #include "shell/boot/FirstScene.h"
 #include "shell/diagnostics/DebugOverlay.h"
 #include "shell/diagnostics/DebugTool.h"
+#include "shell/diagnostics/FPSTool.h"
 #include "shell/diagnostics/LogViewer.h"
 #include "shell/net/NetTypes.h"
 #include "shell/sdk/SDKInstance.h"
@@ -33,7 +34,7 @@ protected:
         // Packed straight into the fixture's folder: OUT/package is the engine's package folder.
         Redizad::Pack::ReleaseOptions options{fs::path(RZ_SOURCE_DIR) / "samples" / "release", dir.Path(),
                                               "http://127.0.0.1:1"};
-        options.testBuild = true;
+        options.testBuild = testBuild;
         Redizad::Pack::PackRelease(options);
         StartEngine();
         platform::ui::RegisterUiTypes();
@@ -56,6 +57,13 @@ protected:
     }
     float W() const { return static_cast<float>(engine->Screen().width); }
     float H() const { return static_cast<float>(engine->Screen().height); }
+
+    bool testBuild = true;
+};
+
+class SampleOverlayRelease : public SampleOverlay {
+protected:
+    SampleOverlayRelease() { testBuild = false; }
 };
 
 TEST_F(SampleOverlay, TheUpdateScreenFillsThePlacedOverlayAndTheSwitchShowsTheRate) {
@@ -92,7 +100,9 @@ TEST_F(SampleOverlay, TheUpdateScreenFillsThePlacedOverlayAndTheSwitchShowsTheRa
 
 TEST_F(SampleOverlay, TheLogViewerOfATestBuildOpensAndShowsNoSecret) {
     ASSERT_TRUE(StepUntil([] { return Redizad::VersionUpdater::Inst != nullptr; }));
-    auto* viewer = engine->Find("ReporterManager")->GetComponent<Redizad::LogViewer>();
+    platform::SceneObject* switchObject = engine->FindIncludingInactive("ReporterManager");
+    ASSERT_NE(switchObject, nullptr);
+    auto* viewer = switchObject->GetComponent<Redizad::LogViewer>();
     ASSERT_NE(viewer, nullptr);
     ASSERT_TRUE(viewer->Owner().ActiveSelf()) << "shown by boot in a test build";
     const auto layout = Redizad::LogViewer::LayoutFor(W(), H());
@@ -116,6 +126,18 @@ TEST_F(SampleOverlay, TheLogViewerOfATestBuildOpensAndShowsNoSecret) {
     for (const auto& line : viewer->Lines().Tail(0, viewer->Lines().Size())) {
         for (const auto& secret : secrets) EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
     }
+}
+
+TEST_F(SampleOverlayRelease, AReleaseBuildShowsNoAidAndCannotOpenTheOverlay) {
+    ASSERT_TRUE(StepUntil([] { return DebugTool::inst && !DebugTool::inst->qualitySetting.empty(); }));
+    Frames(2);
+    ASSERT_NE(engine->FindIncludingInactive("ReporterManager"), nullptr);
+    EXPECT_FALSE(engine->FindIncludingInactive("ReporterManager")->ActiveSelf());
+    ASSERT_NE(engine->Find("FPSTool"), nullptr);
+    EXPECT_EQ(engine->Find("FPSTool")->GetComponent<Redizad::FPSTool>(), nullptr) << "removed itself";
+    EXPECT_TRUE(engine->Gui().Commands().empty());
+    ClickGui(Redizad::DebugToolSwitch::Area(H()));
+    EXPECT_FALSE(DebugTool::inst->main->ActiveSelf());
 }
 
 }  // namespace

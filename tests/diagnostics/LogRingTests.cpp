@@ -52,7 +52,8 @@ TEST(LogRing, KeepsTheNewestLinesEachCutAtACharacterBoundary) {
         ASSERT_TRUE(kept.ends_with("…"));
         const std::string body = kept.substr(0, kept.size() - std::string("…").size());
         EXPECT_EQ(c.text.compare(0, body.size(), body), 0) << "a prefix of whole characters";
-        EXPECT_NE(c.text.size() > body.size() ? (static_cast<unsigned char>(c.text[body.size()]) & 0xC0) : 0, 0x80);
+        // The byte after the cut starts a character (it is no continuation byte).
+        EXPECT_NE(static_cast<unsigned char>(c.text[body.size()]) & 0xC0, 0x80);
     }
 }
 

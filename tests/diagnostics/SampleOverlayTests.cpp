@@ -1,6 +1,7 @@
-// The testers' aids as the sample start-up places them: the sample release packed as a test build,
-// the product's first scene, boot up to the update screen (the game server refuses: nothing beyond
-// the update screen's start is needed), the overlay and the log viewer opened with the pointer.
+// The testers' aids as the sample start-up places them: the sample release packed as a test build
+// (and once as a release build), the product's first scene, boot up to the update screen (the game
+// server refuses: nothing beyond the update screen's start is needed), the overlay and the log viewer
+// opened with the pointer.
 #include <gtest/gtest.h>
 
 #include <fstream>

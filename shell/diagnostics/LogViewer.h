@@ -2,10 +2,10 @@
 // The in-game log viewer of test builds: it keeps the recent engine log lines (LogRing) from the moment
 // it is added, and while its object is shown it draws, in the immediate-mode GUI pass, a small "Log"
 // button in the bottom-left corner; pressed, a panel over the lower part of the screen (above the row
-// of corner buttons) lists the lines
-// (newest at the bottom, coloured by level or by their "<color=...>" markup) with Up, Down, Clear and
-// Close, and the mouse wheel over the panel scrolls. It sits on the object ReporterManager shows and
-// hides. It shows exactly what the engine log was given; secrets are masked before they are logged.
+// of corner buttons) lists the lines (newest at the bottom, coloured by level or by their
+// "<color=...>" markup) with Up, Down, Clear and Close, and the mouse wheel over the panel scrolls.
+// It sits on the object ReporterManager shows and hides. It shows exactly what the engine log was
+// given; secrets are masked before they are logged.
 #include <cstdint>
 #include <string>
 

@@ -55,7 +55,7 @@ Json OverlayTree() {
     // The label comes first under "FPS": DebugTool takes the first text label it finds there.
     Json label = Node("Label", {Rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 36}, {-30, -100}), Text("", 22, "upperLeft")});
     Json fps = Node("FPS",
-                    {Rect({0, 1}, {1, 1}, {0.5, 1}, {0, -90}, {-40, 420}),
+                    {Rect({0, 1}, {1, 1}, {0.5, 1}, {0, -110}, {-40, 420}),
                      {{"type", "UI.Image"}, {"fields", {{"color", "#000000C0"}}}}},
                     Json::array({std::move(label), std::move(buttons)}));
     return Node("DebugTool",

@@ -106,7 +106,8 @@ void ScreenCapturer::OnGui() {
     // The scene's controls stand in for these when it has them.
     if (IsTakingPickture || main.Get(Owner())) return;
     const float w = static_cast<float>(platform::Engine::Get().Screen().width);
-    const platform::Rect box{w - 220, 10, 210, 100};
+    // Top right, below the line of the frame-rate label that test builds draw there.
+    const platform::Rect box{w - 220, 50, 210, 100};
     platform::gui::Box(box, Resolution());
     if (platform::gui::Button({box.x + 10, box.y + 30, 90, 60}, platform::Engine::Get().TimeScale() == 0 ? "Resume" : "Pause")) {
         OnPause();

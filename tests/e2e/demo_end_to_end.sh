@@ -51,6 +51,14 @@ run_demo() {  # name
     "IL.CallHotfixMethods Start: [Logined]" \
     "IL.CallHotfixMethods Start: [UserReady]"
   grep -q "reached UserReady" "$work/$name/shell.err" || fail "$name: the shell did not report UserReady"
+  # The demo is a test build: boot shows the log viewer. The viewer lists exactly the log's lines, so
+  # no credential of the sample may be in the log.
+  grep -q "SetReporterShow True" "$log" || fail "$name: not a test build (no \"SetReporterShow True\")"
+  local secret
+  for secret in $(sed -n 's/.*"\(AUTHKEY\|FACEBOOK_CLIENT_TOKEN\|payment_center_app_key\|payment_center_client_as\|token\|defaultToken\)": "\([^"]\+\)".*/\2/p' \
+      "$source_dir/samples/release/cfg.json" "$source_dir/samples/release/server.json" "$source_dir/samples/release/build-settings.json"); do
+    if grep -qF -- "$secret" "$log"; then fail "$name: the log shows one of the sample's credentials"; fi
+  done
 }
 
 run_demo cold

@@ -350,3 +350,25 @@ TEST(Pack, ANativeModuleIsShippedAsTheListedHotfixDll) {
     WriteFile(TempDir("notlib") / "x.so", "return {}");
     EXPECT_THROW(BuildRelease(kSource, TempDir("notlib") / "x.so"), std::runtime_error);
 }
+
+TEST(Pack, ATestBuildDiffersOnlyInTheRecordsTestFlags) {
+    const fs::path release = TempDir("test-build-release");
+    const fs::path test = TempDir("test-build-test");
+    PackRelease({kSource, release, std::nullopt});
+    ReleaseOptions options{kSource, test, std::nullopt};
+    options.testBuild = true;
+    PackRelease(options);
+    const auto cfg = nlohmann::json::parse(ReadFile(test / "package" / "records" / "cfg.json"));
+    auto expected = nlohmann::json::parse(ReadFile(kSource / "cfg.json"));
+    ASSERT_GE(expected["gameSrevers"].size(), 2u);
+    for (auto& entry : expected["gameSrevers"]) entry["IS_TEST_APP"] = true;
+    EXPECT_EQ(cfg, expected);
+    const auto filesRelease = AllFiles(release);
+    const auto filesTest = AllFiles(test);
+    ASSERT_EQ(filesRelease.size(), filesTest.size());
+    for (const auto& [rel, data] : filesRelease) {
+        SCOPED_TRACE(rel);
+        ASSERT_TRUE(filesTest.count(rel));
+        EXPECT_EQ(data == filesTest.at(rel), rel != "package/records/cfg.json");
+    }
+}

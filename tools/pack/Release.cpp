@@ -356,7 +356,13 @@ void PackRelease(const ReleaseOptions& options) {
     WriteZip(streaming / "abs0.zip", startup);
     WriteZip(streaming / "abs1.zip", shipped);
 
-    WriteFile(package / "records" / "cfg.json", Pretty(ReadJsonFile(TreeFile(source, "cfg.json"))));
+    Json cfg = ReadJsonFile(TreeFile(source, "cfg.json"));
+    if (options.testBuild && cfg.contains("gameSrevers") && cfg["gameSrevers"].is_array()) {
+        for (Json& entry : cfg["gameSrevers"]) {
+            if (entry.is_object()) entry["IS_TEST_APP"] = true;
+        }
+    }
+    WriteFile(package / "records" / "cfg.json", Pretty(cfg));
     if (source.tree.count("localrs.json")) {
         WriteFile(package / "records" / "localrs.json", Pretty(ReadJsonFile(TreeFile(source, "localrs.json"))));
     }

@@ -44,6 +44,10 @@ struct ReleaseOptions {
     // Ships this shared library as the module "hotfix.dll" instead of the compiled Lua module, and sets
     // the package's build setting "nativeModuleEntry", so the shell enters it by reflection.
     std::optional<std::filesystem::path> nativeModule = std::nullopt;
+    // A test build: "IS_TEST_APP" is set in every game-server entry of the package's "cfg" record (the
+    // frame-rate label, the log viewer and the debug overlay's switch show; the module gets its debug
+    // library). The served files are the same as for a release build.
+    bool testBuild = false;
 };
 
 // Writes OUT/package/, OUT/hotupdate/ and OUT/devserver.json, replacing what an earlier run left.

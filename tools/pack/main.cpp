@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
     release->add_option("--native-module", nativeModule,
                         "ship this shared library as the module hotfix.dll (entered by reflection) instead of the Lua module");
 
+    bool testBuild = false;
+    release->add_flag("--test-build", testBuild,
+                      "pack a test build: IS_TEST_APP set in every game-server entry of the package's cfg record");
+
     std::string hotSource;
     std::string into;
     CLI::App* hotupdate = app.add_subcommand(
@@ -71,6 +75,7 @@ int main(int argc, char** argv) {
             if (!serverUrl.empty()) options.serverUrl = serverUrl;
             if (!signingKey.empty()) options.signingKey = signingKey;
             if (!nativeModule.empty()) options.nativeModule = nativeModule;
+            options.testBuild = testBuild;
             Redizad::Pack::PackRelease(options);
             std::printf("packed %s into %s\n", source.c_str(), out.c_str());
         } else if (*hotupdate) {

@@ -1,0 +1,144 @@
+// The testers' aids as the sample start-up places them: the sample release packed as a test build
+// (and once as a release build), the product's first scene, boot up to the update screen (the game
+// server refuses: nothing beyond the update screen's start is needed), the overlay and the log viewer
+// opened with the pointer.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Release.h"
+#include "platform/media/MediaTypes.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/UiTypes.h"
+#include "shell/boot/AppConfig.h"
+#include "shell/boot/BootTypes.h"
+#include "shell/boot/FirstScene.h"
+#include "shell/diagnostics/DebugOverlay.h"
+#include "shell/diagnostics/DebugTool.h"
+#include "shell/diagnostics/FPSTool.h"
+#include "shell/diagnostics/LogViewer.h"
+#include "shell/net/NetTypes.h"
+#include "shell/sdk/SDKInstance.h"
+#include "shell/update/RegisterUpdateTypes.h"
+#include "shell/update/VersionUpdater.h"
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Redizad::DebugTool;
+
+class SampleOverlay : public rztest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        // Packed straight into the fixture's folder: OUT/package is the engine's package folder.
+        Redizad::Pack::ReleaseOptions options{fs::path(RZ_SOURCE_DIR) / "samples" / "release", dir.Path(),
+                                              "http://127.0.0.1:1"};
+        options.testBuild = testBuild;
+        Redizad::Pack::PackRelease(options);
+        StartEngine();
+        platform::ui::RegisterUiTypes();
+        platform::media::RegisterMediaTypes();
+        Redizad::RegisterBootTypes();
+        Redizad::RegisterUpdateTypes();
+        Redizad::RegisterSDKTypes();
+        Redizad::RegisterNetTypes();
+        platform::ui::PointerEvents::Ensure();
+        ASSERT_TRUE(Redizad::BuildFirstScene(*engine));
+    }
+    // Presses and releases the pointer at the middle of a GUI area (top-left origin), a frame each.
+    void ClickGui(const platform::Rect& r) {
+        const platform::Vec2 at{r.x + r.width / 2, static_cast<float>(engine->Screen().height) - (r.y + r.height / 2)};
+        engine->GetInput().InjectMouseMove(at);
+        engine->GetInput().InjectMouseButton(0, true);
+        Frames(1);
+        engine->GetInput().InjectMouseButton(0, false);
+        Frames(1);
+    }
+    float W() const { return static_cast<float>(engine->Screen().width); }
+    float H() const { return static_cast<float>(engine->Screen().height); }
+
+    bool testBuild = true;
+};
+
+class SampleOverlayRelease : public SampleOverlay {
+protected:
+    SampleOverlayRelease() { testBuild = false; }
+};
+
+TEST_F(SampleOverlay, TheUpdateScreenFillsThePlacedOverlayAndTheSwitchShowsTheRate) {
+    Frames(1);
+    DebugTool* tool = DebugTool::inst.Get();
+    ASSERT_NE(tool, nullptr) << "placed by the first scene and started";
+    ASSERT_NE(tool->main.Get(), nullptr);
+    EXPECT_FALSE(tool->main->ActiveSelf());
+    ASSERT_NE(tool->text.Get(), nullptr);
+    EXPECT_EQ(tool->text->Owner().Name(), "Label");
+    // The configuration is loaded a few frames into boot; the overlay's own start came before it.
+    ASSERT_TRUE(StepUntil([] { return Redizad::VersionUpdater::Inst != nullptr; }));
+    ASSERT_NE(AppConfig::inst, nullptr);
+    EXPECT_EQ(tool->qualitySetting, "");
+    ASSERT_TRUE(StepUntil([&] { return !tool->qualitySetting.empty(); }, 5));
+    EXPECT_TRUE(tool->qualitySetting.starts_with("IdentifierKey:com.redizad.brivo\nDeviceUID:")) << tool->qualitySetting;
+
+    // The four quality buttons are bound through the scene's paths.
+    ASSERT_NE(tool->Owner().FindChild("FPS/Buttons/AntiAliasing"), nullptr);
+    tool->main->SetActive(true);
+    const int aa = engine->Quality().antiAliasing;
+    tool->Owner().FindChild("FPS/Buttons/AntiAliasing")->GetComponent<platform::ui::Button>()->onClick.Invoke();
+    EXPECT_NE(engine->Quality().antiAliasing, aa);
+    tool->main->SetActive(false);
+
+    // The tester's switch, pressed with the pointer, and one second of 1/64 s frames.
+    ClickGui(Redizad::DebugToolSwitch::Area(H()));
+    ASSERT_TRUE(tool->main->ActiveSelf());
+    Frames(64, 1.0f / 64.0f);
+    EXPECT_TRUE(tool->text->text.starts_with("FPS：64.0\nIdentifierKey:com.redizad.brivo\n")) << tool->text->text;
+    ClickGui(Redizad::DebugToolSwitch::Area(H()));
+    EXPECT_FALSE(tool->main->ActiveSelf());
+}
+
+TEST_F(SampleOverlay, TheLogViewerOfATestBuildOpensAndShowsNoSecret) {
+    ASSERT_TRUE(StepUntil([] { return Redizad::VersionUpdater::Inst != nullptr; }));
+    platform::SceneObject* switchObject = engine->FindIncludingInactive("ReporterManager");
+    ASSERT_NE(switchObject, nullptr);
+    auto* viewer = switchObject->GetComponent<Redizad::LogViewer>();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->Owner().ActiveSelf()) << "shown by boot in a test build";
+    const auto layout = Redizad::LogViewer::LayoutFor(W(), H());
+    ClickGui(layout.toggle);
+    ASSERT_TRUE(viewer->IsOpen());
+    Frames(1);
+    bool shown = false;
+    for (const auto& c : engine->Gui().Commands()) shown = shown || c.text == "SetReporterShow True";
+    EXPECT_TRUE(shown) << "boot's line is in the list";
+
+    // Whatever reached the log, no credential of the record did.
+    std::ifstream in(dir.Path() / "package" / "records" / "cfg.json");
+    const auto cfg = platform::Json::parse(in);
+    std::vector<std::string> secrets;
+    for (const auto& entry : cfg.at("gameSrevers")) {
+        for (const char* key : {"AUTHKEY", "FACEBOOK_CLIENT_TOKEN", "AF_DEV_KEY"}) {
+            if (!entry.value(key, std::string()).empty()) secrets.push_back(entry.value(key, std::string()));
+        }
+    }
+    ASSERT_FALSE(secrets.empty());
+    for (const auto& line : viewer->Lines().Tail(0, viewer->Lines().Size())) {
+        for (const auto& secret : secrets) EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+    }
+}
+
+TEST_F(SampleOverlayRelease, AReleaseBuildShowsNoAidAndCannotOpenTheOverlay) {
+    ASSERT_TRUE(StepUntil([] { return DebugTool::inst && !DebugTool::inst->qualitySetting.empty(); }));
+    Frames(2);
+    ASSERT_NE(engine->FindIncludingInactive("ReporterManager"), nullptr);
+    EXPECT_FALSE(engine->FindIncludingInactive("ReporterManager")->ActiveSelf());
+    ASSERT_NE(engine->Find("FPSTool"), nullptr);
+    EXPECT_EQ(engine->Find("FPSTool")->GetComponent<Redizad::FPSTool>(), nullptr) << "removed itself";
+    EXPECT_TRUE(engine->Gui().Commands().empty());
+    ClickGui(Redizad::DebugToolSwitch::Area(H()));
+    EXPECT_FALSE(DebugTool::inst->main->ActiveSelf());
+}
+
+}  // namespace

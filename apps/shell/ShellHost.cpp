@@ -233,8 +233,10 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
             Say(TimedOutMessage(options));
             return kExitTimedOut;
         }
+        // Until the next frame, operations that complete (a request, a file read) let their tasks go
+        // on at once rather than a frame later.
         const auto next = frameStart + std::chrono::duration<double>(kFrameSeconds);
-        std::this_thread::sleep_until(std::chrono::time_point_cast<Clock::duration>(next));
+        engine.IdleUntil(std::chrono::time_point_cast<Clock::duration>(next));
     }
 }
 

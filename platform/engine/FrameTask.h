@@ -16,7 +16,8 @@
 
 namespace platform {
 
-enum class WaitKind { None, NextFrame, EndOfFrame, Seconds, RealSeconds, Until };
+// Done: an operation's completion (WaitFor), the one wait that may also end between frames.
+enum class WaitKind { None, NextFrame, EndOfFrame, Seconds, RealSeconds, Until, Done };
 
 // The state of one started task: which coroutine to resume next and what it is waiting for.
 struct TaskRoot {
@@ -25,7 +26,11 @@ struct TaskRoot {
     WaitKind wait = WaitKind::None;
     double until = 0;                  // Seconds / RealSeconds: resume once the clock reaches this
     long long frame = 0;               // frame in which the wait was registered
-    std::function<bool()> condition;   // Until
+    std::function<bool()> condition;   // Until, Done
+    // Done waits that ended outside the task phase (Engine::RunCompletedWaits): the frame counted and
+    // how many in it.
+    long long resumedBetweenFrame = -1;
+    int resumesBetweenFrames = 0;
     bool finished = false;
     bool cancelled = false;
     bool running = false;
@@ -158,10 +163,26 @@ struct WaitUntil {
     void await_resume() const noexcept {}
 };
 
-// Anything with IsDone() (an HTTP request, a bundle load): resumes the frame after it is done.
+// co_await WaitDone(done): the wait for an operation's completion. Checked in every frame's task phase
+// from the next frame on, before each frame's end-of-frame tasks, and between frames whenever the host
+// runs Engine::RunCompletedWaits, so a completion costs no frame of its own. It always suspends, even
+// when `done` already holds, so a retry loop cannot run away inside one task step.
+struct WaitDone {
+    std::function<bool()> done;
+    explicit WaitDone(std::function<bool()> d) : done(std::move(d)) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<FrameTask::promise_type> h) {
+        detail::Suspend(h, WaitKind::Done);
+        h.promise().root->condition = std::move(done);
+    }
+    void await_resume() const noexcept {}
+};
+
+// Anything with IsDone() (an HTTP request, a bundle load, a pool job): resumes once it is done (see
+// WaitDone).
 template <class Operation>
-WaitUntil WaitFor(std::shared_ptr<Operation> op) {
-    return WaitUntil([op] { return op->IsDone(); });
+WaitDone WaitFor(std::shared_ptr<Operation> op) {
+    return WaitDone([op] { return op->IsDone(); });
 }
 
 }  // namespace platform

@@ -138,6 +138,10 @@ void ExtractItems(ExtractJob& job, const platform::ZipReader& zip, ParallelWork&
     }
 }
 
+void ReportMissingArchive(const std::filesystem::path& archive) {
+    Log::Error("读取解压文件失败: abs1.zip error=Cannot open file: " + archive.string());
+}
+
 void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
     struct Finish {
         ExtractJob& job;
@@ -146,10 +150,9 @@ void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
     try {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(job->archive, ec)) {
-            Log::Error("读取解压文件失败: abs1.zip error=Cannot open file: " + job->archive.string());
+            ReportMissingArchive(job->archive);
             return;
         }
-        if (job->names.empty()) return;
         auto zip = platform::ZipReader::TryOpenFile(job->archive);
         if (!zip) {
             Log::Error("解压失败: abs1.zip " + zip.error().message);
@@ -251,17 +254,25 @@ platform::FrameTask VersionUpdater::StartExtractFiles() {
     }
     GenNeedCopyItemsEx(force);
 
-    auto job = std::make_shared<ExtractJob>();
-    job->archive = Utils::GetFileStreamingAssetsPath("abs1.zip");
-    job->folder = folder;
-    job->names = needCopyItemsEx;
-    engine.Pool().Submit([job] { RunExtraction(job); });
-    const float total = static_cast<float>(std::max<std::size_t>(needCopyItemsEx.size(), 1));
-    while (!job->unZipFinished.load(std::memory_order_acquire)) {
-        UpdateProgressBox(static_cast<float>(job->unZipedCount.load(std::memory_order_acquire)) / total * CopyPer);
-        co_await platform::NextFrame();
+    int written = 0;
+    const std::filesystem::path archive = Utils::GetFileStreamingAssetsPath("abs1.zip");
+    if (needCopyItemsEx.empty()) {
+        // Nothing to extract: no worker, and the step goes on in this frame; a missing archive is
+        // still reported.
+        if (!std::filesystem::is_regular_file(archive, ec)) ReportMissingArchive(archive);
+    } else {
+        auto job = std::make_shared<ExtractJob>();
+        job->archive = archive;
+        job->folder = folder;
+        job->names = needCopyItemsEx;
+        engine.Pool().Submit([job] { RunExtraction(job); });
+        const float total = static_cast<float>(needCopyItemsEx.size());
+        while (!job->unZipFinished.load(std::memory_order_acquire)) {
+            UpdateProgressBox(static_cast<float>(job->unZipedCount.load(std::memory_order_acquire)) / total * CopyPer);
+            co_await platform::NextFrame();
+        }
+        written = job->unZipedCount.load();
     }
-    const int written = job->unZipedCount.load();
     unZipedCountSeen = written;
     if (written <= 0) {
         float t = 0;

@@ -283,13 +283,13 @@ bool Engine::ResumeDoneWaits() {
     for (std::size_t i = 0; i < count && i < tasks.size(); ++i) {
         TaskRoot* r = tasks[i].root.get();
         if (r->finished || r->cancelled || r->running || r->wait != WaitKind::Done) continue;
-        if (r->resumedBetweenFrame != frameCount) {
-            r->resumedBetweenFrame = frameCount;
-            r->resumesBetweenFrames = 0;
+        if (r->earlyResumeFrame != frameCount) {
+            r->earlyResumeFrame = frameCount;
+            r->earlyResumes = 0;
         }
-        if (r->resumesBetweenFrames >= kMaxResumesBetweenFrames) continue;
+        if (r->earlyResumes >= kMaxEarlyResumesPerFrame) continue;
         if (r->condition && !r->condition()) continue;
-        ++r->resumesBetweenFrames;
+        ++r->earlyResumes;
         ResumeTask(*r);
         resumed = true;
     }

@@ -67,7 +67,7 @@ public:
     // Between frames (the host's wait for the next one): collects what the HTTP client has finished and
     // resumes the tasks whose operation (WaitFor) is done, without advancing the clock or the frame
     // (each frame does the same once more before its end-of-frame tasks). A task goes on this way at
-    // most kMaxResumesBetweenFrames times per frame, so a loop that retries a failing request at once
+    // most kMaxEarlyResumesPerFrame times per frame, so a loop that retries a failing request at once
     // cannot spin. True when a task went on.
     bool RunCompletedWaits();
     // Whether a task waits for an operation, i.e. whether RunCompletedWaits may have work.
@@ -75,8 +75,8 @@ public:
     // The host's wait until `deadline` (the next frame's start on the wall clock): runs completed
     // operation waits as they come (checked every kCompletionCheckInterval), otherwise sleeps.
     void IdleUntil(std::chrono::steady_clock::time_point deadline);
-    static constexpr int kMaxResumesBetweenFrames = 8;
-    static constexpr std::chrono::microseconds kCompletionCheckInterval{500};
+    static constexpr int kMaxEarlyResumesPerFrame = 8;
+    static constexpr std::chrono::milliseconds kCompletionCheckInterval{1};
 
     float Time() const { return static_cast<float>(time); }
     float DeltaTime() const { return deltaTime; }
@@ -111,8 +111,8 @@ public:
 
     // ---- Facilities -------------------------------------------------------------------------------
     PreferenceStore& Preferences() { return *preferences; }
-    // The process's HTTP client, polled once per frame before the frame step, so every completion
-    // handler runs on the main thread. ConfigureHttp replaces it with new settings; it is meant for
+    // The process's HTTP client, polled once per frame before the frame step (and between frames by
+    // RunCompletedWaits), so every completion handler runs on the main thread. ConfigureHttp replaces it with new settings; it is meant for
     // start-up, before the first request (requests in flight on the old client end as Aborted).
     HttpClient& Http();
     void ConfigureHttp(HttpClientSettings settings);

@@ -1,9 +1,9 @@
 #pragma once
 // Frame-loop tasks: C++20 coroutines that wait for the next frame, the end of the frame, seconds of game
-// or real time, a condition, or another task. A task is started by a component (Component::StartTask),
-// runs at once up to its first wait, and is resumed by the frame loop. It ends when it returns or when
-// its component is destroyed; the component outlives every task it owns, so `this` stays valid across
-// co_await in a member coroutine.
+// or real time, a condition, an operation's completion, or another task. A task is started by a
+// component (Component::StartTask), runs at once up to its first wait, and is resumed by the frame loop.
+// It ends when it returns or when its component is destroyed; the component outlives every task it
+// owns, so `this` stays valid across co_await in a member coroutine.
 //
 // NOTE: pass coroutine parameters by value and never write a capturing lambda coroutine: the captures
 // live in the lambda object, which is gone after the first suspension.
@@ -27,10 +27,10 @@ struct TaskRoot {
     double until = 0;                  // Seconds / RealSeconds: resume once the clock reaches this
     long long frame = 0;               // frame in which the wait was registered
     std::function<bool()> condition;   // Until, Done
-    // Done waits that ended outside the task phase (Engine::RunCompletedWaits): the frame counted and
-    // how many in it.
-    long long resumedBetweenFrame = -1;
-    int resumesBetweenFrames = 0;
+    // Done waits ended outside the task phase (before a frame's end or between frames): the frame
+    // being counted and how many in it.
+    long long earlyResumeFrame = -1;
+    int earlyResumes = 0;
     bool finished = false;
     bool cancelled = false;
     bool running = false;
@@ -151,31 +151,32 @@ struct WaitRealSeconds {
     void await_resume() const noexcept {}
 };
 
-// co_await WaitUntil(cond): checked once per frame from the next frame on; resumes when it is true.
-struct WaitUntil {
+namespace detail {
+// Suspends until `condition` holds, as a wait of `Kind`.
+template <WaitKind Kind>
+struct ConditionWait {
     std::function<bool()> condition;
-    explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
+    explicit ConditionWait(std::function<bool()> c) : condition(std::move(c)) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<FrameTask::promise_type> h) {
-        detail::Suspend(h, WaitKind::Until);
+        Suspend(h, Kind);
         h.promise().root->condition = std::move(condition);
     }
     void await_resume() const noexcept {}
+};
+}  // namespace detail
+
+// co_await WaitUntil(cond): checked once per frame from the next frame on; resumes when it is true.
+struct WaitUntil : detail::ConditionWait<WaitKind::Until> {
+    using ConditionWait::ConditionWait;
 };
 
 // co_await WaitDone(done): the wait for an operation's completion. Checked in every frame's task phase
 // from the next frame on, before each frame's end-of-frame tasks, and between frames whenever the host
 // runs Engine::RunCompletedWaits, so a completion costs no frame of its own. It always suspends, even
 // when `done` already holds, so a retry loop cannot run away inside one task step.
-struct WaitDone {
-    std::function<bool()> done;
-    explicit WaitDone(std::function<bool()> d) : done(std::move(d)) {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<FrameTask::promise_type> h) {
-        detail::Suspend(h, WaitKind::Done);
-        h.promise().root->condition = std::move(done);
-    }
-    void await_resume() const noexcept {}
+struct WaitDone : detail::ConditionWait<WaitKind::Done> {
+    using ConditionWait::ConditionWait;
 };
 
 // Anything with IsDone() (an HTTP request, a bundle load, a pool job): resumes once it is done (see

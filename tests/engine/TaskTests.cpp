@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/engine/FrameTask.h"
 #include "tests/support/EngineFixture.h"
 
@@ -205,15 +207,36 @@ TEST_F(Tasks, AnOperationThatEndsDuringAFrameGoesOnBeforeItsEnd) {
     EXPECT_EQ(w->steps, (std::vector<std::string>{"done@2", "eof@2"}));
 }
 
+TEST_F(Tasks, TheHostsWaitForTheNextFrameCollectsARequestsEnd) {
+    struct Requester : Component {
+        long long endedAt = -1;
+        FrameTask Run() {
+            // Nothing listens on port 1: the connection is refused at once.
+            auto request = Engine::Get().Http().Get("http://127.0.0.1:1/");
+            co_await WaitFor(request);
+            endedAt = Engine::Get().FrameCount();
+        }
+    };
+    auto* r = engine->CreateObject("R")->AddComponent<Requester>();
+    r->StartTask(r->Run());
+    Frames(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (r->endedAt < 0 && std::chrono::steady_clock::now() < deadline) {
+        engine->IdleUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(r->endedAt, 1) << "ended between frames 1 and 2, with no frame stepped";
+    EXPECT_FALSE(engine->HasOperationWaits());
+}
+
 TEST_F(Tasks, ARetryLoopOnFinishedOperationsIsBoundedPerFrame) {
     auto* w = engine->CreateObject("W")->AddComponent<OperationWaiter>();
     w->StartTask(w->RetryForEver());
     EXPECT_EQ(w->attempts, 1) << "even a finished operation is waited for";
     for (int i = 0; i < 100; ++i) (void)engine->RunCompletedWaits();
-    EXPECT_EQ(w->attempts, 1 + Engine::kMaxResumesBetweenFrames);
+    EXPECT_EQ(w->attempts, 1 + Engine::kMaxEarlyResumesPerFrame);
     Frames(1);
     // Once in the frame's task phase, once more before its end.
-    EXPECT_EQ(w->attempts, 3 + Engine::kMaxResumesBetweenFrames);
+    EXPECT_EQ(w->attempts, 3 + Engine::kMaxEarlyResumesPerFrame);
 }
 
 TEST_F(Tasks, DelayedCallsByNameCanBeCancelled) {

@@ -26,7 +26,7 @@ Result<AtomicFileWriter> AtomicFileWriter::TryOpen(const std::filesystem::path& 
     if (files::detail::WritesDead()) return InjectedFault(target);
     auto created = TryCreateTemporaryBeside(target, kPartialFileMarker);
     if (!created) return Error{"AtomicFile: " + created.error().message};
-    return AtomicFileWriter(target, std::move(created->path), UniqueFd(created->fd));
+    return AtomicFileWriter(target, std::move(created->path), std::move(created->fd));
 }
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, std::filesystem::path temporary, UniqueFd fd)

@@ -38,7 +38,7 @@ Result<CreatedFile> TryCreateExclusiveFile(const std::filesystem::path& path, un
         errno = reason;  // for the caller's retry decision
         return error;
     }
-    return CreatedFile{fd, path};
+    return CreatedFile{UniqueFd(fd), path};
 }
 
 Result<CreatedFile> TryCreateTemporaryBeside(const std::filesystem::path& target, std::string_view marker,

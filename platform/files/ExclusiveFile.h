@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "platform/core/Result.h"
+#include "platform/core/UniqueFd.h"
 
 namespace platform {
 
 struct CreatedFile {
-    int fd = -1;  // open for writing; the caller closes it
+    UniqueFd fd;  // open for writing
     std::filesystem::path path;
 };
 

@@ -20,6 +20,7 @@
 #include "platform/core/Text.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/crypto/Sha1.h"
+#include "platform/crypto/Sha1Pipe.h"
 #include "platform/files/ExclusiveFile.h"
 
 namespace platform {
@@ -29,6 +30,8 @@ namespace {
 constexpr std::size_t kMaxErrorBodyBytes = 1 << 20;
 // Receive buffer per transfer: large bodies arrive in few, large writes.
 constexpr long kReceiveBufferBytes = 512 * 1024;
+// A download's written bytes are handed to the disk in steps of this size.
+constexpr std::uint64_t kWritebackBytes = 8 << 20;
 // Success fragments waiting for a fragment handler on the polling thread, at most; past it the
 // transfer pauses until they are taken.
 constexpr std::size_t kMaxQueuedFragmentBytes = 4 * 1024 * 1024;
@@ -110,7 +113,9 @@ struct HttpTransfer {
     bool refused = false;  // our side stopped the body (limit or file)
     std::string refusal;
     UniqueFd file;
-    Sha1Stream digest;
+    Sha1Pipe digest;  // hashed beside the transfer, so receiving never waits for the digest
+    std::uint64_t written = 0;         // bytes in the file
+    std::uint64_t writebackFrom = 0;   // start of the bytes whose writeback was not started yet
     std::uint64_t bodyBytes = 0;  // of the current answer, success or error, for maxBodyBytes
     std::vector<std::string> reports;  // handler failures, reported by the polling thread
 
@@ -188,7 +193,7 @@ bool HttpTransfer::WriteToTemporaryFile(HttpTransfer& t, const char* data, std::
             t.refusal = "http: " + created.error().message;
             return false;
         }
-        t.file = UniqueFd(created->fd);
+        t.file = std::move(created->fd);
         r.temporaryFile = created->path;
     }
     t.digest.Update(std::as_bytes(std::span(data, size)));
@@ -201,6 +206,14 @@ bool HttpTransfer::WriteToTemporaryFile(HttpTransfer& t, const char* data, std::
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+        t.written += static_cast<std::uint64_t>(n);
+    }
+    // Starts writing the file's pages out as they fill, so that the sync before the file is committed
+    // finds little left to do. A hint only: its failure changes nothing.
+    if (t.written - t.writebackFrom >= kWritebackBytes) {
+        ::sync_file_range(t.file.Get(), static_cast<off_t>(t.writebackFrom),
+                          static_cast<off_t>(t.written - t.writebackFrom), SYNC_FILE_RANGE_WRITE);
+        t.writebackFrom = t.written;
     }
     return true;
 }
@@ -392,6 +405,10 @@ void HttpClient::Impl::Finish(std::unique_ptr<HttpTransfer> owned, CURLcode code
         // An empty success body still yields a (empty) file to commit.
         if (r.temporaryFile.empty() && !HttpTransfer::WriteToTemporaryFile(t, "", 0)) {
             end(WebRequestResult::DataProcessingError, t.refusal);
+        } else if (::fdatasync(t.file.Get()) != 0) {
+            // A download is handed over durable, so a record naming it never outlives its bytes.
+            end(WebRequestResult::DataProcessingError,
+                "http: cannot flush " + r.temporaryFile.string() + ": " + std::strerror(errno));
         } else {
             r.downloadSha1 = ToHex(t.digest.Finish());
         }

@@ -110,8 +110,8 @@ public:
     // Download to file: after a Success, the complete body lies in TemporaryFile(), closed. Nothing
     // replaces the download path until the caller, having checked the file (its digest), commits it. A
     // temporary file that is never committed is removed with the request; failed requests leave none.
-    // NOTE: the file is not forced to disk (that would stall the frame loop); a file cut short by a
-    // power loss fails its digest check at the next start and is fetched again.
+    // The file is on disk (flushed on the transfer thread) before the request succeeds, so a record
+    // written after the commit never names bytes a power loss could take back.
     const std::filesystem::path& TemporaryFile() const { return temporaryFile; }
     // The SHA-1 (upper-case hex) of the bytes written to TemporaryFile(), computed as they arrived; empty
     // unless a download to file succeeded.

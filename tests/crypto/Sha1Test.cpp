@@ -1,4 +1,5 @@
 #include "platform/crypto/Sha1.h"
+#include "platform/crypto/Sha1Pipe.h"
 
 #include <gtest/gtest.h>
 
@@ -68,3 +69,41 @@ TEST(Sha1, MissingFileOrFolderIsAnErrorNamingThePath) {
 }
 
 }  // namespace
+
+// The pipe's digest equals the one-pass digest however the bytes are cut: below the inline size, across
+// it, exactly on buffer edges, in chunks larger than a buffer, and for more bytes than all buffers hold
+// (so the producer has to wait for the hashing thread). The same pipe serves a second stream after Finish.
+TEST(Sha1Pipe, MatchesTheOnePassDigestForEveryCut) {
+    using platform::Sha1Pipe;
+    std::string bytes(Sha1Pipe::kInlineBytes + Sha1Pipe::kBuffers * Sha1Pipe::kBufferBytes * 2 + 12345, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    struct Case {
+        std::size_t total;
+        std::size_t chunk;
+    };
+    const Case cases[] = {
+        {0, 1},
+        {1000, 7},
+        {Sha1Pipe::kInlineBytes, 4096},
+        {Sha1Pipe::kInlineBytes + 1, 4096},
+        {Sha1Pipe::kInlineBytes + 3 * Sha1Pipe::kBufferBytes, Sha1Pipe::kBufferBytes},
+        {bytes.size(), 512 * 1024 + 3},
+        {bytes.size(), 3 * Sha1Pipe::kBufferBytes + 1},
+    };
+    Sha1Pipe pipe;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.total) + " bytes in chunks of " + std::to_string(c.chunk));
+        const std::string_view whole(bytes.data(), c.total);
+        for (std::size_t at = 0; at < c.total; at += c.chunk) {
+            const std::string_view part = whole.substr(at, c.chunk);
+            pipe.Update(std::as_bytes(std::span(part.data(), part.size())));
+        }
+        EXPECT_EQ(platform::ToHex(pipe.Finish()), platform::ToHex(platform::Sha1(whole)));
+    }
+}
+
+TEST(Sha1Pipe, AbandonedMidStreamEndsCleanly) {
+    std::string bytes(platform::Sha1Pipe::kInlineBytes * 6, 'x');
+    platform::Sha1Pipe pipe;
+    pipe.Update(std::as_bytes(std::span(bytes.data(), bytes.size())));
+}

@@ -99,7 +99,7 @@ TEST(ExclusiveFile, RefusesEveryNameThatIsAlreadyTaken) {
     EXPECT_FALSE(fs::exists(dir / "outside" / "absent"));
     auto fresh = platform::TryCreateExclusiveFile(dir / "new");
     ASSERT_TRUE(fresh);
-    ::close(fresh->fd);
+    EXPECT_TRUE(fresh->fd);
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// A SHA-1 digest computed beside the code that produces the bytes: a transfer receiving a large file
+// hands each chunk over and goes on receiving while another thread hashes. Small streams never start
+// the thread (the first kInlineBytes are hashed in place). The bytes are copied into kBuffers buffers
+// of kBufferBytes; when all of them wait to be hashed, Update waits too, so memory stays bounded however
+// fast the bytes come. One producer thread; Finish may be called once per stream.
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "platform/crypto/Sha1.h"
+
+namespace platform {
+
+class Sha1Pipe final {
+public:
+    static constexpr std::size_t kInlineBytes = 1 << 20;
+    static constexpr std::size_t kBufferBytes = 1 << 20;
+    static constexpr std::size_t kBuffers = 4;
+
+    Sha1Pipe() = default;
+    ~Sha1Pipe();
+    Sha1Pipe(const Sha1Pipe&) = delete;
+    Sha1Pipe& operator=(const Sha1Pipe&) = delete;
+
+    void Update(std::span<const std::byte> bytes);
+    // The digest of every byte given, in order; waits for the hashing thread to catch up.
+    Sha1Digest Finish();
+
+private:
+    struct Buffer {
+        std::unique_ptr<std::byte[]> bytes;
+        std::size_t size = 0;
+    };
+    void Start();
+    void Submit();
+    void Hash();
+
+    Sha1Stream digest;  // the producer's until the thread starts, then the thread's until Finish
+    std::size_t inlineBytes = 0;
+    std::thread thread;
+    Buffer filling;  // producer only
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Buffer> full;  // waiting to be hashed, oldest first
+    std::vector<Buffer> spare;
+    std::size_t buffersMade = 0;
+    bool closing = false;
+};
+
+}  // namespace platform

@@ -1,5 +1,6 @@
 #include "apps/shell/ShellHost.h"
 
+#include "apps/shell/FrameTrace.h"
 #include "apps/shell/StageTimeline.h"
 #include "apps/shell/Watchdog.h"
 
@@ -107,7 +108,7 @@ void SaveScreenshot(platform::render::Renderer& renderer, const std::filesystem:
     }
 }
 
-int RunFrames(const HostOptions& options, StageTimeline& timeline) {
+int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* trace) {
     if (options.logFile && !platform::Log::OpenFile(options.logFile->string())) {
         Say("cannot open the log file " + options.logFile->string());
         return kExitBadArguments;
@@ -206,7 +207,9 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline) {
         }
 
         const auto frameEnd = Clock::now();
-        timeline.FrameEnded(std::chrono::duration<double>(frameEnd - frameStart).count());
+        const double work = std::chrono::duration<double>(frameEnd - frameStart).count();
+        timeline.FrameEnded(work);
+        if (trace) trace->FrameEnded(engine.FrameCount(), work);
 
         const double elapsed = std::chrono::duration<double>(frameEnd - started).count();
         if (Starter::HasBootFailed()) {
@@ -230,8 +233,10 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline) {
             Say(TimedOutMessage(options));
             return kExitTimedOut;
         }
+        // Until the next frame, operations that complete (a request, a file read) let their tasks go
+        // on at once rather than a frame later.
         const auto next = frameStart + std::chrono::duration<double>(kFrameSeconds);
-        std::this_thread::sleep_until(std::chrono::time_point_cast<Clock::duration>(next));
+        engine.IdleUntil(std::chrono::time_point_cast<Clock::duration>(next));
     }
 }
 
@@ -250,8 +255,11 @@ std::optional<PluginMessage> PluginMessage::Parse(const std::string& arg) {
 
 int RunShell(const HostOptions& options) {
     StageTimeline timeline;
-    const int code = RunFrames(options, timeline);
+    std::optional<FrameTrace> trace;
+    if (options.frameTrace) trace.emplace();
+    const int code = RunFrames(options, timeline, trace ? &*trace : nullptr);
     for (const auto& line : timeline.Lines()) Say(line);
+    if (trace && !trace->TryWrite(*options.frameTrace)) Say("cannot write the frame trace " + options.frameTrace->string());
     return code;
 }
 

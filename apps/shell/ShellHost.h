@@ -33,6 +33,8 @@ struct HostOptions {
     // A second picture, of the frame at which the exit stage is reached (the game's lobby at userready).
     std::optional<std::filesystem::path> exitScreenshot;
     std::optional<std::filesystem::path> logFile;
+    // One line per frame with the log lines written in it, saved when the run ends.
+    std::optional<std::filesystem::path> frameTrace;
     std::optional<PluginMessage> pluginMessage;
 };
 

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     CLI::App app{"redizad-shell: runs the Redizad shell on an app package and a home folder"};
     app.option_defaults()->always_capture_default();
     HostOptions options;
-    std::string device, screenshot, exitScreenshot, logFile, exitOn, pluginMessage, pluginMessageAt = "run";
+    std::string device, screenshot, exitScreenshot, logFile, frameTrace, exitOn, pluginMessage, pluginMessageAt = "run";
     app.add_option("--package", options.package, "the app package folder (as written by redizad-pack)")
         ->required()
         ->check(CLI::ExistingDirectory);
@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
                    "save a PNG of the screen when the --exit-on stage is reached (the game's lobby at userready)");
     app.add_option("--at-frame", options.screenshotFrame, "take the screenshot at this frame instead; -1: as above");
     app.add_option("--log", logFile, "append every log line to this file");
+    app.add_option("--trace-frames", frameTrace, "write one line per frame, with the log lines written in it, to this file");
     app.add_option("--plugin-message", pluginMessage,
                    "OBJECT/METHOD=TEXT: the stand-in plug-in sends TEXT to METHOD of OBJECT (e.g. "
                    "GooglePlayUtil/OnReceivePayMessage=paid:gold)");
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     if (!screenshot.empty()) options.screenshot = screenshot;
     if (!exitScreenshot.empty()) options.exitScreenshot = exitScreenshot;
     if (!logFile.empty()) options.logFile = logFile;
+    if (!frameTrace.empty()) options.frameTrace = frameTrace;
     static const std::map<std::string, ExitOn> kStages = {{"", ExitOn::None},
                                                           {"start", ExitOn::None},
                                                           {"run", ExitOn::Run},

@@ -1,6 +1,8 @@
 #include "platform/engine/Engine.h"
 
+#include <algorithm>
 #include <cassert>
+#include <thread>
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
@@ -162,6 +164,8 @@ void Engine::Step(float frameSeconds) {
         if (c.started) c.OnGui();
     });
     renderHooks.Raise();
+    // An operation that finished during the frame lets its task go on before the frame ends.
+    ResumeDoneWaits();
     RunEndOfFrameTasks();
     ForEachLiveComponent("OnEndOfFrame", [](Component& c) {
         if (c.started) c.OnEndOfFrame();
@@ -249,7 +253,8 @@ void Engine::RunTasks() {
             case WaitKind::NextFrame: ready = true; break;
             case WaitKind::Seconds: ready = time + kClockEpsilon >= r->until; break;
             case WaitKind::RealSeconds: ready = unscaledTime + kClockEpsilon >= r->until; break;
-            case WaitKind::Until: ready = !r->condition || r->condition(); break;
+            case WaitKind::Until:
+            case WaitKind::Done: ready = !r->condition || r->condition(); break;
             case WaitKind::EndOfFrame:
             case WaitKind::None: break;
         }
@@ -257,6 +262,54 @@ void Engine::RunTasks() {
     }
     iteratingTasks = false;
     ReapTasks();
+}
+
+bool Engine::HasOperationWaits() const {
+    return std::any_of(tasks.begin(), tasks.end(), [](const Task& t) {
+        return !t.root->finished && !t.root->cancelled && t.root->wait == WaitKind::Done;
+    });
+}
+
+bool Engine::RunCompletedWaits() {
+    if (iteratingTasks) return false;  // never from inside a task
+    if (http && http->ActiveCount() > 0) http->Poll();
+    return ResumeDoneWaits();
+}
+
+bool Engine::ResumeDoneWaits() {
+    bool resumed = false;
+    iteratingTasks = true;
+    const std::size_t count = tasks.size();
+    for (std::size_t i = 0; i < count && i < tasks.size(); ++i) {
+        TaskRoot* r = tasks[i].root.get();
+        if (r->finished || r->cancelled || r->running || r->wait != WaitKind::Done) continue;
+        if (r->earlyResumeFrame != frameCount) {
+            r->earlyResumeFrame = frameCount;
+            r->earlyResumes = 0;
+        }
+        if (r->earlyResumes >= kMaxEarlyResumesPerFrame) continue;
+        if (r->condition && !r->condition()) continue;
+        ++r->earlyResumes;
+        ResumeTask(*r);
+        resumed = true;
+    }
+    iteratingTasks = false;
+    ReapTasks();
+    return resumed;
+}
+
+void Engine::IdleUntil(std::chrono::steady_clock::time_point deadline) {
+    using Clock = std::chrono::steady_clock;
+    for (;;) {
+        RunCompletedWaits();
+        const auto now = Clock::now();
+        if (now >= deadline) return;
+        if (!HasOperationWaits()) {
+            std::this_thread::sleep_until(deadline);
+            return;
+        }
+        std::this_thread::sleep_until(std::min(deadline, now + kCompletionCheckInterval));
+    }
 }
 
 void Engine::RunEndOfFrameTasks() {

@@ -4,6 +4,7 @@
 // store, folders, stored records and texts, device and screen, input, the thread pool, and the
 // application requests (quit, open URL). Only the desktop host reads a wall clock; everything else
 // receives its frame time through Step().
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -63,6 +64,19 @@ public:
     void RunFrames(int frames, float frameSeconds = 1.0f / 60.0f);
     // Steps until `done` holds (checked after each frame) or `maxFrames` frames have run.
     bool RunUntil(const std::function<bool()>& done, int maxFrames, float frameSeconds = 1.0f / 60.0f);
+    // Between frames (the host's wait for the next one): collects what the HTTP client has finished and
+    // resumes the tasks whose operation (WaitFor) is done, without advancing the clock or the frame
+    // (each frame does the same once more before its end-of-frame tasks). A task goes on this way at
+    // most kMaxEarlyResumesPerFrame times per frame, so a loop that retries a failing request at once
+    // cannot spin. True when a task went on.
+    bool RunCompletedWaits();
+    // Whether a task waits for an operation, i.e. whether RunCompletedWaits may have work.
+    bool HasOperationWaits() const;
+    // The host's wait until `deadline` (the next frame's start on the wall clock): runs completed
+    // operation waits as they come (checked every kCompletionCheckInterval), otherwise sleeps.
+    void IdleUntil(std::chrono::steady_clock::time_point deadline);
+    static constexpr int kMaxEarlyResumesPerFrame = 8;
+    static constexpr std::chrono::milliseconds kCompletionCheckInterval{1};
 
     float Time() const { return static_cast<float>(time); }
     float DeltaTime() const { return deltaTime; }
@@ -97,8 +111,8 @@ public:
 
     // ---- Facilities -------------------------------------------------------------------------------
     PreferenceStore& Preferences() { return *preferences; }
-    // The process's HTTP client, polled once per frame before the frame step, so every completion
-    // handler runs on the main thread. ConfigureHttp replaces it with new settings; it is meant for
+    // The process's HTTP client, polled once per frame before the frame step (and between frames by
+    // RunCompletedWaits), so every completion handler runs on the main thread. ConfigureHttp replaces it with new settings; it is meant for
     // start-up, before the first request (requests in flight on the old client end as Aborted).
     HttpClient& Http();
     void ConfigureHttp(HttpClientSettings settings);
@@ -178,6 +192,8 @@ private:
 
     void RegisterComponent(Component* component);
     void RunTasks();
+    // Resumes the tasks whose operation is done (see RunCompletedWaits), also from inside a frame.
+    bool ResumeDoneWaits();
     void RunEndOfFrameTasks();
     void RunDelayedCalls();
     void ResumeTask(TaskRoot& root);

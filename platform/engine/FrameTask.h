@@ -1,9 +1,9 @@
 #pragma once
 // Frame-loop tasks: C++20 coroutines that wait for the next frame, the end of the frame, seconds of game
-// or real time, a condition, or another task. A task is started by a component (Component::StartTask),
-// runs at once up to its first wait, and is resumed by the frame loop. It ends when it returns or when
-// its component is destroyed; the component outlives every task it owns, so `this` stays valid across
-// co_await in a member coroutine.
+// or real time, a condition, an operation's completion, or another task. A task is started by a
+// component (Component::StartTask), runs at once up to its first wait, and is resumed by the frame loop.
+// It ends when it returns or when its component is destroyed; the component outlives every task it
+// owns, so `this` stays valid across co_await in a member coroutine.
 //
 // NOTE: pass coroutine parameters by value and never write a capturing lambda coroutine: the captures
 // live in the lambda object, which is gone after the first suspension.
@@ -16,7 +16,8 @@
 
 namespace platform {
 
-enum class WaitKind { None, NextFrame, EndOfFrame, Seconds, RealSeconds, Until };
+// Done: an operation's completion (WaitFor), the one wait that may also end between frames.
+enum class WaitKind { None, NextFrame, EndOfFrame, Seconds, RealSeconds, Until, Done };
 
 // The state of one started task: which coroutine to resume next and what it is waiting for.
 struct TaskRoot {
@@ -25,7 +26,11 @@ struct TaskRoot {
     WaitKind wait = WaitKind::None;
     double until = 0;                  // Seconds / RealSeconds: resume once the clock reaches this
     long long frame = 0;               // frame in which the wait was registered
-    std::function<bool()> condition;   // Until
+    std::function<bool()> condition;   // Until, Done
+    // Done waits ended outside the task phase (before a frame's end or between frames): the frame
+    // being counted and how many in it.
+    long long earlyResumeFrame = -1;
+    int earlyResumes = 0;
     bool finished = false;
     bool cancelled = false;
     bool running = false;
@@ -146,22 +151,39 @@ struct WaitRealSeconds {
     void await_resume() const noexcept {}
 };
 
-// co_await WaitUntil(cond): checked once per frame from the next frame on; resumes when it is true.
-struct WaitUntil {
+namespace detail {
+// Suspends until `condition` holds, as a wait of `Kind`.
+template <WaitKind Kind>
+struct ConditionWait {
     std::function<bool()> condition;
-    explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
+    explicit ConditionWait(std::function<bool()> c) : condition(std::move(c)) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<FrameTask::promise_type> h) {
-        detail::Suspend(h, WaitKind::Until);
+        Suspend(h, Kind);
         h.promise().root->condition = std::move(condition);
     }
     void await_resume() const noexcept {}
 };
+}  // namespace detail
 
-// Anything with IsDone() (an HTTP request, a bundle load): resumes the frame after it is done.
+// co_await WaitUntil(cond): checked once per frame from the next frame on; resumes when it is true.
+struct WaitUntil : detail::ConditionWait<WaitKind::Until> {
+    using ConditionWait::ConditionWait;
+};
+
+// co_await WaitDone(done): the wait for an operation's completion. Checked in every frame's task phase
+// from the next frame on, before each frame's end-of-frame tasks, and between frames whenever the host
+// runs Engine::RunCompletedWaits, so a completion costs no frame of its own. It always suspends, even
+// when `done` already holds, so a retry loop cannot run away inside one task step.
+struct WaitDone : detail::ConditionWait<WaitKind::Done> {
+    using ConditionWait::ConditionWait;
+};
+
+// Anything with IsDone() (an HTTP request, a bundle load, a pool job): resumes once it is done (see
+// WaitDone).
 template <class Operation>
-WaitUntil WaitFor(std::shared_ptr<Operation> op) {
-    return WaitUntil([op] { return op->IsDone(); });
+WaitDone WaitFor(std::shared_ptr<Operation> op) {
+    return WaitDone([op] { return op->IsDone(); });
 }
 
 }  // namespace platform

@@ -109,6 +109,9 @@ Status<> AtomicFileWriter::TryCommitUnflushed() {
         return Error{"AtomicFile: nothing to commit for " + target.string()};
     }
     if (files::detail::WritesDead()) return Die();
+    // The data starts on its way to disk now, so the caller's later flush mostly finds it there.
+    // Only a hint: a file system without it flushes everything at that flush.
+    (void)::sync_file_range(fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd.Release()) != 0) {
         auto error = SystemError("cannot close", temporary);
         Abandon();

@@ -29,9 +29,10 @@ public:
     // Flushes the data to disk, renames the temporary file over the target and flushes the folder.
     // After a failure nothing was replaced and the temporary file is gone.
     [[nodiscard]] Status<> TryCommit();
-    // Renames the temporary file over the target without flushing anything, for a batch of files in one
-    // folder: the target may be torn by a power loss until the caller has flushed it (TryFlushFile) and
-    // the folder (TrySyncFolder), so the caller relies on it (e.g. records it) only after both.
+    // Renames the temporary file over the target without waiting for the disk, for a batch of files in
+    // one folder: the data is only started on its way (so the later flush is short), and the target may
+    // be torn by a power loss until the caller has flushed it (TryFlushFile) and the folder
+    // (TrySyncFolder), so the caller relies on it (e.g. records it) only after both.
     [[nodiscard]] Status<> TryCommitUnflushed();
 
     const std::filesystem::path& Target() const { return target; }

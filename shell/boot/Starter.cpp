@@ -393,8 +393,7 @@ platform::FrameTask Starter::AsyncLoadAB(std::string filename) {
                                  open->error);
         co_return;
     }
-    // Decoding one template is small; the asset load completes in the frame after the open.
-    co_await platform::NextFrame();
+    // Decoding one template is small: the asset is loaded as soon as its bundle is open.
     // The template's images and texts (the update screen's language table) name assets of its own bundle.
     platform::ui::SpriteLibrary::AddBundle(open->bundle);
     InstantiateFrom(*open->bundle, filename);

@@ -96,14 +96,12 @@ std::optional<std::string> ExtractOne(ExtractJob& job, const platform::ZipReader
     return platform::ToHex(digest.Finish());
 }
 
-// The batch's files are made durable (each file's data, then the folder once) before the record names
-// them, and the record is written once for the batch. Unrecorded, a file would never be loaded; a start
-// cut short before the record finds the batch unrecorded (or torn, against an older record) and unpacks
-// it again.
-void RecordBatch(const ExtractJob& job, const std::map<std::string, std::string>& batch) {
+// The batch's files are made durable (each file's data by the thread that wrote it, then the folder
+// once) before the record names them, and the record is written once for the batch. Unrecorded, a file
+// would never be loaded; a start cut short before the record finds the batch unrecorded (or torn,
+// against an older record) and unpacks it again. `flushed` holds the first failed file flush, if any.
+void RecordBatch(const ExtractJob& job, const std::map<std::string, std::string>& batch, platform::Status<> flushed) {
     if (batch.empty()) return;
-    platform::Status<> flushed;
-    for (auto it = batch.begin(); flushed && it != batch.end(); ++it) flushed = platform::TryFlushFile(job.folder / it->first);
     if (flushed) flushed = platform::TrySyncFolder(job.folder);
     if (!flushed) {
         Log::Error("解压失败 ： " + job.folder.string() + " " + flushed.error().message +
@@ -121,6 +119,7 @@ struct ParallelWork {
         platform::ZipEntry entry;
         std::string name;
         std::optional<std::string> digest;  // set when written
+        platform::Status<> flushed;          // of the written file
     };
     std::vector<Item> items;
     std::atomic<std::size_t> next{0};
@@ -130,12 +129,24 @@ struct ParallelWork {
 };
 
 void ExtractItems(ExtractJob& job, const platform::ZipReader& zip, ParallelWork& work) {
+    std::vector<std::size_t> mine;
     for (std::size_t i; (i = work.next.fetch_add(1)) < work.items.size();) {
         auto& item = work.items[i];
         item.digest = ExtractOne(job, zip, item.entry, item.name);
-        std::lock_guard lock(work.mutex);
-        if (++work.finished == work.items.size()) work.allDone.notify_all();
+        mine.push_back(i);
     }
+    // This thread's files are flushed while the other threads still write theirs.
+    for (const std::size_t i : mine) {
+        auto& item = work.items[i];
+        if (item.digest) item.flushed = platform::TryFlushFile(job.folder / item.name);
+    }
+    std::lock_guard lock(work.mutex);
+    work.finished += mine.size();
+    if (work.finished == work.items.size()) work.allDone.notify_all();
+}
+
+void ReportMissingArchive(const std::filesystem::path& archive) {
+    Log::Error("读取解压文件失败: abs1.zip error=Cannot open file: " + archive.string());
 }
 
 void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
@@ -146,10 +157,9 @@ void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
     try {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(job->archive, ec)) {
-            Log::Error("读取解压文件失败: abs1.zip error=Cannot open file: " + job->archive.string());
+            ReportMissingArchive(job->archive);
             return;
         }
-        if (job->names.empty()) return;
         auto zip = platform::ZipReader::TryOpenFile(job->archive);
         if (!zip) {
             Log::Error("解压失败: abs1.zip " + zip.error().message);
@@ -164,7 +174,7 @@ void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
                 Log::Error("解压失败: unsafe entry name refused: " + entry.name);
                 continue;
             }
-            work->items.push_back({entry, std::move(name), std::nullopt});
+            work->items.push_back({entry, std::move(name), std::nullopt, {}});
         }
         // Helpers on the pool each read the archive through their own reader; this worker takes part
         // too, so the batch completes even when no other worker is free.
@@ -179,10 +189,13 @@ void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
         std::unique_lock lock(work->mutex);
         work->allDone.wait(lock, [&] { return work->finished == work->items.size(); });
         std::map<std::string, std::string> batch;
+        platform::Status<> flushed;
         for (auto& item : work->items) {
-            if (item.digest) batch[item.name] = std::move(*item.digest);
+            if (!item.digest) continue;
+            batch[item.name] = std::move(*item.digest);
+            if (flushed && !item.flushed) flushed = item.flushed;
         }
-        RecordBatch(*job, batch);
+        RecordBatch(*job, batch, flushed);
     } catch (const std::exception& e) {
         Log::Error(std::string("解压失败: abs1.zip ") + e.what());
     }
@@ -251,17 +264,25 @@ platform::FrameTask VersionUpdater::StartExtractFiles() {
     }
     GenNeedCopyItemsEx(force);
 
-    auto job = std::make_shared<ExtractJob>();
-    job->archive = Utils::GetFileStreamingAssetsPath("abs1.zip");
-    job->folder = folder;
-    job->names = needCopyItemsEx;
-    engine.Pool().Submit([job] { RunExtraction(job); });
-    const float total = static_cast<float>(std::max<std::size_t>(needCopyItemsEx.size(), 1));
-    while (!job->unZipFinished.load(std::memory_order_acquire)) {
-        UpdateProgressBox(static_cast<float>(job->unZipedCount.load(std::memory_order_acquire)) / total * CopyPer);
-        co_await platform::NextFrame();
+    int written = 0;
+    const std::filesystem::path archive = Utils::GetFileStreamingAssetsPath("abs1.zip");
+    if (needCopyItemsEx.empty()) {
+        // Nothing to extract: no worker, and the step goes on in this frame; a missing archive is
+        // still reported.
+        if (!std::filesystem::is_regular_file(archive, ec)) ReportMissingArchive(archive);
+    } else {
+        auto job = std::make_shared<ExtractJob>();
+        job->archive = archive;
+        job->folder = folder;
+        job->names = needCopyItemsEx;
+        engine.Pool().Submit([job] { RunExtraction(job); });
+        const float total = static_cast<float>(needCopyItemsEx.size());
+        while (!job->unZipFinished.load(std::memory_order_acquire)) {
+            UpdateProgressBox(static_cast<float>(job->unZipedCount.load(std::memory_order_acquire)) / total * CopyPer);
+            co_await platform::NextFrame();
+        }
+        written = job->unZipedCount.load();
     }
-    const int written = job->unZipedCount.load();
     unZipedCountSeen = written;
     if (written <= 0) {
         float t = 0;

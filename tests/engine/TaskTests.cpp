@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/engine/FrameTask.h"
 #include "tests/support/EngineFixture.h"
 
@@ -145,6 +147,96 @@ TEST_F(Tasks, StopTaskAndWaitUntil) {
     c->StartTask(c->Run());
     Frames(5);
     EXPECT_EQ(c->doneAt, 6) << "checked from the next frame, once per frame";
+}
+
+// An operation as the frame loop sees one: done once its flag is set (by a worker, a request).
+struct Operation {
+    bool done = false;
+    bool IsDone() const { return done; }
+};
+
+struct OperationWaiter : Component {
+    std::shared_ptr<Operation> op = std::make_shared<Operation>();
+    std::vector<std::string> steps;
+    int attempts = 0;
+    FrameTask WaitThenEndOfFrame() {
+        co_await WaitFor(op);
+        steps.push_back("done@" + std::to_string(Engine::Get().FrameCount()));
+        co_await EndOfFrame();
+        steps.push_back("eof@" + std::to_string(Engine::Get().FrameCount()));
+    }
+    FrameTask NextFrameOnly() {
+        co_await NextFrame();
+        steps.push_back("next@" + std::to_string(Engine::Get().FrameCount()));
+    }
+    // A request that fails at once, retried at once without end.
+    FrameTask RetryForEver() {
+        for (;;) {
+            ++attempts;
+            co_await WaitFor(std::make_shared<Operation>(Operation{true}));
+        }
+    }
+    void OnLateFrame() override {
+        if (finishInLateStep) op->done = true;
+    }
+    bool finishInLateStep = false;
+};
+
+TEST_F(Tasks, AnOperationThatEndsBetweenFramesCostsNoFrame) {
+    auto* w = engine->CreateObject("W")->AddComponent<OperationWaiter>();
+    w->StartTask(w->WaitThenEndOfFrame());
+    w->StartTask(w->NextFrameOnly());
+    Frames(2);
+    EXPECT_FALSE(engine->RunCompletedWaits()) << "nothing done yet";
+    EXPECT_TRUE(engine->HasOperationWaits());
+    w->op->done = true;
+    EXPECT_TRUE(engine->RunCompletedWaits());
+    EXPECT_FALSE(engine->HasOperationWaits());
+    // Between frames 2 and 3: the clock and the frame stay; the end of frame is the next frame's.
+    EXPECT_EQ(w->steps, (std::vector<std::string>{"next@1", "done@2"}));
+    Frames(1);
+    EXPECT_EQ(w->steps, (std::vector<std::string>{"next@1", "done@2", "eof@3"}));
+}
+
+TEST_F(Tasks, AnOperationThatEndsDuringAFrameGoesOnBeforeItsEnd) {
+    auto* w = engine->CreateObject("W")->AddComponent<OperationWaiter>();
+    w->StartTask(w->WaitThenEndOfFrame());
+    Frames(1);
+    w->finishInLateStep = true;
+    Frames(1);
+    EXPECT_EQ(w->steps, (std::vector<std::string>{"done@2", "eof@2"}));
+}
+
+TEST_F(Tasks, TheHostsWaitForTheNextFrameCollectsARequestsEnd) {
+    struct Requester : Component {
+        long long endedAt = -1;
+        FrameTask Run() {
+            // Nothing listens on port 1: the connection is refused at once.
+            auto request = Engine::Get().Http().Get("http://127.0.0.1:1/");
+            co_await WaitFor(request);
+            endedAt = Engine::Get().FrameCount();
+        }
+    };
+    auto* r = engine->CreateObject("R")->AddComponent<Requester>();
+    r->StartTask(r->Run());
+    Frames(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (r->endedAt < 0 && std::chrono::steady_clock::now() < deadline) {
+        engine->IdleUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(r->endedAt, 1) << "ended between frames 1 and 2, with no frame stepped";
+    EXPECT_FALSE(engine->HasOperationWaits());
+}
+
+TEST_F(Tasks, ARetryLoopOnFinishedOperationsIsBoundedPerFrame) {
+    auto* w = engine->CreateObject("W")->AddComponent<OperationWaiter>();
+    w->StartTask(w->RetryForEver());
+    EXPECT_EQ(w->attempts, 1) << "even a finished operation is waited for";
+    for (int i = 0; i < 100; ++i) (void)engine->RunCompletedWaits();
+    EXPECT_EQ(w->attempts, 1 + Engine::kMaxEarlyResumesPerFrame);
+    Frames(1);
+    // Once in the frame's task phase, once more before its end.
+    EXPECT_EQ(w->attempts, 3 + Engine::kMaxEarlyResumesPerFrame);
 }
 
 TEST_F(Tasks, DelayedCallsByNameCanBeCancelled) {

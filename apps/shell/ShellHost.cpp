@@ -192,11 +192,6 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
             }
             window->Present(renderer->Render());
         }
-        if (options.screenshot && !screenshotTaken &&
-            (options.screenshotFrame >= 0 ? engine.FrameCount() >= options.screenshotFrame : ScreenshotMoment())) {
-            screenshotTaken = true;
-            SaveScreenshot(*renderer, *options.screenshot, engine.FrameCount());
-        }
         for (; urlsSeen < engine.OpenedUrls().size(); ++urlsSeen) Say("open URL " + engine.OpenedUrls()[urlsSeen]);
         if (options.pluginMessage && !pluginMessageSent &&
             (options.pluginMessage->at == ExitOn::None || Reached(options.pluginMessage->at))) {
@@ -210,6 +205,12 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
         const double work = std::chrono::duration<double>(frameEnd - frameStart).count();
         timeline.FrameEnded(work);
         if (trace) trace->FrameEnded(engine.FrameCount(), work);
+        // After the frame's figures: encoding the picture is the tool's work, not the start-up's.
+        if (options.screenshot && !screenshotTaken &&
+            (options.screenshotFrame >= 0 ? engine.FrameCount() >= options.screenshotFrame : ScreenshotMoment())) {
+            screenshotTaken = true;
+            SaveScreenshot(*renderer, *options.screenshot, engine.FrameCount());
+        }
 
         const double elapsed = std::chrono::duration<double>(frameEnd - started).count();
         if (Starter::HasBootFailed()) {

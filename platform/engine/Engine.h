@@ -112,8 +112,9 @@ public:
     // ---- Facilities -------------------------------------------------------------------------------
     PreferenceStore& Preferences() { return *preferences; }
     // The process's HTTP client, polled once per frame before the frame step (and between frames by
-    // RunCompletedWaits), so every completion handler runs on the main thread. ConfigureHttp replaces it with new settings; it is meant for
-    // start-up, before the first request (requests in flight on the old client end as Aborted).
+    // RunCompletedWaits), so every completion handler runs on the main thread. ConfigureHttp replaces
+    // it with new settings; it is meant for start-up, before the first request (requests in flight on
+    // the old client end as Aborted).
     HttpClient& Http();
     void ConfigureHttp(HttpClientSettings settings);
     ThreadPool& Pool() { return *pool; }

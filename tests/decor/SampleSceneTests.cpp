@@ -15,6 +15,7 @@
 #include "platform/ui/UiTypes.h"
 #include "shell/decor/CarAnimation.h"
 #include "shell/decor/DecorTypes.h"
+#include "shell/ui/skeletal/SkeletalControllers.h"
 #include "shell/ui/registry/UiComponentTypes.h"
 #include "shell/ui/scratchcard/ScratchCardController.h"
 #include "tests/support/EngineFixture.h"
@@ -122,6 +123,37 @@ TEST_F(SampleScenes, TheMapRunsItsCarInViewAndDropsItsMarkers) {
         }
     }
     EXPECT_TRUE(map->FindChild("Car/Model")->GetComponent<SkinnedMeshRenderer>()->Enabled());
+}
+
+// The car's model is a skinned mesh sequenced by its animation controller: nothing plays at start, and
+// the car shown again restarts "drive" and fades its shared material in over 0.3 s of real time, also
+// with the game paused.
+TEST_F(SampleScenes, TheCarModelRestartsItsDriveAndFadesInWhenShownAgain) {
+    SceneObject* map = engine->Instantiate(SampleTemplate("MapScene"));
+    ASSERT_NE(map, nullptr);
+    Frames(1);
+    ExpectNoTemplateWarnings();
+    SceneObject* model = map->FindChild("Car/Model");
+    ASSERT_NE(model, nullptr);
+    auto* controller = model->GetComponent<Redizad::SkeletonAnimatorController>();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->inited);
+    const auto material = model->GetComponent<SkinnedMeshRenderer>()->sharedMaterial;
+    EXPECT_EQ(material, Material::Shared("car_body"));
+    EXPECT_FLOAT_EQ(material->color.a, 1);
+
+    Frames(30);
+    engine->SetTimeScale(0);
+    map->FindChild("Car")->SetActive(false);
+    map->FindChild("Car")->SetActive(true);
+    EXPECT_FLOAT_EQ(material->color.a, 0);
+    Frames(2);
+    auto* animator = model->GetComponent<media::Animator>();
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo().name, "drive");
+    EXPECT_GT(material->color.a, 0);
+    EXPECT_LT(material->color.a, 1);
+    Frames(18);  // 0.3 s of real time at 60 frames a second
+    EXPECT_FLOAT_EQ(material->color.a, 1);
 }
 
 }  // namespace

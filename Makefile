@@ -22,7 +22,11 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
+# What the demo runs, and nothing else: the tests, benchmarks and fuzz replays are built by `make test`.
+DEMO_TARGETS = redizad-shell redizad-pack redizad-devserver rz_hotfix_native_sample
+
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	BUILD=$(BUILD) WINDOW=$(WINDOW) scripts/demo
 
 fuzz:

@@ -147,6 +147,10 @@ bool ManualHostBinding::Register(ModuleRuntime& runtime) {
                     [weak](ComponentHandle& h, interp::Ref function) -> std::int64_t {
                         auto* c = h.Live();
                         if (!c) throw std::runtime_error("StartCoroutine: the component is destroyed");
+                        if (auto* a = dynamic_cast<ComponentAdapter::Adaptor*>(c); a && a->IsCutOff()) {
+                            throw std::runtime_error("StartCoroutine: " + a->moduleTypeName +
+                                                     " is disabled for running past the call time limit");
+                        }
                         auto rt = Lock(weak);
                         return static_cast<std::int64_t>(IteratorAdapter::Start(*rt, *c, function));
                     })

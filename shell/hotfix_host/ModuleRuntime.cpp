@@ -336,15 +336,12 @@ bool ModuleRuntime::InvokeStaticTexts(std::string_view typeName, std::string_vie
     return *called;
 }
 
-std::optional<interp::Value> ModuleRuntime::Call(const interp::Ref& function, const std::vector<interp::Value>& args,
-                                                 const std::string& what) {
-    if (!IsAlive()) return std::nullopt;
+interp::Result<interp::Value> ModuleRuntime::Call(const interp::Ref& function, const std::vector<interp::Value>& args,
+                                                  const std::string& what) {
+    if (!IsAlive()) return interp::Error{"interpreter domain is disposed", {}};
     auto r = domain->Invoke(function, args);
-    if (!r) {
-        LogError(what, r.error());
-        return std::nullopt;
-    }
-    return *r;
+    if (!r) LogError(what, r.error());
+    return r;
 }
 
 }  // namespace Redizad

@@ -47,9 +47,10 @@ public:
     // The same with text arguments, for the call queue: allocates nothing per call beyond the texts the
     // interpreter keeps. The runtime may be destroyed during the call (its caller holds no reference).
     bool InvokeStaticTexts(std::string_view typeName, std::string_view method, std::span<const std::string_view> texts);
-    // Calls a module function; nullopt (logged with `what` and the stack trace) on failure.
-    std::optional<interp::Value> Call(const interp::Ref& function, const std::vector<interp::Value>& args,
-                                      const std::string& what);
+    // Calls a module function; on failure the error (logged with `what` and the stack trace; its
+    // timedOut says whether the call time limit ended it).
+    interp::Result<interp::Value> Call(const interp::Ref& function, const std::vector<interp::Value>& args,
+                                       const std::string& what);
 
     static void LogError(const std::string& what, const interp::Error& error);
 

@@ -80,7 +80,7 @@ void RegisterLog(ModuleRuntime& runtime, const char* name, LogLevel level) {
         auto rt = weak.lock();
         if (!rt) return;
         const std::string trace = rt->Domain().StackTrace();
-        Log::Write(level, rt->TextOf(obj) + "\n" + trace);
+        Log::Write(level, ModuleRuntime::ModuleLogLine(rt->TextOf(obj), trace));
     });
     if (!status) Log::Error(std::string("ManualHostBinding: ") + name + ": " + status.error().message);
 }

@@ -1,6 +1,7 @@
 #include "shell/hotfix_host/ModuleRuntime.h"
 
 #include "platform/engine/Log.h"
+#include "shell/update/BriefText.h"
 
 namespace Redizad {
 namespace {
@@ -234,7 +235,12 @@ std::shared_ptr<ModuleRuntime> ModuleRuntime::Create(interp::DomainOptions optio
     std::shared_ptr<ModuleRuntime> rt(new ModuleRuntime());
     rt->domain = std::make_unique<interp::Domain>(options);
     rt->domain->onCallbackError = [](const interp::Error& e) { LogError("module callback failed", e); };
+    rt->domain->onPrint = [](std::string_view text) { Log::Info(BriefText(text)); };
     return rt;
+}
+
+std::string ModuleRuntime::ModuleLogLine(std::string_view text, std::string_view trace) {
+    return BriefText(text) + "\n" + BriefText(trace);
 }
 
 ModuleRuntime::~ModuleRuntime() { Dispose(); }

@@ -53,6 +53,11 @@ public:
                                        const std::string& what);
 
     static void LogError(const std::string& what, const interp::Error& error);
+    // A log line of the module (Log.Info and its kin): its text, a line feed and the stack trace of the
+    // calling module code, each cut at kLoggedTextBytes (16 KiB) on a character boundary with
+    // " ... (N bytes in all)", so that one call cannot write megabytes. (The module's print writes its
+    // text alone, cut the same way.)
+    static std::string ModuleLogLine(std::string_view text, std::string_view trace);
 
     // How a native component of a registered type name reaches the module when its registration table
     // offers a typed handle (e.g. "Redizad.SDKInstance"); other components arrive as "Component".

@@ -113,6 +113,40 @@ TEST_F(ModuleLimitsTest, AFrameOfSlowModuleListenersTakesOneCallTimeLimitInAll) 
     EXPECT_GE(Number("Hotfix.done"), 1);
 }
 
+TEST_F(ModuleLimitsTest, AModuleLogLineIsCutAt16KiBOnACharacterBoundary) {
+    RunModule(5000, "", R"lua(
+        Log.Info("A" .. string.rep("L", 50 << 20))
+        Log.Warning("B" .. string.rep("€", 6000))
+        Log.Error("C short line")
+        print("D" .. string.rep("P", 1 << 20))
+    )lua");
+    const struct {
+        const char* start;
+        std::size_t headBytes;  // kept before the marker; 0: not cut
+        std::size_t totalBytes;
+        bool trace;
+    } cases[] = {
+        {"AL", 16384, (std::size_t{50} << 20) + 1, true},
+        {"B€", 1 + 5461 * 3, 1 + 6000 * 3, true},  // 16384 would end inside a character
+        {"C short line", 0, 12, true},
+        {"DP", 16384, (std::size_t{1} << 20) + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        const int i = capture->IndexOf(c.start);
+        ASSERT_GE(i, 0);
+        const std::string line = capture->Texts()[i];
+        const std::string text = line.substr(0, line.find('\n'));
+        if (c.headBytes == 0) {
+            EXPECT_EQ(text.size(), c.totalBytes);
+        } else {
+            EXPECT_EQ(text, line.substr(0, c.headBytes) + " ... (" + std::to_string(c.totalBytes) + " bytes in all)");
+        }
+        EXPECT_EQ(line.find("stack traceback:") != std::string::npos, c.trace);
+        EXPECT_LT(line.size(), 2 * 16384u);
+    }
+}
+
 TEST_F(ModuleLimitsTest, AComponentWhoseHookRunsPastTheLimitThreeTimesInARowIsDisabled) {
     RunModule(20, R"lua(
 Hotfix.Looper = {}

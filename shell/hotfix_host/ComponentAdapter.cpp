@@ -121,6 +121,7 @@ interp::Value ComponentAdapter::AddModuleComponent(ModuleRuntime& runtime, platf
     if (!instance) return {};
     auto name = runtime.Helper("nameOf", {interp::Value(type)}).AsText().value_or("module object");
     auto* adaptor = object.AddComponent<Adaptor>();
+    runtime.Objects().Charge(*adaptor);
     adaptor->instance = *instance;
     adaptor->moduleType = type;
     adaptor->moduleTypeName = name;

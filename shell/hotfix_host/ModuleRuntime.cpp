@@ -239,6 +239,11 @@ std::shared_ptr<ModuleRuntime> ModuleRuntime::Create(interp::DomainOptions optio
     return rt;
 }
 
+std::string ModuleRuntime::ObjectLimitText(const std::string& call) const {
+    return call + ": the module's live scene objects and components are at their limit of " +
+           std::to_string(objects.Limit()) + " (destroyed ones give their place back at the end of the frame)";
+}
+
 std::string ModuleRuntime::ModuleLogLine(std::string_view text, std::string_view trace) {
     return BriefText(text) + "\n" + BriefText(trace);
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/ObjectBudget.h"
+#include "platform/engine/ResourceBundle.h"
 #include "platform/interpreter/Domain.h"
 
 namespace Redizad {
@@ -70,8 +72,22 @@ public:
         return it == componentWrappers.end() ? nullptr : &it->second;
     }
 
+    // Scene objects and components the module has made (SceneObject.Create, AddComponent,
+    // SceneAssets.Instantiate) and that are not yet deleted: bounded, since the interpreter's memory
+    // budget does not see native objects. The creating calls refuse past the limit.
+    static constexpr std::size_t kMaxModuleObjects = 20000;
+    platform::ObjectBudget& Objects() { return objects; }
+    // The text of a refusal by Objects(): names the call and the limit.
+    std::string ObjectLimitText(const std::string& call) const;
+
+    // Bundles the module has instantiated templates of, by file, opened once for the runtime's life (the
+    // templates' images stay shared instead of being read and decoded again at every call).
+    std::map<std::string, std::shared_ptr<platform::ResourceBundle>>& OpenedBundles() { return bundles; }
+
 private:
     ModuleRuntime() = default;
+    platform::ObjectBudget objects{kMaxModuleObjects};
+    std::map<std::string, std::shared_ptr<platform::ResourceBundle>> bundles;
     std::unique_ptr<interp::Domain> domain;
     interp::Ref helpers;
     std::map<std::string, ComponentWrapper> componentWrappers;

@@ -256,8 +256,9 @@ void ModuleRuntime::Dispose() {
 }
 
 void ModuleRuntime::LogError(const std::string& what, const interp::Error& error) {
-    std::string line = what + ": " + error.message;
-    if (!error.stackTrace.empty()) line += "\n" + error.stackTrace;
+    // The message is the module's own text (error(...)): cut like its log lines.
+    std::string line = what + ": " + BriefText(error.message);
+    if (!error.stackTrace.empty()) line += "\n" + BriefText(error.stackTrace);
     Log::Error(line);
 }
 

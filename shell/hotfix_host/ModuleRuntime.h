@@ -54,6 +54,8 @@ public:
     interp::Result<interp::Value> Call(const interp::Ref& function, const std::vector<interp::Value>& args,
                                        const std::string& what);
 
+    // Logs a failed module call: `what`, the error's message and the stack trace, each cut like a
+    // module log line (ModuleLogLine).
     static void LogError(const std::string& what, const interp::Error& error);
     // A log line of the module (Log.Info and its kin): its text, a line feed and the stack trace of the
     // calling module code, each cut at kLoggedTextBytes (16 KiB) on a character boundary with

@@ -119,6 +119,7 @@ TEST_F(ModuleLimitsTest, AModuleLogLineIsCutAt16KiBOnACharacterBoundary) {
         Log.Warning("B" .. string.rep("€", 6000))
         Log.Error("C short line")
         print("D" .. string.rep("P", 1 << 20))
+        error("E" .. string.rep("R", 1 << 20), 0)
     )lua");
     const struct {
         const char* start;
@@ -130,6 +131,8 @@ TEST_F(ModuleLimitsTest, AModuleLogLineIsCutAt16KiBOnACharacterBoundary) {
         {"B€", 1 + 5461 * 3, 1 + 6000 * 3, true},  // 16384 would end inside a character
         {"C short line", 0, 12, true},
         {"DP", 16384, (std::size_t{1} << 20) + 1, false},
+        // An error's message, after the host's words.
+        {"HotfixEnterpoint: Hotfix.AppEnterPoint.Run failed: ER", 51 + 16384, (std::size_t{1} << 20) + 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
@@ -137,10 +140,12 @@ TEST_F(ModuleLimitsTest, AModuleLogLineIsCutAt16KiBOnACharacterBoundary) {
         ASSERT_GE(i, 0);
         const std::string line = capture->Texts()[i];
         const std::string text = line.substr(0, line.find('\n'));
+        // (Compared as a truth value: a failure must not print megabytes.)
         if (c.headBytes == 0) {
             EXPECT_EQ(text.size(), c.totalBytes);
         } else {
-            EXPECT_EQ(text, line.substr(0, c.headBytes) + " ... (" + std::to_string(c.totalBytes) + " bytes in all)");
+            const std::string marker = " ... (" + std::to_string(c.totalBytes) + " bytes in all)";
+            EXPECT_TRUE(text == line.substr(0, c.headBytes) + marker) << text.size() << " bytes: ..." << text.substr(text.size() - 40);
         }
         EXPECT_EQ(line.find("stack traceback:") != std::string::npos, c.trace);
         EXPECT_LT(line.size(), 2 * 16384u);

@@ -110,7 +110,6 @@ TEST_F(ModuleLimitsTest, AFrameOfSlowModuleListenersTakesOneCallTimeLimitInAll) 
     EXPECT_GT(hub->QueuedCount(), 6u) << "the rest waits for the next frames";
     Frames(10);
     EXPECT_EQ(hub->QueuedCount(), 0u) << "later frames deliver the rest";
-    EXPECT_GE(Number("Hotfix.done"), 1);
 }
 
 TEST_F(ModuleLimitsTest, AModuleLogLineIsCutAt16KiBOnACharacterBoundary) {

@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             (void)reader->GetInt32(key);
             (void)reader->GetUInt32(key);
-        } catch (const std::invalid_argument&) {
-        }
+        } catch (const std::invalid_argument&) {}
     }
     (void)reader->SetValue("b", "changed");
     if (!reader->Save()) return 0;

@@ -98,8 +98,8 @@ platform::Status<> ConfigReader::SetValue(const std::string& key, const std::str
     const std::size_t replaced = it == values.end() ? 0 : PairBytes(key, it->second);
     const std::size_t total = textBytes - replaced + PairBytes(key, value);
     if (total > kMaxTextBytes) {
-        return platform::Error{what + "the pairs would take " + std::to_string(total) + " bytes, more than the limit of " +
-                               std::to_string(kMaxTextBytes)};
+        return platform::Error{what + "the pairs would take " + std::to_string(total) +
+                               " bytes, more than the limit of " + std::to_string(kMaxTextBytes)};
     }
     if (it == values.end() && values.size() >= kMaxEntries) {
         return platform::Error{what + "more than " + std::to_string(kMaxEntries) + " keys"};

@@ -103,7 +103,8 @@ bool BindConfigTexts(interp::Domain& d) {
                       .Method("GetUInt32", [](R& h, std::string key) { return h.reader->GetUInt32(key); })
                       .Method("SetValue",
                               [](R& h, std::string key, std::string value) -> interp::Status {
-                                  if (auto set = h.reader->SetValue(key, value); !set) return interp::Error{set.error().message, {}};
+                                  if (auto set = h.reader->SetValue(key, value); !set)
+                                      return interp::Error{set.error().message, {}};
                                   return {};
                               })
                       .Method("Save", [](R& h) { return h.reader->Save(); });

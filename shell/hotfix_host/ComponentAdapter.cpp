@@ -54,9 +54,9 @@ void ComponentAdapter::Adaptor::CountTimeout(Hook hook) {
     if (++timeoutsInARow < kMaxTimeoutsInARow) return;
     cutOff = true;
     const std::string where = HasOwner() ? Owner().Path() : std::string("no scene object");
-    platform::Log::Error("ComponentAdapter: module component " + moduleTypeName + " on " + where + " ran past the module's "
-                         "call time limit " + std::to_string(kMaxTimeoutsInARow) + " times in a row (last in " +
-                         kHookNames[hook] + "); it is disabled");
+    platform::Log::Error("ComponentAdapter: module component " + moduleTypeName + " on " + where +
+                         " ran past the module's call time limit " + std::to_string(kMaxTimeoutsInARow) +
+                         " times in a row (last in " + kHookNames[hook] + "); it is disabled");
     // Nothing of it runs again: the engine's hooks are forwarded to nothing from now on (OnDisabled
     // included), and its delayed calls and coroutines end.
     CancelInvoke();

@@ -158,9 +158,10 @@ bool BindEvents(ModuleRuntime& runtime) {
             .Function("New",
                       [](std::string type, std::optional<Value> datas) -> interp::Result<EventHandle> {
                           if (type.size() > kMaxEventTypeBytes) {
-                              return interp::Error{"RediZadBaseEvent.New: an event type of " + std::to_string(type.size()) +
-                                                       " bytes is longer than the limit of " +
-                                                       std::to_string(kMaxEventTypeBytes), {}};
+                              return interp::Error{
+                                  "RediZadBaseEvent.New: an event type of " + std::to_string(type.size()) +
+                                      " bytes is longer than the limit of " + std::to_string(kMaxEventTypeBytes),
+                                  {}};
                           }
                           auto e = std::make_shared<RediZadBaseEvent>(std::move(type));
                           if (datas && !datas->IsNil()) e->datas = std::vector<std::any>{*datas};

@@ -130,12 +130,14 @@ bool RediZadEventDispatcher::DeliverQueuedBefore(std::uint64_t stepBegan) {
     while (!queueEvent.empty() && queueEvent.front().sequence < stepBegan) {
         if (delivered == kMaxDeliveriesPerFrame) {
             LogFolded(stepLines, "RediZadEventDispatcher: a frame delivers at most " +
-                                     std::to_string(kMaxDeliveriesPerFrame) + " events; the rest wait for the next frame");
+                                     std::to_string(kMaxDeliveriesPerFrame) +
+                                     " events; the rest wait for the next frame");
             return false;
         }
         if (window && window->Spent()) {
-            LogFolded(stepLines, "RediZadEventDispatcher: the listeners of this frame used up the module's call time "
-                                 "limit; the rest wait for the next frame");
+            LogFolded(stepLines,
+                      "RediZadEventDispatcher: the listeners of this frame used up the module's call time "
+                      "limit; the rest wait for the next frame");
             return false;
         }
         ++delivered;
@@ -152,7 +154,8 @@ bool RediZadEventDispatcher::DeliverQueuedBefore(std::uint64_t stepBegan) {
             try {
                 l.invoke(evt);
             } catch (const std::exception& e) {
-                Log::Error("RediZadEventDispatcher: listener of \"" + EventTypeForLog(evt->type) + "\" failed: " + e.what());
+                Log::Error("RediZadEventDispatcher: listener of \"" + EventTypeForLog(evt->type) +
+                           "\" failed: " + e.what());
                 return false;
             } catch (...) {
                 Log::Error("RediZadEventDispatcher: listener of \"" + EventTypeForLog(evt->type) + "\" failed");

@@ -48,7 +48,7 @@ public:
 
 // The bundle of that file, opened once for the runtime and registered with the sprite library then.
 platform::Result<std::shared_ptr<platform::ResourceBundle>> OpenBundle(ModuleRuntime& rt, const std::string& lower,
-                                                                        const std::filesystem::path& file) {
+                                                                       const std::filesystem::path& file) {
     auto& opened = rt.OpenedBundles();
     if (auto it = opened.find(lower); it != opened.end()) return it->second;
     const std::uint64_t offset = AppConfig::inst && !AppConfig::inst->ABOffsetEncypt ? 0 : BundleContentOffset(lower);

@@ -283,7 +283,8 @@ TEST_F(ConfigReaderTest, ValuesAndTheWholeTextAreBounded) {
         const char* error;
     } cases[] = {
         {"a value of 1 MiB", "a", mib, true, ""},
-        {"a value past 1 MiB", "b", mib + "v", false, "a key or value of 1048577 bytes is longer than the limit of 1048576"},
+        {"a value past 1 MiB", "b", mib + "v", false,
+         "a key or value of 1048577 bytes is longer than the limit of 1048576"},
         {"a key past 1 MiB", mib + "k", "x", false, "longer than the limit"},
         {"a huge value", "c", std::string(100u << 20, 'h'), false, "longer than the limit"},
     };
@@ -313,7 +314,8 @@ TEST_F(ConfigReaderTest, ValuesAndTheWholeTextAreBounded) {
     EXPECT_TRUE(many.SetValue("0", "2")) << "an existing key may change";
 
     // A saved copy past the limit (written by something else) is not read.
-    rztest::WriteFile(engine->PersistentDataPath() / "configs" / "planted.txt", std::string(ConfigReader::kMaxTextBytes + 1, 'x'));
+    rztest::WriteFile(engine->PersistentDataPath() / "configs" / "planted.txt",
+                      std::string(ConfigReader::kMaxTextBytes + 1, 'x'));
     EXPECT_TRUE(ConfigReader::Read("planted")->Values().empty());
     EXPECT_TRUE(capture->Contains("ConfigReader: the saved planted is not read: "));
 }

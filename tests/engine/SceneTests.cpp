@@ -58,7 +58,8 @@ TEST(TemplateObjectCount, CountsObjectsAndComponentsToTheLevelsThatAreBuilt) {
     } cases[] = {
         {"one object", Json::parse(R"({"name": "a"})"), 1},
         {"components and a child", Json::parse(R"({"name": "a", "components": [{"type": "X"}, {"type": "Unknown"}],
-                                                   "children": [{"name": "b", "components": [{}]}]})"), 5},
+                                                   "children": [{"name": "b", "components": [{}]}]})"),
+         5},
         {"not an object", Json::parse("[1, 2]"), 0},
         {"deeper than the levels built", deep, static_cast<std::size_t>(kMaxTemplateDepth)},
     };

@@ -65,9 +65,10 @@ TEST_F(DispatcherThreadTest, AFloodFromOtherThreadsStopsAtTheQueueLimit) {
     static_assert(kThreads * kEach > static_cast<int>(kLimit));
     std::map<std::string, std::vector<int>> received;
     for (int t = 0; t < kThreads; ++t) {
-        hub->AddEventListener("t" + std::to_string(t), {hub, [&](const std::shared_ptr<RediZadBaseEvent>& e) {
-                                                            received[e->type].push_back(std::any_cast<int>((*e->datas)[0]));
-                                                        }});
+        hub->AddEventListener("t" + std::to_string(t),
+                              {hub, [&](const std::shared_ptr<RediZadBaseEvent>& e) {
+                                   received[e->type].push_back(std::any_cast<int>((*e->datas)[0]));
+                               }});
     }
     std::atomic<int> refused{0};
     std::vector<std::thread> senders;
@@ -85,7 +86,8 @@ TEST_F(DispatcherThreadTest, AFloodFromOtherThreadsStopsAtTheQueueLimit) {
     EXPECT_EQ(capture->Count("the queue holds 16384 events, its limit"), 1);
     Frames(static_cast<int>(kLimit / RediZadEventDispatcher::kMaxDeliveriesPerFrame) + 1);
     EXPECT_EQ(hub->QueuedCount(), 0u);
-    EXPECT_TRUE(capture->Contains("a dispatched event is dropped … " + std::to_string(refused.load() - 1) + " more times"));
+    EXPECT_TRUE(
+        capture->Contains("a dispatched event is dropped … " + std::to_string(refused.load() - 1) + " more times"));
     std::size_t total = 0;
     for (int t = 0; t < kThreads; ++t) {
         const auto& got = received["t" + std::to_string(t)];

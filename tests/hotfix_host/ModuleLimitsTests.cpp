@@ -54,7 +54,8 @@ protected:
     // The module's memory in KiB after a full collection.
     double ModuleKiB() {
         auto m = Module().FindStaticMethod("Hotfix", "Memory", 0);
-        auto r = m ? Module().Invoke(*m, {}) : platform::interp::Result<platform::interp::Value>(platform::interp::Error{});
+        auto r =
+            m ? Module().Invoke(*m, {}) : platform::interp::Result<platform::interp::Value>(platform::interp::Error{});
         return r ? r->AsNumber().value_or(-1) : -1;
     }
 };
@@ -144,7 +145,8 @@ TEST_F(ModuleLimitsTest, AModuleLogLineIsCutAt16KiBOnACharacterBoundary) {
             EXPECT_EQ(text.size(), c.totalBytes);
         } else {
             const std::string marker = " ... (" + std::to_string(c.totalBytes) + " bytes in all)";
-            EXPECT_TRUE(text == line.substr(0, c.headBytes) + marker) << text.size() << " bytes: ..." << text.substr(text.size() - 40);
+            EXPECT_TRUE(text == line.substr(0, c.headBytes) + marker)
+                << text.size() << " bytes: ..." << text.substr(text.size() - 40);
         }
         EXPECT_EQ(line.find("stack traceback:") != std::string::npos, c.trace);
         EXPECT_LT(line.size(), 2 * 16384u);
@@ -168,7 +170,8 @@ function Hotfix.Flaky:OnFrame()
 end
 Hotfix.Steady = {}
 function Hotfix.Steady:OnFrame() Hotfix.steady = (Hotfix.steady or 0) + 1 end
-)lua", R"lua(
+)lua",
+              R"lua(
         SceneObject.Create("Loop"):AddComponent(Hotfix.Looper)
         SceneObject.Create("Flake"):AddComponent(Hotfix.Flaky)
         SceneObject.Create("Steady"):AddComponent(Hotfix.Steady)

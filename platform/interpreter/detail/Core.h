@@ -77,7 +77,7 @@ struct Core {
     // Set when the deadline hook raises its error; cleared when the next deadline begins. Errors
     // read while it is set are marked timedOut.
     bool deadlineRaised = false;
-    int sharedDeadlines = 0;  // SharedDeadline scopes open: outermost calls then keep the running deadline
+    int sharedDeadlines = 0;        // SharedDeadline scopes open: outermost calls then keep the running deadline
     std::int64_t nextObjectId = 0;  // ids of values' text forms
     StaticSites staticSites;
     // Set when the Domain goes away while calls into it are in progress: the last one out frees the

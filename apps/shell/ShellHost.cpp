@@ -109,9 +109,13 @@ void SaveScreenshot(platform::render::Renderer& renderer, const std::filesystem:
 }
 
 int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* trace) {
-    if (options.logFile && !platform::Log::OpenFile(options.logFile->string())) {
-        Say("cannot open the log file " + options.logFile->string());
-        return kExitBadArguments;
+    if (options.logFile) {
+        if (!platform::Log::OpenFile(options.logFile->string(), {.rotateBytes = options.logRotateMiB << 20})) {
+            Say("cannot open the log file " + options.logFile->string());
+            return kExitBadArguments;
+        }
+        // Each line once: in the file, not again on the console (unless asked for).
+        if (!options.logToConsole) platform::Log::SetConsole(false);
     }
     auto device = ReadDevice(options);
     if (!device) return kExitBadArguments;

@@ -2,6 +2,7 @@
 // The desktop host's run: one engine on a package folder and a home folder, the first scene (the boot
 // object and MainHostObject), the frame loop on the wall clock, an optional window and screenshots, and
 // the exit conditions the command line asks for.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,7 +33,11 @@ struct HostOptions {
     long long screenshotFrame = -1;  // -1: during the downloads, or at the hand-over
     // A second picture, of the frame at which the exit stage is reached (the game's lobby at userready).
     std::optional<std::filesystem::path> exitScreenshot;
+    // The log lines go to this file (rotated at logRotateMiB, one old file ".1" kept; 0: never) instead
+    // of the console; logToConsole keeps them on the console as well.
     std::optional<std::filesystem::path> logFile;
+    std::uint64_t logRotateMiB = 32;
+    bool logToConsole = false;
     // One line per frame with the log lines written in it, saved when the run ends.
     std::optional<std::filesystem::path> frameTrace;
     std::optional<PluginMessage> pluginMessage;

@@ -1,6 +1,7 @@
 // redizad-shell: the desktop host of the Redizad shell.
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -27,7 +28,11 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot-at-exit", exitScreenshot,
                    "save a PNG of the screen when the --exit-on stage is reached (the game's lobby at userready)");
     app.add_option("--at-frame", options.screenshotFrame, "take the screenshot at this frame instead; -1: as above");
-    app.add_option("--log", logFile, "append every log line to this file");
+    app.add_option("--log", logFile, "append every log line to this file instead of the console");
+    app.add_option("--log-rotate-mib", options.logRotateMiB,
+                   "start the --log file anew past this size, keeping the previous one as FILE.1; 0: never")
+        ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{1} << 20));
+    app.add_flag("--log-to-console", options.logToConsole, "with --log, also write the log lines to the console");
     app.add_option("--trace-frames", frameTrace, "write one line per frame, with the log lines written in it, to this file");
     app.add_option("--plugin-message", pluginMessage,
                    "OBJECT/METHOD=TEXT: the stand-in plug-in sends TEXT to METHOD of OBJECT (e.g. "

@@ -1,6 +1,8 @@
 #include "platform/engine/Log.h"
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <map>
 
 namespace platform {
@@ -12,6 +14,9 @@ struct LogState {
     bool console = true;
     bool enabled = true;
     std::FILE* file = nullptr;
+    std::string filePath;
+    LogFileOptions fileOptions;
+    std::uint64_t fileBytes = 0;  // the file's size as written
 };
 
 LogState& State() {
@@ -28,6 +33,34 @@ const char* Prefix(LogLevel level) {
     return "";
 }
 
+// One line: the level's prefix, the text (whatever bytes it holds) and a line feed.
+void WriteLine(std::FILE* out, LogLevel level, std::string_view text) {
+    std::fputs(Prefix(level), out);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+// Under the state's lock. The current file becomes "<path>.1"; a new one starts. When the rename
+// fails the file is started anew all the same: its bound matters more than its old lines.
+void RotateFile(LogState& s) {
+    std::fclose(s.file);
+    std::error_code ec;
+    std::filesystem::rename(s.filePath, s.filePath + ".1", ec);
+    s.file = std::fopen(s.filePath.c_str(), ec ? "w" : "a");
+    s.fileBytes = 0;
+}
+
+void WriteToFile(LogState& s, LogLevel level, std::string_view text) {
+    const std::uint64_t lineBytes = std::strlen(Prefix(level)) + text.size() + 1;
+    if (s.fileOptions.rotateBytes != 0 && s.fileBytes > 0 && s.fileBytes + lineBytes > s.fileOptions.rotateBytes) {
+        RotateFile(s);
+        if (!s.file) return;
+    }
+    WriteLine(s.file, level, text);
+    s.fileBytes += lineBytes;
+}
+
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view text) {
@@ -36,14 +69,9 @@ void Log::Write(LogLevel level, std::string_view text) {
     std::lock_guard lock(s.mutex);
     if (!s.enabled) return;
     if (s.console) {
-        std::FILE* out = level == LogLevel::Info ? stdout : stderr;
-        std::fprintf(out, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
-        std::fflush(out);
+        WriteLine(level == LogLevel::Info ? stdout : stderr, level, text);
     }
-    if (s.file) {
-        std::fprintf(s.file, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
-        std::fflush(s.file);
-    }
+    if (s.file) WriteToFile(s, level, text);
     s.sinks.Raise(line);
 }
 
@@ -71,11 +99,16 @@ bool Log::Enabled() {
     return s.enabled;
 }
 
-bool Log::OpenFile(const std::string& path) {
+bool Log::OpenFile(const std::string& path, LogFileOptions options) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     if (s.file) std::fclose(s.file);
     s.file = std::fopen(path.c_str(), "a");
+    s.filePath = path;
+    s.fileOptions = options;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    s.fileBytes = ec ? 0 : size;
     return s.file != nullptr;
 }
 

@@ -4,6 +4,7 @@
 // print as "True"/"False", the way the shell's log lines have always shown them.
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -15,6 +16,13 @@
 namespace platform {
 
 enum class LogLevel { Info, Warning, Error };
+
+// How the log file is kept (Log::OpenFile).
+struct LogFileOptions {
+    // When a line would take the file past this size, the file becomes "<path>.1" (replacing the one
+    // kept before) and a new one is started: the log takes at most about twice this on disk. 0: never.
+    std::uint64_t rotateBytes = std::uint64_t{32} << 20;
+};
 
 struct LogLine {
     LogLevel level = LogLevel::Info;
@@ -59,8 +67,8 @@ public:
     // Switches all output off or on (every sink, the console and the file). On by default.
     static void SetEnabled(bool enabled);
     static bool Enabled();
-    // Appends every line to a file (the desktop host's --log).
-    static bool OpenFile(const std::string& path);
+    // Appends every line to a file (the desktop host's --log), rotated as `options` say.
+    static bool OpenFile(const std::string& path, LogFileOptions options = {});
     static void CloseFile();
 };
 

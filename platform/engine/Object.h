@@ -1,15 +1,25 @@
 #pragma once
 // Base of everything the scene owns (scene objects and components), and the handle that the rest of the
 // shell keeps instead of a pointer: a Handle knows when its target is gone and then yields nullptr.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace platform {
 
+namespace detail {
+// The live count of one ObjectBudget (ObjectBudget.h), shared with the objects charged to it.
+struct BudgetCount {
+    std::size_t live = 0;
+};
+}  // namespace detail
+
 class Object {
 public:
     Object() : lifeToken(std::make_shared<Object*>(this)) {}
-    virtual ~Object() = default;
+    virtual ~Object() {
+        if (charge) --charge->live;
+    }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
@@ -20,11 +30,13 @@ public:
 private:
     template <class T> friend class Handle;
     friend class Engine;
+    friend class ObjectBudget;
     friend class SceneObject;
     friend class Component;
     std::shared_ptr<Object*> lifeToken;
     std::uint64_t instanceId = NextId();
     bool destroyed = false;
+    std::shared_ptr<detail::BudgetCount> charge;  // the budget this object counts against, if any
     static std::uint64_t NextId() {
         static std::uint64_t next = 0;
         return ++next;

@@ -177,6 +177,7 @@ Error PopError(lua_State* L, int status) {
         e.message = "error in error handling";
     }
     lua_pop(L, 1);
+    e.timedOut = CoreOf(L)->deadlineRaised;
     return e;
 }
 
@@ -762,11 +763,36 @@ ResumeResult Coroutine::Resume(const std::vector<Value>& args) {
     const char* msg = lua_tostring(co, -1);
     if (status == LUA_ERRMEM) out.error.message = detail::MemoryErrorText(*e);
     else out.error.message = msg ? msg : std::string("(error object is a ") + luaL_typename(co, -1) + " value)";
+    out.error.timedOut = e->deadlineRaised;
     luaL_traceback(from, co, nullptr, 0);
     out.error.stackTrace = lua_tostring(from, -1);
     lua_pop(from, 1);
     lua_pop(co, 1);
     return out;
+}
+
+SharedDeadline::SharedDeadline(Domain& domain) : core(detail::CoreOf(domain).self) {
+    auto c = core.lock();
+    if (!c || !c->Usable()) return;
+    // Inside a running call the scope adds nothing: nested calls already share that call's deadline.
+    if (c->sharedDeadlines++ == 0 && c->moduleCalls == 0 && c->callTimeLimit.count() > 0) {
+        c->deadline = detail::DeadlineNow() + c->callTimeLimit;
+        c->deadlineStarted = true;
+        c->deadlineRaised = false;
+    }
+}
+
+SharedDeadline::~SharedDeadline() {
+    auto c = core.lock();
+    if (!c || c->sharedDeadlines == 0) return;
+    // The next outermost call starts a deadline of its own.
+    if (--c->sharedDeadlines == 0 && c->moduleCalls == 0) c->deadlineStarted = false;
+}
+
+bool SharedDeadline::Expired() const {
+    auto c = core.lock();
+    if (!c || c->callTimeLimit.count() <= 0) return false;
+    return c->deadlineRaised || (c->deadlineStarted && detail::DeadlineNow() > c->deadline);
 }
 
 }  // namespace platform::interp

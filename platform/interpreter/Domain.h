@@ -73,6 +73,25 @@ template <class T>
 class TypeBinder;
 
 class Domain;
+
+// While it lives, the calls the host makes into the domain share one deadline, started when it is
+// made, the way nested calls share the outermost call's: a run of calls (one frame's event deliveries)
+// then takes one call time limit in all, not one per call. Once it has passed, calls fail at their
+// first deadline check; Expired() lets the host stop making them. Inert for a disposed domain and
+// without a time limit. Scopes nest (the outermost one holds). One thread, like the domain.
+class SharedDeadline {
+public:
+    explicit SharedDeadline(Domain& domain);
+    ~SharedDeadline();
+    SharedDeadline(const SharedDeadline&) = delete;
+    SharedDeadline& operator=(const SharedDeadline&) = delete;
+    // True once the shared deadline has passed (or a call under it was stopped by it).
+    bool Expired() const;
+
+private:
+    std::weak_ptr<detail::Core> core;
+};
+
 namespace detail {
 // The state behind a domain (detail/Core.h): for the interpreter's own sources and for benchmarks that
 // measure against raw interpreter calls on the same state.

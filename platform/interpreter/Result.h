@@ -12,6 +12,8 @@ namespace platform::interp {
 struct Error {
     std::string message;
     std::string stackTrace;
+    // The call ended because it ran past the domain's call time limit (DomainOptions::callTimeLimit).
+    bool timedOut = false;
 };
 
 template <class T>

@@ -5,11 +5,18 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileRead.h"
 #include "shell/boot/CultureConverter.h"
 #include "shell/boot/SafeFileName.h"
 #include "shell/boot/TextLines.h"
 
 namespace Redizad {
+namespace {
+
+// Bytes of one pair in the saved text: "key=value\n".
+std::size_t PairBytes(const std::string& key, const std::string& value) { return key.size() + value.size() + 2; }
+
+}  // namespace
 
 std::unique_ptr<ConfigReader> ConfigReader::Read(const std::string& filename) {
     return std::make_unique<ConfigReader>(filename);
@@ -21,15 +28,35 @@ ConfigReader::ConfigReader(std::string name) : filename(std::move(name)) {
         platform::Log::Error("ConfigReader: refused configuration name " + filename);
         return;
     }
-    auto text = platform::Engine::Get().LoadText("configs/" + filename);
-    if (!text) return;
-    const auto lines = SplitLines(*text);
+    if (auto text = platform::Engine::Get().LoadText("configs/" + filename)) LoadText(*text);
+    // A saved copy: its pairs replace the build's (an earlier build wrote them into the package's
+    // folder, which the line above still reads).
+    const auto saved = SavedPath();
+    std::error_code ec;
+    if (!std::filesystem::exists(saved, ec)) return;
+    auto text = platform::TryReadFile(saved, kMaxTextBytes);
+    if (!text) {
+        platform::Log::Error("ConfigReader: the saved " + filename + " is not read: " + text.error().message);
+        return;
+    }
+    LoadText(*text);
+}
+
+std::filesystem::path ConfigReader::SavedPath() const {
+    return platform::Engine::Get().PersistentDataPath() / "configs" / (filename + ".txt");
+}
+
+void ConfigReader::LoadText(std::string_view text) {
+    const auto lines = SplitLines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto pieces = SplitDroppingEmpty(lines[i], '=');
-        if (pieces.size() == 2) {
-            SetValue(std::string(pieces[0]), std::string(pieces[1]));
-        } else {
+        if (pieces.size() != 2) {
             platform::Log::Error(platform::Log::Format("读取配置文件 {0} line={1} 出错", filename, i));
+            continue;
+        }
+        if (auto set = SetValue(std::string(pieces[0]), std::string(pieces[1])); !set) {
+            platform::Log::Error(platform::Log::Format("读取配置文件 {0} line={1} 出错", filename, i) + ": " +
+                                 set.error().message);
         }
     }
 }
@@ -61,7 +88,26 @@ std::uint32_t ConfigReader::GetUInt32(const std::string& key) const {
                                 *value);
 }
 
-void ConfigReader::SetValue(const std::string& key, const std::string& value) { values[key] = value; }
+platform::Status<> ConfigReader::SetValue(const std::string& key, const std::string& value) {
+    const std::string what = "ConfigReader: " + filename + ": ";
+    if (key.size() > kMaxValueBytes || value.size() > kMaxValueBytes) {
+        return platform::Error{what + "a key or value of " + std::to_string(std::max(key.size(), value.size())) +
+                               " bytes is longer than the limit of " + std::to_string(kMaxValueBytes)};
+    }
+    auto it = values.find(key);
+    const std::size_t replaced = it == values.end() ? 0 : PairBytes(key, it->second);
+    const std::size_t total = textBytes - replaced + PairBytes(key, value);
+    if (total > kMaxTextBytes) {
+        return platform::Error{what + "the pairs would take " + std::to_string(total) +
+                               " bytes, more than the limit of " + std::to_string(kMaxTextBytes)};
+    }
+    if (it == values.end() && values.size() >= kMaxEntries) {
+        return platform::Error{what + "more than " + std::to_string(kMaxEntries) + " keys"};
+    }
+    values[key] = value;
+    textBytes = total;
+    return {};
+}
 
 bool ConfigReader::Save() const {
     if (!IsSafeFileName(filename)) {
@@ -69,11 +115,12 @@ bool ConfigReader::Save() const {
         return false;
     }
     std::string text;
+    text.reserve(textBytes);
     for (const auto& [key, value] : values) text += key + "=" + value + "\n";
-    const auto folder = platform::Engine::Get().PackagePath() / "texts" / "configs";
+    const auto target = SavedPath();
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    auto status = platform::TryWriteFileAtomically(folder / (filename + ".txt"), text);
+    std::filesystem::create_directories(target.parent_path(), ec);
+    auto status = platform::TryWriteFileAtomically(target, text);
     if (!status) {
         platform::Log::Error("ConfigReader: cannot save " + filename + ": " + status.error().message);
         return false;

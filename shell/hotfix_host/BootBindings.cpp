@@ -101,7 +101,12 @@ bool BindConfigTexts(interp::Domain& d) {
                       .Method("GetString", [](R& h, std::string key) { return h.reader->GetString(key); })
                       .Method("GetInt32", [](R& h, std::string key) { return h.reader->GetInt32(key); })
                       .Method("GetUInt32", [](R& h, std::string key) { return h.reader->GetUInt32(key); })
-                      .Method("SetValue", [](R& h, std::string key, std::string value) { h.reader->SetValue(key, value); })
+                      .Method("SetValue",
+                              [](R& h, std::string key, std::string value) -> interp::Status {
+                                  if (auto set = h.reader->SetValue(key, value); !set)
+                                      return interp::Error{set.error().message, {}};
+                                  return {};
+                              })
                       .Method("Save", [](R& h) { return h.reader->Save(); });
     auto local = d.BindType<LocalConfigTable>("LocalConfig")
                      .StaticProperty("StudentID", [] { return LocalConfig::StudentID(); },

@@ -32,7 +32,7 @@ ComponentAdapter::Adaptor::Adaptor() {
 }
 
 void ComponentAdapter::Adaptor::Forward(Hook hook, std::vector<interp::Value> args) {
-    if (!instance.IsAlive()) return;
+    if (cutOff || !instance.IsAlive()) return;
     std::shared_ptr<ModuleRuntime> rt = appdomain.lock();
     if (!rt || !rt->IsAlive()) return;
     Cached& cached = hooks[hook];
@@ -42,7 +42,26 @@ void ComponentAdapter::Adaptor::Forward(Hook hook, std::vector<interp::Value> ar
     }
     if (!cached.method) return;
     args.insert(args.begin(), interp::Value(instance));
-    rt->Call(*cached.method, args, moduleTypeName + "." + kHookNames[hook] + " failed");
+    auto called = rt->Call(*cached.method, args, moduleTypeName + "." + kHookNames[hook] + " failed");
+    if (called || !called.error().timedOut) {
+        timeoutsInARow = 0;
+        return;
+    }
+    CountTimeout(hook);
+}
+
+void ComponentAdapter::Adaptor::CountTimeout(Hook hook) {
+    if (++timeoutsInARow < kMaxTimeoutsInARow) return;
+    cutOff = true;
+    const std::string where = HasOwner() ? Owner().Path() : std::string("no scene object");
+    platform::Log::Error("ComponentAdapter: module component " + moduleTypeName + " on " + where +
+                         " ran past the module's call time limit " + std::to_string(kMaxTimeoutsInARow) +
+                         " times in a row (last in " + kHookNames[hook] + "); it is disabled");
+    // Nothing of it runs again: the engine's hooks are forwarded to nothing from now on (OnDisabled
+    // included), and its delayed calls and coroutines end.
+    CancelInvoke();
+    StopAllTasks();
+    SetEnabled(false);
 }
 
 void ComponentAdapter::Adaptor::RunWakeUp() {
@@ -102,6 +121,7 @@ interp::Value ComponentAdapter::AddModuleComponent(ModuleRuntime& runtime, platf
     if (!instance) return {};
     auto name = runtime.Helper("nameOf", {interp::Value(type)}).AsText().value_or("module object");
     auto* adaptor = object.AddComponent<Adaptor>();
+    runtime.Objects().Charge(*adaptor);
     adaptor->instance = *instance;
     adaptor->moduleType = type;
     adaptor->moduleTypeName = name;

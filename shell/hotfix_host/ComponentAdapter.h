@@ -7,7 +7,9 @@
 // "OnTriggerExit2D"(other), "OnCollisionEnter2D"(collision), "DoInvoke"). The other collider and a
 // collision both arrive as the other collider's Component handle (its sceneObject is the other object).
 // Each hook is looked up once (a missing one is remembered and never called); nothing is forwarded
-// while `instance` is none. Module errors are logged with the module's stack trace.
+// while `instance` is none. Module errors are logged with the module's stack trace. A component whose
+// hooks run past the module's call time limit kMaxTimeoutsInARow times in a row is disabled for good
+// (one error names it): it gets no hook, delayed call or coroutine step again, and the game goes on.
 #include <array>
 #include <memory>
 #include <optional>
@@ -57,6 +59,10 @@ public:
         void OnCollisionEnter2D(const platform::Collision& collision) override;
 
         static constexpr int kHookCount = 17;
+        // Hook calls in a row ended by the call time limit that disable the component.
+        static constexpr int kMaxTimeoutsInARow = 3;
+        // True once the component was disabled for running past the time limit.
+        bool IsCutOff() const { return cutOff; }
 
     private:
         enum Hook {
@@ -68,10 +74,14 @@ public:
             std::optional<interp::Ref> method;
         };
         void Forward(Hook hook, std::vector<interp::Value> args = {});
+        // Counts a hook call that the time limit ended; the last of a row disables the component.
+        void CountTimeout(Hook hook);
 
         static_assert(kHooks == kHookCount);
         std::array<Cached, kHooks> hooks{};
         bool wakeForwarded = false;
+        int timeoutsInARow = 0;
+        bool cutOff = false;
     };
 
     // Adds a module component of class `type` to `object`: creates the module object without running a

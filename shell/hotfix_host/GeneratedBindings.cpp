@@ -41,6 +41,19 @@ struct EventHandle {
     std::shared_ptr<RediZadBaseEvent> event;
 };
 
+// Bytes of an event type the module may name; the type is copied into every event it makes.
+constexpr std::size_t kMaxEventTypeBytes = 1024;
+
+// The module listeners of one frame step of the hub share one call deadline.
+class ModuleDeliveryWindow final : public RediZadEventDispatcher::DeliveryWindow {
+public:
+    explicit ModuleDeliveryWindow(interp::Domain& domain) : deadline(domain) {}
+    bool Spent() const override { return deadline.Expired(); }
+
+private:
+    interp::SharedDeadline deadline;
+};
+
 template <class Binder>
 bool Check(const Binder& b, const char* type) {
     return CheckBinding(b, type);
@@ -143,7 +156,13 @@ bool BindEvents(ModuleRuntime& runtime) {
     auto events =
         d.BindType<EventHandle>("Redizad.RediZadBaseEvent")
             .Function("New",
-                      [](std::string type, std::optional<Value> datas) {
+                      [](std::string type, std::optional<Value> datas) -> interp::Result<EventHandle> {
+                          if (type.size() > kMaxEventTypeBytes) {
+                              return interp::Error{
+                                  "RediZadBaseEvent.New: an event type of " + std::to_string(type.size()) +
+                                      " bytes is longer than the limit of " + std::to_string(kMaxEventTypeBytes),
+                                  {}};
+                          }
                           auto e = std::make_shared<RediZadBaseEvent>(std::move(type));
                           if (datas && !datas->IsNil()) e->datas = std::vector<std::any>{*datas};
                           return EventHandle{e};
@@ -177,7 +196,8 @@ bool BindEvents(ModuleRuntime& runtime) {
                                        // A listener that raises ends the delivery like a native one that
                                        // throws: the rest of the frame's queue waits for the next frame.
                                        if (!r->Call(function, {Value::Object(EventHandle{e})},
-                                                    "RediZadEventDispatcher: module listener of " + e->type + " failed")) {
+                                                    "RediZadEventDispatcher: module listener of " +
+                                                        EventTypeForLog(e->type) + " failed")) {
                                            throw std::runtime_error("a module listener raised an error");
                                        }
                                    }});
@@ -190,6 +210,11 @@ bool BindEvents(ModuleRuntime& runtime) {
             .Method("DispatchEventImmediately",
                     [](DispatcherHandle& h, EventHandle e) { return h.Live().DispatchEventImmediately(e.event); })
             .Method("clearEvent", [](DispatcherHandle& h) { h.Live().clearEvent(); });
+    RediZadEventDispatcher::openDeliveryWindow = [weak]() -> std::unique_ptr<RediZadEventDispatcher::DeliveryWindow> {
+        auto rt = weak.lock();
+        if (!rt || !rt->IsAlive()) return nullptr;
+        return std::make_unique<ModuleDeliveryWindow>(rt->Domain());
+    };
     return Check(events, "Redizad.RediZadBaseEvent") && Check(hub, "Redizad.RediZadEventDispatcher");
 }
 

@@ -37,15 +37,30 @@ std::optional<interp::Ref> ModuleClass(ModuleRuntime& rt, const Value& type) {
     return std::nullopt;
 }
 
+// Native objects the module makes count against its object budget: past it the call raises.
+void CheckRoom(ModuleRuntime& rt, const char* call) {
+    if (!rt.Objects().HasRoom()) throw std::runtime_error(rt.ObjectLimitText(call));
+}
+
+SceneObjectHandle CreateObject(const std::weak_ptr<ModuleRuntime>& weak, const std::string& name) {
+    auto rt = Lock(weak);
+    CheckRoom(*rt, "SceneObject.Create");
+    platform::SceneObject* made = platform::Engine::Get().CreateObject(name);
+    rt->Objects().Charge(*made);
+    return SceneObjectHandle{made};
+}
+
 Value AddComponent(const std::weak_ptr<ModuleRuntime>& weak, const SceneObjectHandle& self, const Value& type) {
     platform::SceneObject* object = self.Live();
     if (!object) NullReference("AddComponent");
     auto rt = Lock(weak);
+    CheckRoom(*rt, "AddComponent");
     if (auto cls = ModuleClass(*rt, type)) return ComponentAdapter::AddModuleComponent(*rt, *object, *cls);
     auto name = type.AsText();
     const platform::ComponentType* native = name ? platform::ComponentRegistry::Find(*name) : nullptr;
     if (!native) throw std::runtime_error("AddComponent: unknown component type " + rt->TextOf(type));
     platform::Component* added = object->AddComponent(native->Create(), *name);
+    rt->Objects().Charge(*added);
     if (const auto* wrap = rt->FindComponentWrapper(*name)) return (*wrap)(*added);
     return Value::Object(ComponentHandle{added});
 }
@@ -80,7 +95,7 @@ void RegisterLog(ModuleRuntime& runtime, const char* name, LogLevel level) {
         auto rt = weak.lock();
         if (!rt) return;
         const std::string trace = rt->Domain().StackTrace();
-        Log::Write(level, rt->TextOf(obj) + "\n" + trace);
+        Log::Write(level, ModuleRuntime::ModuleLogLine(rt->TextOf(obj), trace));
     });
     if (!status) Log::Error(std::string("ManualHostBinding: ") + name + ": " + status.error().message);
 }
@@ -104,7 +119,7 @@ bool ManualHostBinding::Register(ModuleRuntime& runtime) {
                           if (!found) return std::nullopt;
                           return SceneObjectHandle{found};
                       })
-            .Function("Create", [](std::string name) { return SceneObjectHandle{platform::Engine::Get().CreateObject(name)}; })
+            .Function("Create", [weak](std::string name) { return CreateObject(weak, name); })
             .Property("isAlive", [](const SceneObjectHandle& h) { return h.Live() != nullptr; })
             .Property(
                 "name", [](const SceneObjectHandle& h) { return h.Live() ? h.Live()->Name() : std::string(); },
@@ -147,6 +162,10 @@ bool ManualHostBinding::Register(ModuleRuntime& runtime) {
                     [weak](ComponentHandle& h, interp::Ref function) -> std::int64_t {
                         auto* c = h.Live();
                         if (!c) throw std::runtime_error("StartCoroutine: the component is destroyed");
+                        if (auto* a = dynamic_cast<ComponentAdapter::Adaptor*>(c); a && a->IsCutOff()) {
+                            throw std::runtime_error("StartCoroutine: " + a->moduleTypeName +
+                                                     " is disabled for running past the call time limit");
+                        }
                         auto rt = Lock(weak);
                         return static_cast<std::int64_t>(IteratorAdapter::Start(*rt, *c, function));
                     })

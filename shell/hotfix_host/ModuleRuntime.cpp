@@ -1,6 +1,7 @@
 #include "shell/hotfix_host/ModuleRuntime.h"
 
 #include "platform/engine/Log.h"
+#include "shell/update/BriefText.h"
 
 namespace Redizad {
 namespace {
@@ -234,7 +235,17 @@ std::shared_ptr<ModuleRuntime> ModuleRuntime::Create(interp::DomainOptions optio
     std::shared_ptr<ModuleRuntime> rt(new ModuleRuntime());
     rt->domain = std::make_unique<interp::Domain>(options);
     rt->domain->onCallbackError = [](const interp::Error& e) { LogError("module callback failed", e); };
+    rt->domain->onPrint = [](std::string_view text) { Log::Info(BriefText(text)); };
     return rt;
+}
+
+std::string ModuleRuntime::ObjectLimitText(const std::string& call) const {
+    return call + ": the module's live scene objects and components are at their limit of " +
+           std::to_string(objects.Limit()) + " (destroyed ones give their place back at the end of the frame)";
+}
+
+std::string ModuleRuntime::ModuleLogLine(std::string_view text, std::string_view trace) {
+    return BriefText(text) + "\n" + BriefText(trace);
 }
 
 ModuleRuntime::~ModuleRuntime() { Dispose(); }
@@ -245,8 +256,9 @@ void ModuleRuntime::Dispose() {
 }
 
 void ModuleRuntime::LogError(const std::string& what, const interp::Error& error) {
-    std::string line = what + ": " + error.message;
-    if (!error.stackTrace.empty()) line += "\n" + error.stackTrace;
+    // The message is the module's own text (error(...)): cut like its log lines.
+    std::string line = what + ": " + BriefText(error.message);
+    if (!error.stackTrace.empty()) line += "\n" + BriefText(error.stackTrace);
     Log::Error(line);
 }
 
@@ -336,15 +348,12 @@ bool ModuleRuntime::InvokeStaticTexts(std::string_view typeName, std::string_vie
     return *called;
 }
 
-std::optional<interp::Value> ModuleRuntime::Call(const interp::Ref& function, const std::vector<interp::Value>& args,
-                                                 const std::string& what) {
-    if (!IsAlive()) return std::nullopt;
+interp::Result<interp::Value> ModuleRuntime::Call(const interp::Ref& function, const std::vector<interp::Value>& args,
+                                                  const std::string& what) {
+    if (!IsAlive()) return interp::Error{"interpreter domain is disposed", {}};
     auto r = domain->Invoke(function, args);
-    if (!r) {
-        LogError(what, r.error());
-        return std::nullopt;
-    }
-    return *r;
+    if (!r) LogError(what, r.error());
+    return r;
 }
 
 }  // namespace Redizad

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/ObjectBudget.h"
+#include "platform/engine/ResourceBundle.h"
 #include "platform/interpreter/Domain.h"
 
 namespace Redizad {
@@ -47,11 +49,19 @@ public:
     // The same with text arguments, for the call queue: allocates nothing per call beyond the texts the
     // interpreter keeps. The runtime may be destroyed during the call (its caller holds no reference).
     bool InvokeStaticTexts(std::string_view typeName, std::string_view method, std::span<const std::string_view> texts);
-    // Calls a module function; nullopt (logged with `what` and the stack trace) on failure.
-    std::optional<interp::Value> Call(const interp::Ref& function, const std::vector<interp::Value>& args,
-                                      const std::string& what);
+    // Calls a module function; on failure the error (logged with `what` and the stack trace; its
+    // timedOut says whether the call time limit ended it).
+    interp::Result<interp::Value> Call(const interp::Ref& function, const std::vector<interp::Value>& args,
+                                       const std::string& what);
 
+    // Logs a failed module call: `what`, the error's message and the stack trace, each cut like a
+    // module log line (ModuleLogLine).
     static void LogError(const std::string& what, const interp::Error& error);
+    // A log line of the module (Log.Info and its kin): its text, a line feed and the stack trace of the
+    // calling module code, each cut at kLoggedTextBytes (16 KiB) on a character boundary with
+    // " ... (N bytes in all)", so that one call cannot write megabytes. (The module's print writes its
+    // text alone, cut the same way.)
+    static std::string ModuleLogLine(std::string_view text, std::string_view trace);
 
     // How a native component of a registered type name reaches the module when its registration table
     // offers a typed handle (e.g. "Redizad.SDKInstance"); other components arrive as "Component".
@@ -64,8 +74,22 @@ public:
         return it == componentWrappers.end() ? nullptr : &it->second;
     }
 
+    // Scene objects and components the module has made (SceneObject.Create, AddComponent,
+    // SceneAssets.Instantiate) and that are not yet deleted: bounded, since the interpreter's memory
+    // budget does not see native objects. The creating calls refuse past the limit.
+    static constexpr std::size_t kMaxModuleObjects = 20000;
+    platform::ObjectBudget& Objects() { return objects; }
+    // The text of a refusal by Objects(): names the call and the limit.
+    std::string ObjectLimitText(const std::string& call) const;
+
+    // Bundles the module has instantiated templates of, by file, opened once for the runtime's life (the
+    // templates' images stay shared instead of being read and decoded again at every call).
+    std::map<std::string, std::shared_ptr<platform::ResourceBundle>>& OpenedBundles() { return bundles; }
+
 private:
     ModuleRuntime() = default;
+    platform::ObjectBudget objects{kMaxModuleObjects};
+    std::map<std::string, std::shared_ptr<platform::ResourceBundle>> bundles;
     std::unique_ptr<interp::Domain> domain;
     interp::Ref helpers;
     std::map<std::string, ComponentWrapper> componentWrappers;

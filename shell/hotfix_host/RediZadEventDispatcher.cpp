@@ -1,12 +1,33 @@
 #include "shell/hotfix_host/RediZadEventDispatcher.h"
 
+#include <algorithm>
 #include <exception>
 
+#include "platform/core/Utf8.h"
 #include "platform/engine/Log.h"
 
 namespace Redizad {
 
 using platform::Log;
+
+namespace {
+
+void LogFolded(platform::RepeatedLines& lines, const std::string& text) {
+    auto out = lines.Add(text);
+    if (out.summary) Log::Warning(*out.summary);
+    if (out.line) Log::Warning(*out.line);
+}
+
+void FlushFolded(platform::RepeatedLines& lines) {
+    if (auto summary = lines.Flush()) Log::Warning(*summary);
+}
+
+}  // namespace
+
+std::string EventTypeForLog(const std::string& type) {
+    const std::string_view head = platform::Utf8PrefixBytes(type, RediZadEventDispatcher::kLoggedTypeBytes);
+    return head.size() == type.size() ? type : std::string(head) + "…";
+}
 
 RediZadEventDispatcher::LockHold::LockHold(RediZadEventDispatcher& o) : owner(o) {
     if (owner.lockHolder.load() == std::this_thread::get_id()) {
@@ -80,21 +101,47 @@ bool RediZadEventDispatcher::DispatchEvent(const std::shared_ptr<RediZadBaseEven
     if (!evt || !HasListeners(evt->type)) return false;
     LockHold hold(*this);
     if (!hold.Acquired()) return false;
-    queueEvent.push_back(evt);
+    if (queueEvent.size() >= kMaxQueuedEvents) {
+        // One line for the whole flood: it is summed up once the queue has drained.
+        LogFolded(refusedLines, "RediZadEventDispatcher: the queue holds " + std::to_string(kMaxQueuedEvents) +
+                                    " events, its limit; a dispatched event is dropped");
+        return false;
+    }
+    queueEvent.push_back({evt, nextSequence++});
     return true;
 }
 
 void RediZadEventDispatcher::OnFrame() {
     LockHold hold(*this);
-    if (!hold.Acquired()) return;
+    if (!hold.Acquired() || queueEvent.empty()) return;
+    if (DeliverQueuedBefore(nextSequence)) FlushFolded(stepLines);
+    if (queueEvent.empty()) FlushFolded(refusedLines);
+}
+
+bool RediZadEventDispatcher::DeliverQueuedBefore(std::uint64_t stepBegan) {
+    std::unique_ptr<DeliveryWindow> window = openDeliveryWindow ? openDeliveryWindow() : nullptr;
     // Each event is delivered to the listeners its type has when it is taken (those removed since it
     // was queued miss it); the copy of the last type's listeners serves while the table is unchanged.
     std::vector<EventListener> listeners;
     std::string listenersType;
     std::uint64_t listenersVersion = 0;
     bool haveListeners = false;
-    while (!queueEvent.empty()) {
-        std::shared_ptr<RediZadBaseEvent> evt = std::move(queueEvent.front());
+    std::size_t delivered = 0;
+    while (!queueEvent.empty() && queueEvent.front().sequence < stepBegan) {
+        if (delivered == kMaxDeliveriesPerFrame) {
+            LogFolded(stepLines, "RediZadEventDispatcher: a frame delivers at most " +
+                                     std::to_string(kMaxDeliveriesPerFrame) +
+                                     " events; the rest wait for the next frame");
+            return false;
+        }
+        if (window && window->Spent()) {
+            LogFolded(stepLines,
+                      "RediZadEventDispatcher: the listeners of this frame used up the module's call time "
+                      "limit; the rest wait for the next frame");
+            return false;
+        }
+        ++delivered;
+        std::shared_ptr<RediZadBaseEvent> evt = std::move(queueEvent.front().event);
         queueEvent.pop_front();
         if (!haveListeners || listenersType != evt->type || listenersVersion != TableVersion()) {
             listenersVersion = TableVersion();
@@ -107,20 +154,25 @@ void RediZadEventDispatcher::OnFrame() {
             try {
                 l.invoke(evt);
             } catch (const std::exception& e) {
-                Log::Error("RediZadEventDispatcher: listener of \"" + evt->type + "\" failed: " + e.what());
-                return;
+                Log::Error("RediZadEventDispatcher: listener of \"" + EventTypeForLog(evt->type) +
+                           "\" failed: " + e.what());
+                return false;
             } catch (...) {
-                Log::Error("RediZadEventDispatcher: listener of \"" + evt->type + "\" failed");
-                return;
+                Log::Error("RediZadEventDispatcher: listener of \"" + EventTypeForLog(evt->type) + "\" failed");
+                return false;
             }
         }
     }
+    return true;
 }
 
 void RediZadEventDispatcher::clearEvent() {
     {
         LockHold hold(*this);
-        if (hold.Acquired()) queueEvent.clear();
+        if (hold.Acquired()) {
+            queueEvent.clear();
+            FlushFolded(refusedLines);
+        }
     }
     std::lock_guard<std::mutex> hold(tableLock);
     dicEvent.clear();

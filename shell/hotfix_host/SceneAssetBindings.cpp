@@ -1,7 +1,8 @@
 // Scene assets and the few UI pieces the module drives directly:
 //   Redizad.SceneAssets.Instantiate(bundle, template)   builds a template of an installed bundle (a plain
 //                                                       name, "<bundle>.ab" in the persistent data folder)
-//                                                       and returns the new root object, or nil (logged)
+//                                                       and returns the new root object, or nil (logged);
+//                                                       each bundle is opened once per module run
 //   UI.Text                                             text (read, write)
 //   UI.Button                                           onClick (function(); write-only, replaces the last)
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/ObjectBudget.h"
 #include "platform/engine/ResourceBundle.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphic.h"
@@ -44,7 +46,24 @@ public:
     platform::Subscription subscription;
 };
 
-std::optional<SceneObjectHandle> Instantiate(const std::string& bundleName, const std::string& templateName) {
+// The bundle of that file, opened once for the runtime and registered with the sprite library then.
+platform::Result<std::shared_ptr<platform::ResourceBundle>> OpenBundle(ModuleRuntime& rt, const std::string& lower,
+                                                                       const std::filesystem::path& file) {
+    auto& opened = rt.OpenedBundles();
+    if (auto it = opened.find(lower); it != opened.end()) return it->second;
+    const std::uint64_t offset = AppConfig::inst && !AppConfig::inst->ABOffsetEncypt ? 0 : BundleContentOffset(lower);
+    auto loaded = platform::ResourceBundle::LoadFromFile(file, offset);
+    if (!loaded) return loaded.error();
+    // Images, sounds and texts the templates name are assets of the same bundle.
+    platform::ui::SpriteLibrary::AddBundle(*loaded);
+    opened.emplace(lower, *loaded);
+    return loaded;
+}
+
+std::optional<SceneObjectHandle> Instantiate(const std::weak_ptr<ModuleRuntime>& weak, const std::string& bundleName,
+                                             const std::string& templateName) {
+    auto rt = weak.lock();
+    if (!rt || !rt->IsAlive()) return std::nullopt;
     const std::string lower = LowerAscii(bundleName);
     auto& engine = platform::Engine::Get();
     const auto file = IsSafeFileName(lower) ? SafePathInFolder(engine.PersistentDataPath(), lower + ".ab") : std::nullopt;
@@ -52,25 +71,27 @@ std::optional<SceneObjectHandle> Instantiate(const std::string& bundleName, cons
         platform::Log::Error("SceneAssets.Instantiate: \"" + bundleName + "\" is not a bundle name");
         return std::nullopt;
     }
-    const std::uint64_t offset = AppConfig::inst && !AppConfig::inst->ABOffsetEncypt ? 0 : BundleContentOffset(lower);
-    auto opened = platform::ResourceBundle::LoadFromFile(*file, offset);
-    if (!opened) {
-        platform::Log::Error("SceneAssets.Instantiate: cannot open " + file->string() + ": " + opened.error().message);
+    auto bundle = OpenBundle(*rt, lower, *file);
+    if (!bundle) {
+        platform::Log::Error("SceneAssets.Instantiate: cannot open " + file->string() + ": " + bundle.error().message);
         return std::nullopt;
     }
-    auto bundle = std::move(opened).value();
-    auto asset = bundle->LoadAsset(templateName).value_or(nullptr);
+    auto asset = (*bundle)->LoadAsset(templateName).value_or(nullptr);
     if (!asset || asset->kind != platform::AssetKind::Template) {
         platform::Log::Error("SceneAssets.Instantiate: bundle " + bundleName + " has no template " + templateName);
         return std::nullopt;
     }
-    // Images, sounds and texts the template names are assets of the same bundle.
-    platform::ui::SpriteLibrary::AddBundle(bundle);
+    // The whole tree counts against the module's object budget; one that does not fit is not built.
+    if (!rt->Objects().HasRoom(platform::TemplateObjectCount(asset->tree))) {
+        platform::Log::Error(rt->ObjectLimitText("SceneAssets.Instantiate(" + bundleName + ", " + templateName + ")"));
+        return std::nullopt;
+    }
     platform::SceneObject* root = engine.Instantiate(asset->tree);
     if (!root) {
         platform::Log::Error("SceneAssets.Instantiate: template " + templateName + " cannot be built");
         return std::nullopt;
     }
+    rt->Objects().ChargeTree(*root);
     return SceneObjectHandle{root};
 }
 
@@ -86,7 +107,11 @@ void Wrap(ModuleRuntime& runtime, const char* typeName) {
 
 bool BindSceneAssets(ModuleRuntime& runtime) {
     auto& d = runtime.Domain();
-    auto assets = d.BindType<SceneAssetsTable>("Redizad.SceneAssets").Function("Instantiate", &Instantiate);
+    std::weak_ptr<ModuleRuntime> weak = runtime.weak_from_this();
+    auto assets = d.BindType<SceneAssetsTable>("Redizad.SceneAssets")
+                      .Function("Instantiate", [weak](std::string bundle, std::string name) {
+                          return Instantiate(weak, bundle, name);
+                      });
     auto text = d.BindType<TextHandle>("UI.Text").Property(
         "text", [](const TextHandle& h) { return h.Live().text; }, [](TextHandle& h, std::string v) { h.Live().text = std::move(v); });
     auto button = d.BindType<ButtonHandle>("UI.Button")

@@ -250,16 +250,74 @@ TEST_F(ConfigReaderTest, LinesKeysAndErrors) {
     EXPECT_TRUE(capture->Lines().empty());
 }
 
-TEST_F(ConfigReaderTest, SaveWritesThePairsBack) {
+TEST_F(ConfigReaderTest, SaveWritesThePairsIntoThePersistentDataFolderAndReadTakesThemOverTheBuilds) {
+    // The build's text, and a copy an earlier build saved beside it in the package: both still read.
+    rztest::WriteFile(Package() / "texts" / "configs" / "saved.txt", "k=package\nonly=build\n");
     Redizad::ConfigReader reader("saved");
-    reader.SetValue("k", "v");
-    reader.SetValue("k", "w");
-    reader.SetValue("n", "1");
+    EXPECT_EQ(reader.GetString("k"), "package");
+    ASSERT_TRUE(reader.SetValue("k", "v"));
+    ASSERT_TRUE(reader.SetValue("k", "w"));
+    ASSERT_TRUE(reader.SetValue("n", "1"));
     ASSERT_TRUE(reader.Save());
-    EXPECT_EQ(rztest::ReadFile(Package() / "texts" / "configs" / "saved.txt"), "k=w\nn=1\n");
-    EXPECT_EQ(Redizad::ConfigReader::Read("saved")->GetString("k"), "w");
+    const auto saved = engine->PersistentDataPath() / "configs" / "saved.txt";
+    EXPECT_EQ(reader.SavedPath(), saved);
+    EXPECT_EQ(rztest::ReadFile(saved), "k=w\nn=1\nonly=build\n");
+    EXPECT_EQ(rztest::ReadFile(Package() / "texts" / "configs" / "saved.txt"), "k=package\nonly=build\n")
+        << "the package is not written";
+    rztest::WriteFile(Package() / "texts" / "configs" / "saved.txt", "k=package\nnew=key\n");
+    auto again = Redizad::ConfigReader::Read("saved");
+    EXPECT_EQ(again->GetString("k"), "w") << "the saved pairs replace the build's";
+    EXPECT_EQ(again->GetString("new"), "key") << "what only the build has is still read";
     EXPECT_FALSE(Redizad::ConfigReader("../escape").Save());
-    EXPECT_FALSE(std::filesystem::exists(Package() / "texts" / "escape.txt"));
+    EXPECT_FALSE(std::filesystem::exists(engine->PersistentDataPath() / "escape.txt"));
+}
+
+TEST_F(ConfigReaderTest, ValuesAndTheWholeTextAreBounded) {
+    using Redizad::ConfigReader;
+    Redizad::ConfigReader reader("bounded");
+    const std::string mib(ConfigReader::kMaxValueBytes, 'v');
+    const struct {
+        const char* what;
+        std::string key, value;
+        bool accepted;
+        const char* error;
+    } cases[] = {
+        {"a value of 1 MiB", "a", mib, true, ""},
+        {"a value past 1 MiB", "b", mib + "v", false,
+         "a key or value of 1048577 bytes is longer than the limit of 1048576"},
+        {"a key past 1 MiB", mib + "k", "x", false, "longer than the limit"},
+        {"a huge value", "c", std::string(100u << 20, 'h'), false, "longer than the limit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = reader.SetValue(c.key, c.value);
+        EXPECT_EQ(static_cast<bool>(set), c.accepted);
+        if (!set) {
+            EXPECT_NE(set.error().message.find(c.error), std::string::npos) << set.error().message;
+        }
+    }
+    // Eight values of 1 MiB do not fit in the 8 MiB text (each line also has its key, "=" and a line feed).
+    int added = 0;
+    for (char k = 'b'; k <= 'z' && reader.SetValue(std::string(1, k), mib); ++k) ++added;
+    EXPECT_EQ(added, 6);
+    EXPECT_LE(reader.TextBytes(), ConfigReader::kMaxTextBytes);
+    auto full = reader.SetValue("z", mib);
+    ASSERT_FALSE(full);
+    EXPECT_NE(full.error().message.find("more than the limit of 8388608"), std::string::npos);
+    EXPECT_TRUE(reader.SetValue("a", "small")) << "replacing a value frees its bytes";
+    ASSERT_TRUE(reader.Save());
+    EXPECT_LE(std::filesystem::file_size(reader.SavedPath()), ConfigReader::kMaxTextBytes);
+
+    Redizad::ConfigReader many("many");
+    for (std::size_t i = 0; i < ConfigReader::kMaxEntries; ++i) ASSERT_TRUE(many.SetValue(std::to_string(i), "1"));
+    EXPECT_FALSE(many.SetValue("one more", "1"));
+    EXPECT_TRUE(many.SetValue("0", "2")) << "an existing key may change";
+
+    // A saved copy past the limit (written by something else) is not read.
+    rztest::WriteFile(engine->PersistentDataPath() / "configs" / "planted.txt",
+                      std::string(ConfigReader::kMaxTextBytes + 1, 'x'));
+    EXPECT_TRUE(ConfigReader::Read("planted")->Values().empty());
+    EXPECT_TRUE(capture->Contains("ConfigReader: the saved planted is not read: "));
 }
 
 // ---- localrs and build settings ---------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/ObjectBudget.h"
+#include "platform/engine/ResourceBundle.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -18,6 +20,54 @@ struct Label : Component {
 };
 
 using Scene = rztest::EngineTest;
+
+TEST_F(Scene, AnObjectBudgetCountsChargedObjectsUntilTheyAreDeleted) {
+    auto budget = std::make_unique<ObjectBudget>(5);
+    auto* root = engine->CreateObject("Root");
+    root->AddComponent<Label>();
+    engine->CreateObject("Child", root)->AddComponent<Label>();
+    EXPECT_EQ(budget->ChargeTree(*root), 4u);
+    EXPECT_EQ(budget->Live(), 4u);
+    EXPECT_TRUE(budget->HasRoom(1));
+    EXPECT_FALSE(budget->HasRoom(2));
+    EXPECT_FALSE(budget->HasRoom(static_cast<std::size_t>(-1))) << "no overflow";
+    budget->Charge(*root);
+    ObjectBudget other(10);
+    other.Charge(*root);
+    EXPECT_EQ(budget->Live(), 4u) << "an object counts once, against one budget";
+    EXPECT_EQ(other.Live(), 0u);
+
+    engine->Destroy(root->FindChild("Child"));
+    EXPECT_EQ(budget->Live(), 4u) << "until the sweep deletes it";
+    Frames(1);
+    EXPECT_EQ(budget->Live(), 2u);
+    // Objects may outlive their budget.
+    budget.reset();
+    engine->Destroy(root);
+    Frames(1);
+    EXPECT_EQ(engine->Find("Root"), nullptr);
+}
+
+TEST(TemplateObjectCount, CountsObjectsAndComponentsToTheLevelsThatAreBuilt) {
+    Json deep = Json::parse(R"({"name": "leaf"})");
+    for (int i = 0; i < 70; ++i) deep = Json{{"name", "n"}, {"children", Json::array({deep})}};
+    const struct {
+        const char* what;
+        Json tree;
+        std::size_t count;
+    } cases[] = {
+        {"one object", Json::parse(R"({"name": "a"})"), 1},
+        {"components and a child", Json::parse(R"({"name": "a", "components": [{"type": "X"}, {"type": "Unknown"}],
+                                                   "children": [{"name": "b", "components": [{}]}]})"),
+         5},
+        {"not an object", Json::parse("[1, 2]"), 0},
+        {"deeper than the levels built", deep, static_cast<std::size_t>(kMaxTemplateDepth)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TemplateObjectCount(c.tree), c.count);
+    }
+}
 
 TEST_F(Scene, FindsByNameAndPath) {
     auto* root = engine->CreateObject("VersionUpdater");

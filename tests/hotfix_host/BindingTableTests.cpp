@@ -69,11 +69,17 @@ TEST_F(BindingTableTest, BootHelpersAreReachableAndKeepToTheAppsFolders) {
         local U = Redizad.Utils
         Log.Info("version=" .. U.StringVersionToIntVersion("1.7.0") .. " bad=" .. tostring(U.StringVersionToIntVersion("1.x")))
         Log.Info("ids=" .. #U.CreateRandomIds(32) .. " draw=" .. #U.GetRandomListIdxs(5, 0))
-        Log.Info("size=" .. U.GetFileSize(")lua" + inside + R"lua("))
-        local ok, err = pcall(U.GetFileSize, ")lua" + escape + R"lua(")
+        Log.Info("size=" .. U.GetFileSize(")lua" +
+              inside + R"lua("))
+        local ok, err = pcall(U.GetFileSize, ")lua" +
+              escape + R"lua(")
         Log.Info("escape refused=" .. tostring(not ok) .. " " .. tostring(err))
         Log.Info("float=" .. Redizad.CultureConverter.ToSingle("1,234.5") .. " nan=" .. tostring(Redizad.CultureConverter.ToDouble("abc")))
         Log.Info("reader=" .. Redizad.ConfigReader.Read("game"):GetString("missing") .. "|")
+        local reader = Redizad.ConfigReader.Read("game")
+        local big, bigErr = pcall(function() reader:SetValue("big", string.rep("v", 100 << 20)) end)
+        reader:SetValue("k", "v")
+        Log.Info("big refused=" .. tostring(not big) .. " " .. tostring(bigErr) .. " saved=" .. tostring(reader:Save()))
         Log.Info("localrs=" .. type(LocalResServerConfig.Load().URL))
         LocalConfig.StudentID = "1234"
         Log.Info("student=" .. LocalConfig.StudentID)
@@ -84,6 +90,10 @@ TEST_F(BindingTableTest, BootHelpersAreReachableAndKeepToTheAppsFolders) {
     EXPECT_TRUE(capture->Contains("escape refused=true"));
     EXPECT_TRUE(capture->Contains("float=1234.5 nan=nil"));
     EXPECT_TRUE(capture->Contains("reader=|"));
+    EXPECT_TRUE(
+        capture->Contains("big refused=true ConfigReader: game: a key or value of 104857600 bytes is longer than "
+                          "the limit of 1048576 saved=true"));
+    EXPECT_EQ(rztest::ReadFile(Persistent() / "configs" / "game.txt"), "k=v\n");
     EXPECT_TRUE(capture->Contains("localrs=string"));
     EXPECT_TRUE(capture->Contains("student=1234"));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <any>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -93,11 +94,101 @@ TEST_F(DispatcherTest, AListenerDispatchingDuringTheStepKeepsTheHoldAndOthersWai
                                 }});
     EXPECT_TRUE(hub->DispatchEvent(Evt("a")));
     Frames(1);
-    EXPECT_EQ(seen, (std::vector<std::string>{"a:a", "b:b"})) << "delivered in the same step";
+    EXPECT_EQ(seen, (std::vector<std::string>{"a:a"})) << "an event queued during the step waits for the next";
     EXPECT_FALSE(otherThreadQueued) << "the event is lost when the lock cannot be had";
     EXPECT_GE(otherThreadWaited, 0.19);
     // Once the step has ended the lock is free again.
     EXPECT_TRUE(hub->DispatchEvent(Evt("b")));
+    Frames(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a:a", "b:b", "b:b"}));
+}
+
+TEST_F(DispatcherTest, AListenerThatDispatchesItsOwnEventGetsItOnceAFrame) {
+    int delivered = 0;
+    hub->AddEventListener("Echo", {"echo", [&](const std::shared_ptr<RediZadBaseEvent>& e) {
+                                       ++delivered;
+                                       EXPECT_TRUE(hub->DispatchEvent(e));
+                                   }});
+    hub->DispatchEvent(Evt("Echo"));
+    for (int frame = 1; frame <= 100; ++frame) {
+        Frames(1);
+        ASSERT_EQ(delivered, frame) << "one delivery a frame";
+        ASSERT_EQ(hub->QueuedCount(), 1u) << "the queue does not grow";
+    }
+    EXPECT_EQ(engine->FrameCount(), 100);
+}
+
+// Each delivery queues two more events: the queue doubles up to its limit while every frame delivers a
+// bounded number, in order, and the refusals are logged once.
+TEST_F(DispatcherTest, AFloodOfEventsIsBoundedPerFrameAndInTheQueue) {
+    constexpr std::size_t kPerFrame = RediZadEventDispatcher::kMaxDeliveriesPerFrame;
+    constexpr std::size_t kQueued = RediZadEventDispatcher::kMaxQueuedEvents;
+    std::size_t delivered = 0;
+    bool inOrder = true;
+    std::size_t lastSeen = 0;
+    std::size_t next = 1;
+    auto numbered = [&next] {
+        auto e = std::make_shared<RediZadBaseEvent>("Split", std::vector<std::any>{next++});
+        return e;
+    };
+    hub->AddEventListener("Split", {"split", [&](const std::shared_ptr<RediZadBaseEvent>& e) {
+                                        const auto n = std::any_cast<std::size_t>(e->datas->front());
+                                        inOrder = inOrder && n > lastSeen;
+                                        lastSeen = n;
+                                        ++delivered;
+                                        hub->DispatchEvent(numbered());
+                                        hub->DispatchEvent(numbered());
+                                    }});
+    hub->DispatchEvent(numbered());
+    std::size_t before = 0, lastFrame = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        Frames(1);
+        SCOPED_TRACE(frame);
+        lastFrame = delivered - before;
+        ASSERT_LE(lastFrame, kPerFrame);
+        ASSERT_LE(hub->QueuedCount(), kQueued);
+        before = delivered;
+    }
+    EXPECT_TRUE(inOrder) << "events keep the order they were queued in";
+    EXPECT_EQ(lastFrame, kPerFrame) << "frames go on delivering their share";
+    EXPECT_EQ(hub->QueuedCount(), kQueued);
+    EXPECT_EQ(capture->Count("the queue holds 16384 events, its limit; a dispatched event is dropped"), 1);
+    EXPECT_EQ(capture->Count("a frame delivers at most 4096 events; the rest wait for the next frame"), 1);
+    EXPECT_FALSE(hub->DispatchEvent(Evt("Split")));
+
+    // Once the listener stops adding, the queue drains and the refusals are summed up.
+    hub->RemoveEventListener("Split", "split");
+    hub->AddEventListener("Split", {"quiet", [](const auto&) {}});
+    Frames(static_cast<int>(kQueued / kPerFrame) + 1);
+    EXPECT_EQ(hub->QueuedCount(), 0u);
+    EXPECT_EQ(capture->Count("its limit; a dispatched event is dropped … "), 1) << "the summary with the count";
+}
+
+// The module host shares one deadline among a step's listeners: once spent, the rest waits.
+TEST_F(DispatcherTest, AStepEndsWhenItsDeliveryWindowIsSpent) {
+    struct Window final : RediZadEventDispatcher::DeliveryWindow {
+        explicit Window(const int& left) : left(left) {}
+        bool Spent() const override { return left <= 0; }
+        const int& left;
+    };
+    int left = 0;
+    RediZadEventDispatcher::openDeliveryWindow = [&left] {
+        left = 3;
+        return std::make_unique<Window>(left);
+    };
+    hub->AddEventListener("T", {"t", [&](const std::shared_ptr<RediZadBaseEvent>& e) {
+                                    --left;
+                                    seen.push_back(std::any_cast<std::string>(e->datas->front()));
+                                }});
+    for (const char* name : {"1", "2", "3", "4", "5"}) {
+        hub->DispatchEvent(std::make_shared<RediZadBaseEvent>("T", std::vector<std::any>{std::string(name)}));
+    }
+    Frames(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3"}));
+    Frames(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(capture->Count("used up the module's call time limit"), 1);
+    RediZadEventDispatcher::openDeliveryWindow = nullptr;
 }
 
 TEST_F(DispatcherTest, AThrowingListenerEndsTheStepAndTheRestWaitsForTheNextFrame) {

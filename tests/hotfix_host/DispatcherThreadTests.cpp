@@ -55,4 +55,46 @@ TEST_F(DispatcherThreadTest, EventsFromOtherThreadsAreDeliveredOnceInTheirOrderO
     }
 }
 
+// More events than the queue holds, from several threads at once: the queue stops at its limit, the
+// refusals make one line and its summary, and what was queued is delivered once, in each thread's order.
+TEST_F(DispatcherThreadTest, AFloodFromOtherThreadsStopsAtTheQueueLimit) {
+    auto* hub = engine->CreateObject("Hub")->AddComponent<RediZadEventDispatcher>();
+    constexpr int kThreads = 4;
+    constexpr int kEach = 6000;
+    constexpr std::size_t kLimit = RediZadEventDispatcher::kMaxQueuedEvents;
+    static_assert(kThreads * kEach > static_cast<int>(kLimit));
+    std::map<std::string, std::vector<int>> received;
+    for (int t = 0; t < kThreads; ++t) {
+        hub->AddEventListener("t" + std::to_string(t),
+                              {hub, [&](const std::shared_ptr<RediZadBaseEvent>& e) {
+                                   received[e->type].push_back(std::any_cast<int>((*e->datas)[0]));
+                               }});
+    }
+    std::atomic<int> refused{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                auto e = std::make_shared<RediZadBaseEvent>("t" + std::to_string(t), std::vector<std::any>{i});
+                if (!hub->DispatchEvent(e)) ++refused;
+            }
+        });
+    }
+    for (auto& s : senders) s.join();
+    EXPECT_EQ(hub->QueuedCount(), kLimit);
+    EXPECT_EQ(refused.load(), kThreads * kEach - static_cast<int>(kLimit));
+    EXPECT_EQ(capture->Count("the queue holds 16384 events, its limit"), 1);
+    Frames(static_cast<int>(kLimit / RediZadEventDispatcher::kMaxDeliveriesPerFrame) + 1);
+    EXPECT_EQ(hub->QueuedCount(), 0u);
+    EXPECT_TRUE(
+        capture->Contains("a dispatched event is dropped … " + std::to_string(refused.load() - 1) + " more times"));
+    std::size_t total = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        const auto& got = received["t" + std::to_string(t)];
+        total += got.size();
+        for (std::size_t i = 1; i < got.size(); ++i) ASSERT_LT(got[i - 1], got[i]);
+    }
+    EXPECT_EQ(total, kLimit);
+}
+
 }  // namespace

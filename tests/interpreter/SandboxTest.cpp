@@ -248,6 +248,70 @@ TEST(Sandbox, AResumedCoroutineHasItsOwnDeadline) {
     EXPECT_THAT(last.error.message, HasSubstr("time limit"));
 }
 
+TEST(Sandbox, AnErrorSaysWhetherTheDeadlineEndedTheCall) {
+    auto domain = MakeDomain(DomainOptions{.callTimeLimit = kLimit});
+    const struct {
+        const char* what;
+        const char* code;
+        bool timedOut;
+    } cases[] = {
+        {"endless loop", "while true do end", true},
+        {"loop that swallows errors", "while true do pcall(function() while true do end end) end", true},
+        {"plain error", "error('boom')", false},
+        {"memory error", "return string.rep('x', 1 << 40)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto result = RunModule(*domain, c.code);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().timedOut, c.timedOut) << result.error().message;
+    }
+    LoadSource(*domain, "CoSpin.lua", "function CoSpin() coroutine.yield(1) while true do end end");
+    auto co = domain->CreateCoroutine(*domain->FindStaticMethod("_G", "CoSpin", 0));
+    ASSERT_TRUE(co);
+    EXPECT_FALSE(co->Resume().error.timedOut);
+    EXPECT_TRUE(co->Resume().error.timedOut);
+}
+
+// One frame's deliveries share one deadline: however many calls, they take one time limit in all.
+TEST(Sandbox, CallsUnderASharedDeadlineTakeOneTimeLimitInAll) {
+    auto domain = MakeDomain(DomainOptions{.callTimeLimit = kLimit});
+    LoadSource(*domain, "Work.lua",
+               "function Work() local n = 0 for i = 1, 20000 do n = n + i end return n end\n"
+               "function Spin() while true do end end\n");
+    const auto work = *domain->FindStaticMethod("_G", "Work", 0);
+    const auto spin = *domain->FindStaticMethod("_G", "Spin", 0);
+    {
+        // Each call alone is far below the limit; their run is not.
+        SharedDeadline shared(*domain);
+        int calls = 0;
+        bool failed = false;
+        while (!shared.Expired() && calls < 100000000) {
+            ++calls;
+            if (auto r = domain->Invoke(work, {}); !r) {
+                failed = true;
+                EXPECT_TRUE(r.error().timedOut) << r.error().message;
+                break;
+            }
+        }
+        EXPECT_TRUE(failed || shared.Expired()) << calls << " calls never reached the shared deadline";
+    }
+    {
+        SharedDeadline shared(*domain);
+        auto first = domain->Invoke(spin, {});
+        ASSERT_FALSE(first);
+        EXPECT_TRUE(first.error().timedOut);
+        EXPECT_TRUE(shared.Expired());
+        auto next = domain->Invoke(work, {});
+        ASSERT_FALSE(next) << "a call after the shared deadline fails";
+        EXPECT_TRUE(next.error().timedOut);
+    }
+    // Outside the scope each call has its own deadline again.
+    auto after = domain->Invoke(work, {});
+    ASSERT_TRUE(after) << after.error().message;
+    EXPECT_EQ(after->AsInteger(), 200010000);
+}
+
 TEST(Sandbox, ModuleFinalizersAreRefused) {
     // Lua runs finalizers with hooks off: a looping one could never be stopped.
     auto domain = MakeDomain(DomainOptions{.callTimeLimit = kLimit});

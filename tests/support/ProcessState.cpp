@@ -10,6 +10,7 @@
 #include "shell/boot/Utils.h"
 #include "shell/hotfix_host/HotfixCallQueue.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
+#include "shell/hotfix_host/RediZadEventDispatcher.h"
 #include "shell/net/ActionStepAnalyzer.h"
 #include "shell/net/ClientIPs.h"
 #include "shell/net/WebRequestAnalyzer.h"
@@ -40,6 +41,7 @@ void ResetProcessState() {
     Redizad::HotfixEnterpoint::appdomain.reset();
     Redizad::HotfixEnterpoint::isTestBuild = nullptr;
     Redizad::HotfixEnterpoint::onRegistrationStep = nullptr;
+    Redizad::RediZadEventDispatcher::openDeliveryWindow = nullptr;
 
     Redizad::SDKInstance::ResetForTests();  // also AppCallJava
     Redizad::SDKKeyValues::ResetForTests();

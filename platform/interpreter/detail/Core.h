@@ -74,6 +74,10 @@ struct Core {
     // before that check is bounded the way time between two checks is.
     bool deadlineStarted = false;
     std::chrono::steady_clock::time_point deadline;
+    // Set when the deadline hook raises its error; cleared when the next deadline begins. Errors
+    // read while it is set are marked timedOut.
+    bool deadlineRaised = false;
+    int sharedDeadlines = 0;        // SharedDeadline scopes open: outermost calls then keep the running deadline
     std::int64_t nextObjectId = 0;  // ids of values' text forms
     StaticSites staticSites;
     // Set when the Domain goes away while calls into it are in progress: the last one out frees the
@@ -97,11 +101,14 @@ inline Vm* AsVm(lua_State* L) { return reinterpret_cast<Vm*>(L); }
 Core* CoreOf(lua_State* L);
 
 // One call into module code (a protected call or a resume made by the host): gives the outermost one a
-// fresh deadline and arms the memory budget for its duration.
+// fresh deadline (unless a SharedDeadline is open) and arms the memory budget for its duration.
 class ModuleCall {
 public:
     explicit ModuleCall(Core& c) : core(c), wasArmed(c.limitArmed) {
-        if (core.moduleCalls++ == 0) core.deadlineStarted = false;
+        if (core.moduleCalls++ == 0 && core.sharedDeadlines == 0) {
+            core.deadlineStarted = false;
+            core.deadlineRaised = false;
+        }
         core.limitArmed = true;
     }
     ~ModuleCall() {

@@ -238,6 +238,7 @@ void DeadlineHook(lua_State* L, lua_Debug*) {
     }
     // From now on every instruction of this thread fails, so a module pcall cannot swallow the end.
     if (lua_gethookcount(L) != 1) lua_sethook(L, DeadlineHook, LUA_MASKCOUNT, 1);
+    core->deadlineRaised = true;
     luaL_where(L, 0);  // in a hook, level 0 is the module function running
     lua_pushfstring(L, "module call exceeded its time limit of %d ms", static_cast<int>(core->callTimeLimit.count()));
     lua_concat(L, 2);

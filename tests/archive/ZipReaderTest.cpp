@@ -1,5 +1,6 @@
 #include "platform/archive/ZipReader.h"
 #include "platform/archive/ZipWriter.h"
+#include "tests/support/ZipDamage.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -209,28 +210,7 @@ TEST(ZipReader, SafeEntryNamesStayInsideTheirFolder) {
     }
 }
 
-// Little-endian fields of an archive built by ZipWriter, for the damage cases below.
-std::uint32_t Get32(const std::string& b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-    return v;
-}
-void Set16(std::string& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8);
-}
-void Set32(std::string& b, std::size_t at, std::uint32_t v) {
-    Set16(b, at, static_cast<std::uint16_t>(v & 0xFFFF));
-    Set16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
-std::size_t EndRecord(const std::string& b) { return b.size() - 22; }  // no comment
-std::size_t DirectoryHeader(const std::string& b, std::size_t entry) {
-    std::size_t at = Get32(b, EndRecord(b) + 16);
-    for (std::size_t i = 0; i < entry; ++i) {
-        at += 46 + (static_cast<unsigned char>(b[at + 28]) | static_cast<unsigned char>(b[at + 29]) << 8);
-    }
-    return at;
-}
+using namespace rztest::zip;
 
 // Three entries: a small deflated one, a larger deflated one (streamed with a small buffer) and a
 // stored one.
@@ -261,23 +241,7 @@ TEST(ZipReader, DamagedDirectoriesAndEntriesFailCleanly) {
          },
          false, 0, ArchiveErrorKind::Damaged},
         {"entry count beyond the limit",
-         [](std::string& b, const ZipWriter&) {
-             // A ZIP64 end record claiming a million entries in front of the classic one.
-             std::string end64(56, '\0');
-             Set32(end64, 0, 0x06064b50);
-             Set32(end64, 4, 44);
-             Set32(end64, 24, 1'000'000);
-             Set32(end64, 32, 1'000'000);
-             Set32(end64, 40, Get32(b, EndRecord(b) + 12));
-             Set32(end64, 48, Get32(b, EndRecord(b) + 16));
-             std::string locator(20, '\0');
-             Set32(locator, 0, 0x07064b50);
-             Set32(locator, 8, static_cast<std::uint32_t>(EndRecord(b)));
-             Set32(locator, 16, 1);
-             b.insert(EndRecord(b), end64 + locator);
-             Set16(b, EndRecord(b) + 8, 0xFFFF);
-             Set16(b, EndRecord(b) + 10, 0xFFFF);
-         },
+         [](std::string& b, const ZipWriter&) { DeclareEntryCount(b, ZipReader::kMaxEntries + 1); },
          false, 0, ArchiveErrorKind::OverLimit},
         {"two entries share their bytes",
          [](std::string& b, const ZipWriter&) { Set32(b, DirectoryHeader(b, 1) + 42, 0); }, false, 0,

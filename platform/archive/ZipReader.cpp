@@ -73,6 +73,18 @@ std::uint32_t Crc32(std::uint32_t crc, std::span<const std::byte> bytes) {
     return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
+// Hands a chunk to the caller's writer; a writer that refuses or throws stops the copy.
+Status<ArchiveError> Give(const ZipChunkWriter& writer, std::span<const std::byte> chunk, const ZipEntry& entry) {
+    bool accepted = false;
+    try {
+        accepted = writer && writer(chunk);
+    } catch (...) {
+        accepted = false;
+    }
+    if (!accepted) return Fail(ArchiveErrorKind::WriterFailed, "writer stopped at entry " + entry.name);
+    return {};
+}
+
 }  // namespace
 
 // Where one entry's bytes lie. Its slot runs from its local header to the next entry's local header
@@ -349,14 +361,7 @@ Status<ArchiveError> ZipReader::Impl::Copy(std::size_t index, const ZipChunkWrit
         }
         if (Crc32(0, plain) != place.crc) return damaged("fails its checksum");
         if (plain.empty()) return {};
-        bool accepted = false;
-        try {
-            accepted = writer && writer(plain);
-        } catch (...) {
-            accepted = false;
-        }
-        if (!accepted) return Fail(ArchiveErrorKind::WriterFailed, "writer stopped at entry " + entry.name);
-        return {};
+        return Give(writer, plain, entry);
     }
 
     // Streamed: read the compressed bytes step by step, hand out at most `bufferBytes` at a time, and
@@ -368,14 +373,7 @@ Status<ArchiveError> ZipReader::Impl::Copy(std::size_t index, const ZipChunkWrit
         if (chunk.size() > entry.size - produced) return damaged("inflates past its declared size");
         produced += chunk.size();
         crc = Crc32(crc, chunk);
-        bool accepted = false;
-        try {
-            accepted = writer && writer(chunk);
-        } catch (...) {
-            accepted = false;
-        }
-        if (!accepted) return Fail(ArchiveErrorKind::WriterFailed, "writer stopped at entry " + entry.name);
-        return {};
+        return Give(writer, chunk, entry);
     };
     const std::uint64_t dataOffset = place.localOffset + dataStart;
     std::uint64_t consumed = 0;

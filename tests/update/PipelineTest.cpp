@@ -153,15 +153,20 @@ TEST_F(Extraction, ThirtyThousandSmallFilesAreAllWrittenCountedAndRecorded) {
     files["hotfix.dll"] = "module";
     Ship(files);
     Answer(0);
-    std::mutex mutex;
-    std::map<std::string, int> recorded;
-    Redizad::InstalledFiles::recordFaultForTests = [&](const std::string& name) {
-        std::lock_guard lock(mutex);
-        ++recorded[name];
+    // Shared with the hook, which the worker calls: it outlives this test body even if an assertion ends it.
+    struct Recorded {
+        std::mutex mutex;
+        std::map<std::string, int> names;
+    };
+    const auto recorded = std::make_shared<Recorded>();
+    Redizad::InstalledFiles::recordFaultForTests = [recorded](const std::string& name) {
+        std::lock_guard lock(recorded->mutex);
+        ++recorded->names[name];
         return false;
     };
     StartScreen();
-    ASSERT_TRUE(StepUntil([&] { return updater->extractionDone; }));
+    // A ceiling for slow builds (sanitizers), not a timing goal.
+    ASSERT_TRUE(StepUntil([&] { return updater->extractionDone; }, 300));
     EXPECT_EQ(capture->Count("解压 ： "), kFiles + 1);
     EXPECT_EQ(updater->unZipedCountSeen, kFiles + 1);
     float last = 0;
@@ -170,10 +175,10 @@ TEST_F(Extraction, ThirtyThousandSmallFilesAreAllWrittenCountedAndRecorded) {
         last = sample.value;
     }
     EXPECT_FLOAT_EQ(last, 0.2f);
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(recorded.size(), files.size());
+    std::lock_guard lock(recorded->mutex);
+    EXPECT_EQ(recorded->names.size(), files.size());
     for (const auto& [name, bytes] : files) {
-        if (rztest::ReadFile(Data(name)) != bytes || recorded[name] != 1) {
+        if (rztest::ReadFile(Data(name)) != bytes || recorded->names[name] != 1) {
             ADD_FAILURE() << name << " not written or recorded once";
             break;
         }

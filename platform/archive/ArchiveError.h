@@ -11,7 +11,8 @@ enum class ArchiveErrorKind {
     NotAnArchive,  // empty input, garbage, or an archive cut off before its directory
     Damaged,       // the directory or an entry's headers are inconsistent
     EntryDamaged,  // an entry's data does not inflate or fails its checksum
-    Unsupported,   // encrypted entries, unknown compression methods
+    Unsupported,   // encrypted entries, unknown compression methods, archives split over disks
+    OverLimit,     // more entries, directory or entry bytes than docs/limits.md allows
     NoSuchEntry,
     WriterFailed,  // the caller's writer refused a chunk
     Io,            // the archive file could not be opened or read

@@ -10,6 +10,7 @@ namespace {
 constexpr std::uint16_t kDosTime = 0;                        // 00:00:00
 constexpr std::uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 constexpr std::uint16_t kVersionNeeded = 20;
+constexpr std::uint16_t kVersionNeededZip64 = 45;
 constexpr std::uint16_t kVersionMadeBy = (3 << 8) | 20;  // Unix, so the mode bits below mean something
 constexpr std::uint16_t kFlagUtf8 = 1 << 11;
 constexpr std::uint32_t kFileAttributes = 0100644u << 16;
@@ -22,6 +23,11 @@ void Put16(std::string& out, std::uint16_t v) {
 void Put32(std::string& out, std::uint32_t v) {
     Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
     Put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+void Put64(std::string& out, std::uint64_t v) {
+    Put32(out, static_cast<std::uint32_t>(v & 0xFFFFFFFF));
+    Put32(out, static_cast<std::uint32_t>(v >> 32));
 }
 
 bool IsAscii(std::string_view s) {
@@ -79,8 +85,8 @@ Status<ArchiveError> ZipWriter::TryAddDirectory(std::string_view name) {
 
 Status<ArchiveError> ZipWriter::Append(Entry e, std::string_view stored) {
     constexpr auto kMax32 = std::numeric_limits<std::uint32_t>::max();
-    if (entries.size() >= 0xFFFF || e.name.size() > 0xFFFF || body.size() + 30 + e.name.size() + stored.size() > kMax32)
-        return ArchiveError{ArchiveErrorKind::Unsupported, "zip writer: archive would need ZIP64"};
+    if (e.name.size() > 0xFFFF || body.size() + 30 + e.name.size() + stored.size() > kMax32)
+        return ArchiveError{ArchiveErrorKind::Unsupported, "zip writer: archive would need ZIP64 offsets"};
     e.localHeaderOffset = static_cast<std::uint32_t>(body.size());
     Put32(body, 0x04034b50);
     Put16(body, kVersionNeeded);
@@ -123,11 +129,31 @@ std::string ZipWriter::Finish() const {
         out += e.name;
     }
     const auto directorySize = static_cast<std::uint32_t>(out.size() - directoryOffset);
+    // More entries than the classic end record counts: a ZIP64 end record and its locator carry them.
+    const bool zip64 = entries.size() >= 0xFFFF;
+    if (zip64) {
+        const std::uint64_t end64Offset = out.size();
+        Put32(out, 0x06064b50);
+        Put64(out, 44);  // the record's size after this field
+        Put16(out, kVersionMadeBy);
+        Put16(out, kVersionNeededZip64);
+        Put32(out, 0);
+        Put32(out, 0);
+        Put64(out, entries.size());
+        Put64(out, entries.size());
+        Put64(out, directorySize);
+        Put64(out, directoryOffset);
+        Put32(out, 0x07064b50);
+        Put32(out, 0);
+        Put64(out, end64Offset);
+        Put32(out, 1);
+    }
+    const auto count = static_cast<std::uint16_t>(zip64 ? 0xFFFF : entries.size());
     Put32(out, 0x06054b50);
     Put16(out, 0);
     Put16(out, 0);
-    Put16(out, static_cast<std::uint16_t>(entries.size()));
-    Put16(out, static_cast<std::uint16_t>(entries.size()));
+    Put16(out, count);
+    Put16(out, count);
     Put32(out, directorySize);
     Put32(out, directoryOffset);
     Put16(out, 0);

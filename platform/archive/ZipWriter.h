@@ -1,7 +1,8 @@
 #pragma once
 // Builds a zip archive in memory for tests and release tools. Output is deterministic: fixed
 // timestamps (1980-01-01 00:00), fixed attributes, entries in the order added, so the same input
-// always gives the same bytes. No ZIP64: entries and archives stay below 4 GiB.
+// always gives the same bytes. Entries and archives stay below 4 GiB; past 65 534 entries the archive
+// ends with a ZIP64 end record, which carries the count.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -42,7 +42,7 @@ struct EngineOptions {
     std::filesystem::path packageDir;  // the app package (read-only); see docs/package-layout.md
     std::filesystem::path homeDir;     // writable state: persistent data, preferences, credentials
     DeviceProfile device;
-    unsigned workerThreads = 0;        // 0: hardware concurrency
+    unsigned workerThreads = 0;        // 0: one per CPU the process may run on
 };
 
 class Engine final {

@@ -142,6 +142,14 @@ Status<> TrySyncFolder(const std::filesystem::path& folder) {
     return TryFlushOpened(folder, O_RDONLY | O_DIRECTORY, "cannot flush folder");
 }
 
+Status<> TrySyncFileSystem(const std::filesystem::path& folder) {
+    if (files::detail::WritesDead()) return InjectedFault(folder);
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return SystemError("cannot open", folder);
+    if (::syncfs(fd.Get()) != 0) return SystemError("cannot flush the file system of", folder);
+    return {};
+}
+
 Status<> TryWriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
     auto writer = AtomicFileWriter::TryOpen(target);
     if (!writer) return writer.error();

@@ -58,6 +58,10 @@ private:
 [[nodiscard]] Status<> TryFlushFile(const std::filesystem::path& path);
 // Flushes a folder's entries (renames, creations) to disk.
 [[nodiscard]] Status<> TrySyncFolder(const std::filesystem::path& folder);
+// Flushes everything written to the file system that holds `folder` (the data of every file and every
+// folder entry) in one go: for a batch of many files, one flush of the disk instead of one per file.
+// Reports a write-back error of that file system (Linux 5.8 and later; older kernels report none).
+[[nodiscard]] Status<> TrySyncFileSystem(const std::filesystem::path& folder);
 
 // Prefix of every temporary name, so a folder can be swept of leftovers of a killed process.
 inline constexpr std::string_view kPartialFileMarker = ".partial-";

@@ -1,15 +1,24 @@
 #include "platform/threads/ThreadPool.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
 namespace platform {
 
+unsigned ThreadPool::UsableCpus() {
+    const unsigned machine = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    // A mask wider than cpu_set_t (over 1024 CPUs) fails here: the machine's count then stands.
+    if (::sched_getaffinity(0, sizeof(mask), &mask) != 0) return machine;
+    return std::clamp(static_cast<unsigned>(CPU_COUNT(&mask)), 1u, machine);
+}
+
 ThreadPool::ThreadPool(unsigned workerCount) {
-    if (workerCount == 0) {
-        workerCount = std::thread::hardware_concurrency();
-        if (workerCount < 2) workerCount = 2;
-    }
+    if (workerCount == 0) workerCount = UsableCpus();
     for (unsigned i = 0; i < workerCount; ++i) workers.emplace_back([this] { WorkerLoop(); });
 }
 

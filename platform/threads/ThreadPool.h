@@ -14,7 +14,8 @@ namespace platform {
 
 class ThreadPool final {
 public:
-    explicit ThreadPool(unsigned workerCount = 0);  // 0: hardware concurrency, at least 2
+    // 0: one worker per CPU this process may run on (its affinity mask), at most the machine's CPUs.
+    explicit ThreadPool(unsigned workerCount = 0);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -23,6 +24,9 @@ public:
     // Blocks until every submitted item has finished (tests and shutdown).
     void WaitIdle();
     unsigned WorkerCount() const { return static_cast<unsigned>(workers.size()); }
+
+    // The CPUs the calling thread may run on (at least 1), never more than the machine has.
+    static unsigned UsableCpus();
 
 private:
     void WorkerLoop();

@@ -37,7 +37,7 @@ namespace {
 struct ExtractJob {
     std::filesystem::path archive;  // read in place by the worker: never whole in memory
     std::filesystem::path folder;
-    std::set<std::string> names;
+    std::set<std::string> names;    // emptied by the worker as it matches them to entries
     std::atomic<int> unZipedCount{0};
     std::atomic<bool> unZipFinished{false};
 };
@@ -56,14 +56,34 @@ std::string MapEntryName(std::string name) {
     return name;
 }
 
-// Large copy chunks: fewer system calls per file than the archive reader's default.
+// Large copy chunks: an entry up to this size is inflated whole and written in one call.
 constexpr std::size_t kCopyChunkBytes = 256 * 1024;
+// Files made durable and recorded together. Bounds what a batch holds in memory (its names and digests)
+// whatever the archive's size; the next batch is written while this one is recorded.
+constexpr std::size_t kBatchFiles = 4096;
 
-// Writes one entry beside its target, hashing the bytes as they are written, and renames it into place
-// (it and the folder are flushed once the whole batch is written). The digest when it was written,
-// nullopt otherwise.
-std::optional<std::string> ExtractOne(ExtractJob& job, const platform::ZipReader& zip, const platform::ZipEntry& entry,
-                                      const std::string& name) {
+// One batch of entries, taken one at a time by every thread that extracts them. Each thread flushes
+// the files it wrote, while the others may still write theirs, before it counts them finished.
+struct Batch {
+    struct Item {
+        std::uint32_t entry = 0;                     // index in the archive
+        std::string name;                            // in the persistent data folder
+        std::optional<platform::Sha1Digest> digest;  // set when written
+    };
+    std::shared_ptr<const platform::ZipReader> zip;
+    std::vector<Item> items;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    std::size_t finished = 0;    // under mutex
+    platform::Status<> flushed;  // under mutex: the first failed flush of a thread's files
+};
+
+// Writes one entry beside its target, hashing the bytes as they are written, and renames it into place;
+// its data starts on its way to disk at once, and the same thread flushes it once its share of the batch
+// is written. The digest when it was written, nullopt otherwise.
+std::optional<platform::Sha1Digest> ExtractOne(ExtractJob& job, const platform::ZipReader& zip,
+                                               const platform::ZipEntry& entry, const std::string& name) {
     const auto target = SafePathInFolder(job.folder, name);
     auto writer = platform::AtomicFileWriter::TryOpen(*target);
     if (!writer) {
@@ -93,18 +113,41 @@ std::optional<std::string> ExtractOne(ExtractJob& job, const platform::ZipReader
     }
     Log::Info("解压 ： " + target->string());
     job.unZipedCount.fetch_add(1, std::memory_order_release);
-    return platform::ToHex(digest.Finish());
+    return digest.Finish();
 }
 
-// The batch's files are made durable (each file's data by the thread that wrote it, then the folder
-// once) before the record names them, and the record is written once for the batch. Unrecorded, a file
-// would never be loaded; a start cut short before the record finds the batch unrecorded (or torn,
-// against an older record) and unpacks it again. `flushed` holds the first failed file flush, if any.
-void RecordBatch(const ExtractJob& job, const std::map<std::string, std::string>& batch, platform::Status<> flushed) {
+// A thread's share of a batch. Its files are flushed with one flush of the file system, not one per
+// file: each file's flush is a flush of the disk, which for thousands of small files costs more than
+// writing them.
+void ExtractShare(ExtractJob& job, Batch& batch) {
+    const auto& entries = batch.zip->Entries();
+    std::size_t taken = 0;
+    bool wrote = false;
+    for (std::size_t i; (i = batch.next.fetch_add(1)) < batch.items.size();) {
+        auto& item = batch.items[i];
+        item.digest = ExtractOne(job, *batch.zip, entries[item.entry], item.name);
+        wrote |= item.digest.has_value();
+        ++taken;
+    }
+    auto flushed = wrote ? platform::TrySyncFileSystem(job.folder) : platform::Status<>{};
+    std::lock_guard lock(batch.mutex);
+    if (batch.flushed && !flushed) batch.flushed = std::move(flushed);
+    batch.finished += taken;
+    if (batch.finished == batch.items.size()) batch.allDone.notify_all();
+}
+
+// The batch's files are durable (flushed by the threads that wrote them, with the folder's entries)
+// before the record names them, and the record is written once for the batch. Unrecorded, a file would
+// never be loaded; a start cut short before the record finds the batch unrecorded (or torn, against an
+// older record) and unpacks it again. One failed flush leaves the whole batch unrecorded.
+void RecordBatch(const ExtractJob& job, const Batch& done) {
+    std::map<std::string, std::string> batch;
+    for (const auto& item : done.items) {
+        if (item.digest) batch[item.name] = platform::ToHex(*item.digest);
+    }
     if (batch.empty()) return;
-    if (flushed) flushed = platform::TrySyncFolder(job.folder);
-    if (!flushed) {
-        Log::Error("解压失败 ： " + job.folder.string() + " " + flushed.error().message +
+    if (!done.flushed) {
+        Log::Error("解压失败 ： " + job.folder.string() + " " + done.flushed.error().message +
                    " (the installed-file record could not be written)");
         return;
     }
@@ -113,36 +156,27 @@ void RecordBatch(const ExtractJob& job, const std::map<std::string, std::string>
     }
 }
 
-// The entries of one batch, taken one at a time by every thread that extracts them.
-struct ParallelWork {
-    struct Item {
-        platform::ZipEntry entry;
-        std::string name;
-        std::optional<std::string> digest;  // set when written
-        platform::Status<> flushed;          // of the written file
-    };
-    std::vector<Item> items;
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable allDone;
-    std::size_t finished = 0;  // under mutex
-};
-
-void ExtractItems(ExtractJob& job, const platform::ZipReader& zip, ParallelWork& work) {
-    std::vector<std::size_t> mine;
-    for (std::size_t i; (i = work.next.fetch_add(1)) < work.items.size();) {
-        auto& item = work.items[i];
-        item.digest = ExtractOne(job, zip, item.entry, item.name);
-        mine.push_back(i);
+// The entries to write, in archive order: those whose mapped name is wanted. Of two entries with one
+// name, the later one is written, as it would replace the earlier one in a pass over the archive.
+std::vector<std::uint32_t> ChooseEntries(ExtractJob& job, const platform::ZipReader& zip) {
+    const auto& entries = zip.Entries();
+    std::vector<std::uint32_t> chosen;
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        const auto& entry = entries[i];
+        if (entry.isDirectory) continue;
+        const std::string name = MapEntryName(entry.name);
+        const auto wanted = job.names.find(name);
+        if (wanted == job.names.end()) continue;
+        job.names.erase(wanted);
+        if (!IsSafeFileName(name)) {
+            Log::Error("解压失败: unsafe entry name refused: " + entry.name);
+            continue;
+        }
+        chosen.push_back(static_cast<std::uint32_t>(i));
     }
-    // This thread's files are flushed while the other threads still write theirs.
-    for (const std::size_t i : mine) {
-        auto& item = work.items[i];
-        if (item.digest) item.flushed = platform::TryFlushFile(job.folder / item.name);
-    }
-    std::lock_guard lock(work.mutex);
-    work.finished += mine.size();
-    if (work.finished == work.items.size()) work.allDone.notify_all();
+    std::reverse(chosen.begin(), chosen.end());
+    job.names.clear();
+    return chosen;
 }
 
 void ReportMissingArchive(const std::filesystem::path& archive) {
@@ -160,42 +194,38 @@ void RunExtraction(const std::shared_ptr<ExtractJob>& job) {
             ReportMissingArchive(job->archive);
             return;
         }
-        auto zip = platform::ZipReader::TryOpenFile(job->archive);
-        if (!zip) {
-            Log::Error("解压失败: abs1.zip " + zip.error().message);
+        // The archive is opened once; its directory serves every thread.
+        auto opened = platform::ZipReader::TryOpenFile(job->archive);
+        if (!opened) {
+            Log::Error("解压失败: abs1.zip " + opened.error().message);
             return;
         }
-        auto work = std::make_shared<ParallelWork>();
-        for (const auto& entry : zip->Entries()) {
-            if (entry.isDirectory) continue;
-            std::string name = MapEntryName(entry.name);
-            if (job->names.count(name) == 0) continue;
-            if (!IsSafeFileName(name)) {
-                Log::Error("解压失败: unsafe entry name refused: " + entry.name);
-                continue;
-            }
-            work->items.push_back({entry, std::move(name), std::nullopt, {}});
-        }
-        // Helpers on the pool each read the archive through their own reader; this worker takes part
-        // too, so the batch completes even when no other worker is free.
+        const auto zip = std::make_shared<const platform::ZipReader>(std::move(opened).value());
+        const auto chosen = ChooseEntries(*job, *zip);
+        // Helpers on the pool take part in each batch; this worker does too, so every batch completes
+        // even when no other worker is free.
         auto& pool = platform::Engine::Get().Pool();
-        const unsigned helpers = std::min<unsigned>(pool.WorkerCount() - 1, static_cast<unsigned>(work->items.size()));
-        for (unsigned h = 0; h < helpers; ++h) {
-            pool.Submit([job, work] {
-                if (auto own = platform::ZipReader::TryOpenFile(job->archive)) ExtractItems(*job, *own, *work);
-            });
+        std::shared_ptr<Batch> previous;
+        for (std::size_t first = 0; first < chosen.size(); first += kBatchFiles) {
+            auto batch = std::make_shared<Batch>();
+            batch->zip = zip;
+            const std::size_t last = std::min(chosen.size(), first + kBatchFiles);
+            batch->items.reserve(last - first);
+            for (std::size_t k = first; k < last; ++k) {
+                batch->items.push_back({chosen[k], MapEntryName(zip->Entries()[chosen[k]].name), std::nullopt});
+            }
+            const unsigned helpers =
+                std::min<unsigned>(pool.WorkerCount() - 1, static_cast<unsigned>(batch->items.size() - 1));
+            for (unsigned h = 0; h < helpers; ++h) {
+                pool.Submit([job, batch] { ExtractShare(*job, *batch); });
+            }
+            if (previous) RecordBatch(*job, *previous);
+            ExtractShare(*job, *batch);
+            std::unique_lock lock(batch->mutex);
+            batch->allDone.wait(lock, [&] { return batch->finished == batch->items.size(); });
+            previous = std::move(batch);
         }
-        ExtractItems(*job, *zip, *work);
-        std::unique_lock lock(work->mutex);
-        work->allDone.wait(lock, [&] { return work->finished == work->items.size(); });
-        std::map<std::string, std::string> batch;
-        platform::Status<> flushed;
-        for (auto& item : work->items) {
-            if (!item.digest) continue;
-            batch[item.name] = std::move(*item.digest);
-            if (flushed && !item.flushed) flushed = item.flushed;
-        }
-        RecordBatch(*job, batch, flushed);
+        if (previous) RecordBatch(*job, *previous);
     } catch (const std::exception& e) {
         Log::Error(std::string("解压失败: abs1.zip ") + e.what());
     }

@@ -1,11 +1,15 @@
 #include "platform/archive/ZipReader.h"
 #include "platform/archive/ZipWriter.h"
+#include "tests/support/ZipDamage.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zip.h>
 
+#include <atomic>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -204,6 +208,187 @@ TEST(ZipReader, SafeEntryNamesStayInsideTheirFolder) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(platform::IsSafeEntryName(c.name), c.safe);
     }
+}
+
+using namespace rztest::zip;
+
+// Three entries: a small deflated one, a larger deflated one (streamed with a small buffer) and a
+// stored one.
+struct Damage {
+    const char* what;
+    std::function<void(std::string&, const ZipWriter&)> apply;
+    bool opens;                  // the directory is still readable
+    std::size_t victim;          // the entry that then fails
+    ArchiveErrorKind kind;
+};
+
+TEST(ZipReader, DamagedDirectoriesAndEntriesFailCleanly) {
+    ZipWriter w;
+    ASSERT_TRUE(w.TryAdd("small.ab", Pattern(1500)).has_value());
+    ASSERT_TRUE(w.TryAdd("large.ab", Pattern(200000)).has_value());
+    ASSERT_TRUE(w.TryAdd("stored.ab", Pattern(3000), ZipMethod::Stored).has_value());
+    const std::vector<Damage> cases = {
+        {"directory cut short under its end record",
+         [](std::string& b, const ZipWriter&) { b.erase(DirectoryHeader(b, 2) + 10, 20); }, false, 0,
+         ArchiveErrorKind::Damaged},
+        {"directory offset past the archive",
+         [](std::string& b, const ZipWriter&) { Set32(b, EndRecord(b) + 16, static_cast<std::uint32_t>(b.size())); },
+         false, 0, ArchiveErrorKind::Damaged},
+        {"more entries declared than the directory holds",
+         [](std::string& b, const ZipWriter&) {
+             Set16(b, EndRecord(b) + 8, 4);
+             Set16(b, EndRecord(b) + 10, 4);
+         },
+         false, 0, ArchiveErrorKind::Damaged},
+        {"entry count beyond the limit",
+         [](std::string& b, const ZipWriter&) { DeclareEntryCount(b, ZipReader::kMaxEntries + 1); },
+         false, 0, ArchiveErrorKind::OverLimit},
+        {"two entries share their bytes",
+         [](std::string& b, const ZipWriter&) { Set32(b, DirectoryHeader(b, 1) + 42, 0); }, false, 0,
+         ArchiveErrorKind::Damaged},
+        {"bad local header signature",
+         [](std::string& b, const ZipWriter&) { b[0] = 'X'; }, true, 0, ArchiveErrorKind::EntryDamaged},
+        {"local name differs from the directory",
+         [](std::string& b, const ZipWriter& w) { b[w.DataOffset(1) - 2] = 'X'; }, true, 1,
+         ArchiveErrorKind::EntryDamaged},
+        {"checksum mismatch of an entry read whole",
+         [](std::string& b, const ZipWriter&) { b[DirectoryHeader(b, 0) + 16] ^= 1; }, true, 0,
+         ArchiveErrorKind::EntryDamaged},
+        {"checksum mismatch of a streamed entry",
+         [](std::string& b, const ZipWriter&) { b[DirectoryHeader(b, 1) + 16] ^= 1; }, true, 1,
+         ArchiveErrorKind::EntryDamaged},
+        {"inflates past its declared size, read whole",
+         [](std::string& b, const ZipWriter&) { Set32(b, DirectoryHeader(b, 0) + 24, 1000); }, true, 0,
+         ArchiveErrorKind::EntryDamaged},
+        {"inflates past its declared size, streamed",
+         [](std::string& b, const ZipWriter&) { Set32(b, DirectoryHeader(b, 1) + 24, 100000); }, true, 1,
+         ArchiveErrorKind::EntryDamaged},
+        {"shorter than declared",
+         [](std::string& b, const ZipWriter&) { Set32(b, DirectoryHeader(b, 1) + 24, 300000); }, true, 1,
+         ArchiveErrorKind::EntryDamaged},
+        {"compressed size past its place",
+         [](std::string& b, const ZipWriter&) { Set32(b, DirectoryHeader(b, 0) + 20, 100000); }, true, 0,
+         ArchiveErrorKind::EntryDamaged},
+        {"declared size beyond the entry limit",
+         [](std::string& b, const ZipWriter&) { Set32(b, DirectoryHeader(b, 1) + 24, 0xFFFFFFFE); }, true, 1,
+         ArchiveErrorKind::OverLimit},
+        {"encrypted",
+         [](std::string& b, const ZipWriter&) { b[DirectoryHeader(b, 2) + 8] |= 1; }, true, 2,
+         ArchiveErrorKind::Unsupported},
+        {"unknown method",
+         [](std::string& b, const ZipWriter&) { Set16(b, DirectoryHeader(b, 2) + 10, 12); }, true, 2,
+         ArchiveErrorKind::Unsupported},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = w.Finish();
+        c.apply(bytes, w);
+        auto reader = ZipReader::TryOpenMemory(bytes);
+        if (!c.opens) {
+            ASSERT_FALSE(reader.has_value());
+            EXPECT_EQ(reader.error().kind, c.kind) << reader.error().message;
+            continue;
+        }
+        ASSERT_TRUE(reader.has_value()) << reader.error().message;
+        for (const auto& e : reader->Entries()) {
+            std::size_t handed = 0;
+            auto copied = reader->TryCopyEntry(
+                e, [&](std::span<const std::byte> chunk) { return (handed += chunk.size()) <= e.size; }, 4096);
+            if (e.index == c.victim) {
+                ASSERT_FALSE(copied.has_value());
+                EXPECT_EQ(copied.error().kind, c.kind) << copied.error().message;
+                EXPECT_LE(handed, e.size) << "never more than declared";
+            } else {
+                EXPECT_TRUE(copied.has_value()) << e.name << ": " << copied.error().message;
+            }
+        }
+    }
+}
+
+std::string ReadWhole(const ZipReader& reader, const platform::ZipEntry& e, std::size_t buffer) {
+    std::string out;
+    const auto copied = reader.TryCopyEntry(
+        e,
+        [&](std::span<const std::byte> chunk) {
+            out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+            return true;
+        },
+        buffer);
+    EXPECT_TRUE(copied.has_value()) << e.name << ": " << copied.error().message;
+    return out;
+}
+
+TEST(ZipReader, ManyEntriesNeedZip64AndReadTheSameFromAnotherWriter) {
+    constexpr int kCount = 70'000;  // past the 65 535 of the classic end record
+    ZipWriter w;
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(w.TryAdd("f" + std::to_string(i) + ".ab", std::to_string(i * 7), ZipMethod::Stored).has_value());
+    }
+    const std::string ours = w.Finish();
+
+    // The same entries written by libzip to a file, read back through the file path.
+    const auto path = std::filesystem::temp_directory_path() / ("rz_zip64_" + std::to_string(::getpid()) + ".zip");
+    std::filesystem::remove(path);
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+    ASSERT_NE(archive, nullptr);
+    std::vector<std::string> data(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        data[i] = std::to_string(i * 7);
+        zip_source_t* source = zip_source_buffer(archive, data[i].data(), data[i].size(), 0);
+        ASSERT_GE(zip_file_add(archive, ("f" + std::to_string(i) + ".ab").c_str(), source, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+
+    auto fromOurs = ZipReader::TryOpenMemory(ours);
+    ASSERT_TRUE(fromOurs.has_value()) << fromOurs.error().message;
+    auto fromLibzip = ZipReader::TryOpenFile(path);
+    ASSERT_TRUE(fromLibzip.has_value()) << fromLibzip.error().message;
+    for (const ZipReader* reader : {&*fromOurs, &*fromLibzip}) {
+        ASSERT_EQ(reader->Entries().size(), static_cast<std::size_t>(kCount));
+        for (int i : {0, 1, 65'534, 65'535, 65'536, kCount - 1}) {
+            SCOPED_TRACE(i);
+            const auto& e = reader->Entries()[static_cast<std::size_t>(i)];
+            EXPECT_EQ(e.name, "f" + std::to_string(i) + ".ab");
+            EXPECT_EQ(ReadWhole(*reader, e, 2048), std::to_string(i * 7));
+        }
+    }
+    std::filesystem::remove(path);
+}
+
+TEST(ZipReader, OneReaderServesManyThreadsAtOnce) {
+    ZipWriter w;
+    std::vector<std::string> data;
+    for (int i = 0; i < 64; ++i) {
+        data.push_back(Pattern(static_cast<std::size_t>(100 + i * 997)) + std::to_string(i));
+        ASSERT_TRUE(w.TryAdd("e" + std::to_string(i), data.back(), i % 3 ? ZipMethod::Deflated : ZipMethod::Stored)
+                        .has_value());
+    }
+    const std::string bytes = w.Finish();
+    const auto path = std::filesystem::temp_directory_path() / ("rz_shared_" + std::to_string(::getpid()) + ".zip");
+    std::ofstream(path, std::ios::binary) << bytes;
+    auto fromMemory = ZipReader::TryOpenMemory(bytes);
+    auto fromFile = ZipReader::TryOpenFile(path);
+    ASSERT_TRUE(fromMemory.has_value() && fromFile.has_value());
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            const ZipReader& reader = t % 2 ? *fromFile : *fromMemory;
+            for (int round = 0; round < 4; ++round) {
+                for (std::size_t i = 0; i < data.size(); ++i) {
+                    const std::size_t buffer = (t + round) % 2 ? 256 * 1024 : 1000;
+                    if (ReadWhole(reader, reader.Entries()[(i + t * 11) % data.size()], buffer) !=
+                        data[(i + t * 11) % data.size()]) {
+                        ++wrong;
+                    }
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    std::filesystem::remove(path);
 }
 
 }  // namespace

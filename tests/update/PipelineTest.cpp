@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "platform/archive/ZipReader.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/WriteFault.h"
 #include "shell/update/InstalledFiles.h"
+#include "tests/support/ZipDamage.h"
 #include "tests/update/PipelineSupport.h"
 
 using namespace pipelinetest;
@@ -99,27 +101,87 @@ TEST_F(Extraction, RaisedExtractionVersionOrNewBuildExtractsEverythingAgain) {
 }
 
 TEST_F(Extraction, MissingOrDamagedArchiveStillCompletesAndTheDownloadsFetchWhatIsMissing) {
+    using namespace rztest::zip;
     const std::string module = "module from the server";
-    for (const char* archive : {"missing", "garbage", "truncated"}) {
+    const std::string shipped = "module as shipped";
+    const std::pair<const char*, std::function<void(std::string&)>> cases[] = {
+        {"missing", nullptr},
+        {"garbage", [](std::string& b) { b = "not a zip at all"; }},
+        {"truncated", [](std::string& b) { b.resize(b.size() / 2); }},
+        {"directory cut short", [](std::string& b) { b.erase(DirectoryHeader(b, 1) + 4, 30); }},
+        {"bad local header", [](std::string& b) { b[0] = 'X'; }},
+        {"checksum mismatch", [](std::string& b) { b[DirectoryHeader(b, 0) + 16] ^= 1; }},
+        {"entry count beyond the limit",
+         [](std::string& b) { DeclareEntryCount(b, platform::ZipReader::kMaxEntries + 1); }},
+    };
+    for (const auto& [archive, damage] : cases) {
         SCOPED_TRACE(archive);
         std::filesystem::remove_all(Home());
         Restart();
-        Ship({{"hotfix.dll", module}});
+        Ship({{"hotfix.dll", shipped}, {"ui.ab", "ui"}});
         const auto zipPath = Package() / "StreamingAssets" / "abs1.zip";
-        const std::string good = rztest::ReadFile(zipPath);
-        if (std::string(archive) == "missing") std::filesystem::remove(zipPath);
-        if (std::string(archive) == "garbage") rztest::WriteFile(zipPath, "not a zip at all");
-        if (std::string(archive) == "truncated") rztest::WriteFile(zipPath, good.substr(0, good.size() / 2));
-        Serve({{"hotfix.dll", module}});
+        std::string bytes = rztest::ReadFile(zipPath);
+        if (damage) {
+            damage(bytes);
+            rztest::WriteFile(zipPath, bytes);
+        } else {
+            std::filesystem::remove(zipPath);
+        }
+        Serve({{"hotfix.dll", module}, {"ui.ab", "ui"}});
         Answer(1);
         capture->Clear();
         HandOverProbe::added = 0;
         StartScreen();
         ASSERT_TRUE(RunUntilHandOver());
         EXPECT_EQ(rztest::ReadFile(Data("hotfix.dll")), module);
+        EXPECT_EQ(rztest::ReadFile(Data("ui.ab")), "ui");
         bool error = false;
         for (const auto& line : capture->Lines()) error |= line.level == platform::LogLevel::Error;
         EXPECT_TRUE(error);
+        for (const auto& entry : std::filesystem::directory_iterator(Home() / "persistent")) {
+            EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+        }
+    }
+}
+
+TEST_F(Extraction, ThirtyThousandSmallFilesAreAllWrittenCountedAndRecorded) {
+    constexpr int kFiles = 30'000;
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < kFiles; ++i) {
+        files["s" + std::to_string(100'000 + i) + ".ab"] = "bundle " + std::to_string(i) + std::string(i % 300, 'x');
+    }
+    files["hotfix.dll"] = "module";
+    Ship(files);
+    Answer(0);
+    // Shared with the hook, which the worker calls: it outlives this test body even if an assertion ends it.
+    struct Recorded {
+        std::mutex mutex;
+        std::map<std::string, int> names;
+    };
+    const auto recorded = std::make_shared<Recorded>();
+    Redizad::InstalledFiles::recordFaultForTests = [recorded](const std::string& name) {
+        std::lock_guard lock(recorded->mutex);
+        ++recorded->names[name];
+        return false;
+    };
+    StartScreen();
+    // A ceiling for slow builds (sanitizers), not a timing goal.
+    ASSERT_TRUE(StepUntil([&] { return updater->extractionDone; }, 300));
+    EXPECT_EQ(capture->Count("解压 ： "), kFiles + 1);
+    EXPECT_EQ(updater->unZipedCountSeen, kFiles + 1);
+    float last = 0;
+    for (const auto& sample : probe->samples) {
+        EXPECT_GE(sample.value, last);
+        last = sample.value;
+    }
+    EXPECT_FLOAT_EQ(last, 0.2f);
+    std::lock_guard lock(recorded->mutex);
+    EXPECT_EQ(recorded->names.size(), files.size());
+    for (const auto& [name, bytes] : files) {
+        if (rztest::ReadFile(Data(name)) != bytes || recorded->names[name] != 1) {
+            ADD_FAILURE() << name << " not written or recorded once";
+            break;
+        }
     }
 }
 

@@ -267,13 +267,12 @@ void Starter::PreGetUpgrade() {
     Log::Info("=========================预加载版本信息=========================");
     if (platform::Engine::Get().Reachability() == platform::NetworkReachability::NotReachable) return;
     IsPreGetUpgrade = true;
-    NetWork::HttpRequest request;
-    request.AddParam("bundle_id", AppConfig::inst->targetSignIdentifier());
-    request.AddParam("udid", deviceUID);
-    request.AddParam("version", static_cast<std::int32_t>(SDKInstance::GetAppBuildCode()));
-    const std::string url = LocalAppConfig::GameSververUrl() + "/api/upgrade/check?" + request.GenGetParams();
+    const std::string url = Redizad::VersionUpdater::UpgradeCheckUrl();
+    // A failure here is the upgrade check's first failed attempt: the update screen's own request is
+    // the retry that may come at once, and the ones after it are spaced. The screen reports the fault.
     if (const auto allowed = ReleaseTrust::TryCheckServerUrl(url); !allowed) {
         Log::Error("Starter: the early upgrade check is not sent: " + allowed.error().message);
+        Redizad::VersionUpdater::upgradeCheckRetry.FailedUnreported();
         IsPreGetUpgrade = false;
         return;
     }
@@ -284,7 +283,11 @@ void Starter::PreGetUpgrade() {
     options.maxBodyBytes = Redizad::VersionUpdater::kMaxUpgradeAnswerBytes;
     // Only statics are touched: the answer may arrive after this component is gone.
     options.onCompleted = [](platform::WebRequest& answer) {
-        if (answer.Succeeded()) ReadPreGetUpgradeAnswer(answer.Body());
+        if (answer.Succeeded()) {
+            ReadPreGetUpgradeAnswer(answer.Body());
+        } else {
+            Redizad::VersionUpdater::upgradeCheckRetry.FailedUnreported();
+        }
         IsPreGetUpgrade = false;
     };
     NetWork::WebClient::Get().Send(std::move(options));

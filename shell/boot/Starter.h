@@ -75,7 +75,8 @@ public:
     void OnDestroyed() override;
 
     platform::FrameTask Init();
-    void PreGetUpgrade();
+    // Sends the early upgrade-check request (statics only: its answer may outlive the component).
+    static void PreGetUpgrade();
     // Takes in the early upgrade-check answer: keeps its text for the update screen (which parses it
     // again and reports what is wrong with it) and applies its service settings and server time.
     static void ReadPreGetUpgradeAnswer(std::string body);

@@ -9,13 +9,19 @@
 namespace Redizad::NetWork {
 
 void ActionStepAnalyzer::New(const std::string& _type, float wait_time) {
+    if (analyzerList.size() >= kMaxRecords) {
+        WarnOncePerRun(state.refusals, platform::Log::Format(
+            "ActionStepAnalyzer: {0} steps are open already; more are not watched until some end", kMaxRecords));
+        return;
+    }
+    EndWarningRun(state.refusals);
     analyzerList.push_back({NewRecordId(), _type, platform::Engine::Get().Time() + wait_time, {}});
 }
 
 void ActionStepAnalyzer::Set(const std::string& _type, const std::string& _info) {
     for (auto& record : analyzerList) {
         if (record.type == _type) {
-            record.info = _info;
+            record.info = CutRecordInfo(_info);
             return;
         }
     }
@@ -25,10 +31,12 @@ void ActionStepAnalyzer::Remove(const std::string& _type, const std::string& _in
     const auto it = std::find_if(analyzerList.begin(), analyzerList.end(),
                                  [&](const Analyzer& r) { return r.type == _type; });
     if (it == analyzerList.end()) return;
-    const platform::Json report = ClientLog::Make(it->type, it->Id, true, std::nullopt, _info);
+    const std::string info = CutRecordInfo(_info);
+    const platform::Json report = ClientLog::Make(it->type, it->Id, true, std::nullopt, info);
+    // Erased before anything leaves this class: the analytics service may call back into it.
     analyzerList.erase(it);
     ClientLog::Send(report);
-    platform::Log::Info("<color=green>ActionStepAnalyzer: type:" + _type + ", info:" + _info + "</color>");
+    platform::Log::Info("<color=green>ActionStepAnalyzer: type:" + _type + ", info:" + info + "</color>");
 }
 
 void ActionStepAnalyzer::OnFrame() {

@@ -1,18 +1,23 @@
 #pragma once
 // Learns the device's public IPv4 and IPv6 addresses from two IP echo services and keeps them for the
-// module (IPv4v6 = IPv4 + "," + IPv6). One lookup per family; failures share a budget of ten delayed
-// retries (1 s, 2 s, ... 10 s). An answer is stored only when its "ip" parses as an address of the
-// family (the dual-stack service may answer with an IPv4 address, which is kept as it is).
+// module (IPv4v6 = IPv4 + "," + IPv6). One lookup per family; failures share a budget of ten retries,
+// each family's spaced by its own RequestRetry (the first at once, then 0.5 s doubling to 30 s). An
+// answer is stored only when its "ip" parses as an address of the family (the dual-stack service may
+// answer with an IPv4 address, which is kept as it is); an answer longer than kMaxAnswerBytes fails.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/engine/Component.h"
+#include "shell/net/RequestRetry.h"
 
 namespace Redizad {
 
 class ClientIPs : public platform::Component {
 public:
     static constexpr int maxRequestTimes = 10;
+    // An echo answer is a small JSON object; anything longer ends its request as a failure.
+    static constexpr std::uint64_t kMaxAnswerBytes = 4096;
     // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.
     struct State {
         std::string IPv4;
@@ -21,6 +26,8 @@ public:
         int requestTimes = maxRequestTimes;
         std::string ipv4Url;
         std::string ipv6Url;
+        NetWork::RequestRetry ipv4Retry;
+        NetWork::RequestRetry ipv6Retry;
     };
     static State state;
     static inline std::string& IPv4 = state.IPv4;
@@ -41,7 +48,9 @@ public:
     void OnStart() override;
 
 private:
-    platform::FrameTask Lookup(bool v6, float delay);
+    platform::FrameTask Lookup(bool v6, double delay);
+    // Why an answer that came with a success status is not stored, or empty when it was.
+    static std::string TryStore(bool v6, const std::string& body);
 };
 
 inline ClientIPs::State ClientIPs::state;

@@ -1,5 +1,7 @@
 #include "shell/net/ClientLog.h"
 
+#include "platform/core/Utf8.h"
+#include "platform/engine/Log.h"
 #include "shell/boot/Utils.h"
 #include "shell/sdk/SDKInstance.h"
 
@@ -22,6 +24,21 @@ void ClientLog::Send(const platform::Json& record) {
     } else {
         SDKInstance::SendTAEvent(kEventName, record);
     }
+}
+
+std::string CutRecordInfo(std::string_view info) {
+    if (info.size() <= kMaxRecordInfoBytes) return std::string(info);
+    return std::string(platform::Utf8PrefixBytes(info, kMaxRecordInfoBytes)).append(kRecordInfoCut);
+}
+
+void WarnOncePerRun(platform::RepeatedLines& runs, const std::string& line) {
+    const auto out = runs.Add(line);
+    if (out.summary) platform::Log::Warning(*out.summary);
+    if (out.line) platform::Log::Warning(*out.line);
+}
+
+void EndWarningRun(platform::RepeatedLines& runs) {
+    if (const auto summary = runs.Flush()) platform::Log::Warning(*summary);
 }
 
 std::string NewRecordId() { return Utils::CreateRandomIds(32); }

@@ -1,6 +1,7 @@
 #include "shell/net/WebRequestAnalyzer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/core/Utf8.h"
 #include "platform/engine/Engine.h"
@@ -17,6 +18,12 @@ float WebRequestAnalyzer::Analyzer::UsedTime() const { return Now() - startTime;
 
 void WebRequestAnalyzer::Add(const std::string& _type, float first_time, float space_time, OverTimeInvoke _call) {
     if (analyzers.count(_type) != 0) return;
+    if (analyzerList.size() >= kMaxRecords) {
+        WarnOncePerRun(state.refusals, platform::Log::Format(
+            "WebRequestAnalyzer: {0} requests are watched already; more are not watched until some end", kMaxRecords));
+        return;
+    }
+    EndWarningRun(state.refusals);
     Analyzer record;
     record.type = _type;
     record.Id = NewRecordId();
@@ -29,11 +36,22 @@ void WebRequestAnalyzer::Add(const std::string& _type, float first_time, float s
     analyzerList.push_back(std::move(record));
 }
 
+void WebRequestAnalyzer::AppendInfo(Analyzer& record, std::string_view more) {
+    if (record.infoCut) return;
+    const std::size_t room = kMaxRecordInfoBytes - record.info.size();
+    if (more.size() <= room) {
+        record.info.append(more);
+        return;
+    }
+    record.info.append(platform::Utf8PrefixBytes(more, room)).append(kRecordInfoCut);
+    record.infoCut = true;
+}
+
 void WebRequestAnalyzer::AddInfo(const std::string& _type, const std::string& _info) {
     if (analyzers.count(_type) == 0) return;
     for (auto& record : analyzerList) {
         if (record.type == _type) {
-            record.info += _info;
+            AppendInfo(record, _info);
             return;
         }
     }
@@ -44,31 +62,54 @@ void WebRequestAnalyzer::Remove(const std::string& _type, const std::string& _in
     const auto it = std::find_if(analyzerList.begin(), analyzerList.end(),
                                  [&](const Analyzer& r) { return r.type == _type; });
     if (it == analyzerList.end()) return;
-    if (it->TA) ClientLog::Send(ClientLog::Make(it->type, it->Id, true, it->UsedTime(), _info));
+    const std::string info = CutRecordInfo(_info);
+    std::optional<platform::Json> report;
+    if (it->TA) report = ClientLog::Make(it->type, it->Id, true, it->UsedTime(), info);
+    // Erased before anything leaves this class: the analytics service may call back into it.
     analyzerList.erase(it);
-    platform::Log::Info("<color=green>WebRequestAnalyzer: succ type:" + _type + "; info:" + _info + "</color>");
+    if (report) ClientLog::Send(*report);
+    platform::Log::Info("<color=green>WebRequestAnalyzer: succ type:" + _type + "; info:" + info + "</color>");
 }
 
 std::string WebRequestAnalyzer::Analyzer::safeInfo() const {
     return std::string(platform::Utf8PrefixChars(info, 1024));
 }
 
+WebRequestAnalyzer::Analyzer* WebRequestAnalyzer::Find(const std::string& id) {
+    const auto it = std::find_if(analyzerList.begin(), analyzerList.end(), [&](const Analyzer& r) { return r.Id == id; });
+    return it == analyzerList.end() ? nullptr : &*it;
+}
+
 void WebRequestAnalyzer::Step() {
     const float now = Now();
-    // By index: a callback or the analytics service may add records while we iterate.
-    for (std::size_t i = 0; i < analyzerList.size(); ++i) {
-        if (analyzerList[i].endTime > now) continue;
-        if (analyzerList[i].GetOverTimeInfo) {
-            std::string extra = analyzerList[i].GetOverTimeInfo();
-            analyzerList[i].info += extra;
+    // The records due now, by id: a call that leaves this class (the over-time callback, the analytics
+    // service) may add or remove records and move the others, so a record is looked up again after
+    // each, and one that is gone gets no report.
+    std::vector<std::string> due;
+    for (const auto& record : analyzerList) {
+        if (record.endTime <= now) due.push_back(record.Id);
+    }
+    for (const auto& id : due) {
+        Analyzer* record = Find(id);
+        if (!record) continue;
+        if (record->GetOverTimeInfo) {
+            const OverTimeInvoke call = record->GetOverTimeInfo;  // a copy: the call may remove its record
+            const std::string extra = call();
+            record = Find(id);
+            if (!record) continue;
+            // The status of the moment, after whatever was gathered: kept even when that filled the
+            // detail text, within a bound of its own.
+            record->info.append(CutRecordInfo(extra));
         }
-        Analyzer& record = analyzerList[i];
-        record.endTime += record.spaceTime;
-        platform::Log::Warning(platform::Log::Format("WebRequestAnalyzer: type={0}; id={1}; usedTime={2}; info={3}",
-                                                     record.type, record.Id, record.UsedTime(), record.info));
-        const platform::Json report = ClientLog::Make(record.type, record.Id, false, record.UsedTime(), record.safeInfo());
-        analyzerList[i].info.clear();
-        if (analyzerList[i].TA) ClientLog::Send(report);
+        record->endTime += record->spaceTime;
+        const std::string line = platform::Log::Format("WebRequestAnalyzer: type={0}; id={1}; usedTime={2}; info={3}",
+                                                       record->type, record->Id, record->UsedTime(), record->info);
+        std::optional<platform::Json> report;
+        if (record->TA) report = ClientLog::Make(record->type, record->Id, false, record->UsedTime(), record->safeInfo());
+        record->info.clear();
+        record->infoCut = false;
+        platform::Log::Warning(line);
+        if (report) ClientLog::Send(*report);
     }
 }
 

@@ -1,7 +1,9 @@
-// The update component: lifecycle, upgrade check and its decision, leaving the app, hand-over.
+// The update component: lifecycle, upgrade check and its decision, the server's resource list, leaving
+// the app, hand-over.
 #include "shell/update/VersionUpdater.h"
 
 #include <ctime>
+#include <memory>
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
@@ -22,6 +24,7 @@
 #include "shell/sdk/SDKKeyValues.h"
 #include "shell/update/BriefText.h"
 #include "shell/update/HttpRequest.h"
+#include "shell/update/ListSignature.h"
 #include "shell/update/ReleaseTrust.h"
 #include "shell/update/RequestFailure.h"
 
@@ -34,7 +37,23 @@ namespace {
 
 platform::Engine& TheEngine() { return platform::Engine::Get(); }
 
-std::string UpgradeCheckUrl() {
+// An upgrade-check address without its signed query, which differs at every attempt: the name of the
+// check in the texts that identify a fault.
+std::string WithoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
+
+std::string UpgradeRequestFault(const std::string& url, const std::string& error) {
+    return "[请求版本失败:" + WithoutQuery(url) + ", " + error + "]";
+}
+
+std::string UpgradeAnswerFault(const std::string& url, const std::string& loggedAnswer) {
+    return "[解析版本失败:" + WithoutQuery(url) + " text=" + loggedAnswer + "]";
+}
+
+}  // namespace
+
+// ---- Process-wide ------------------------------------------------------------------------------
+
+std::string VersionUpdater::UpgradeCheckUrl() {
     NetWork::HttpRequest request;
     request.api = "upgrade_check";
     request.isGet = true;
@@ -43,10 +62,6 @@ std::string UpgradeCheckUrl() {
     request.AddParam("version", static_cast<std::int32_t>(SDKInstance::GetAppBuildCode()));
     return LocalAppConfig::GameSververUrl() + "/api/upgrade/check?" + request.GenGetParams();
 }
-
-}  // namespace
-
-// ---- Process-wide ------------------------------------------------------------------------------
 
 bool VersionUpdater::IsForceCopy() {
     auto& prefs = TheEngine().Preferences();
@@ -79,7 +94,10 @@ bool VersionUpdater::NeedVerUpdateAsdk() {
     return true;
 }
 
-void VersionUpdater::ResetForTests() { state = State{}; }
+void VersionUpdater::ResetForTests() {
+    state = State{};
+    upgradeCheckRetry = NetWork::RequestRetry{};
+}
 
 // ---- Lifecycle -----------------------------------------------------------------------------------
 
@@ -110,6 +128,9 @@ void VersionUpdater::OnDestroyed() {
     // The logo and the service button may outlive the component (removed alone); its listeners must not.
     logoListener.Reset();
     serviceListener.Reset();
+    // The requests stop with the component: their runs of failures are summed up now.
+    upgradeCheckRetry.Flush();
+    abListRetry.Flush();
     if (Inst == this) Inst = nullptr;
     if (versionMsgBox == &messageBox) versionMsgBox = nullptr;
 }
@@ -129,6 +150,9 @@ void VersionUpdater::CheckServer() {
 
 platform::FrameTask VersionUpdater::RequestUpgradeCheck() {
     // One loop for every attempt: the early boot answer, the network wait, the request and its retries.
+    // A failed attempt is followed by the pause upgradeCheckRetry draws (the first retry at once, then
+    // growing); a run of the same fault writes its lines once.
+    NetWork::RequestRetry& retry = upgradeCheckRetry;
     for (;;) {
         while (Starter::IsPreGetUpgrade) {
             SetDescTextNew(20001, true);
@@ -136,8 +160,15 @@ platform::FrameTask VersionUpdater::RequestUpgradeCheck() {
         }
         if (!Starter::PreGetUpgradeText.empty()) {
             ++RequestUpgradeCount;
-            if (UpgradeChecked(Starter::PreGetUpgradeText)) co_return;
+            if (UpgradeChecked(Starter::PreGetUpgradeText)) {
+                retry.Succeeded();
+                co_return;
+            }
+            // Named like the same answer to the screen's own request, which then only repeats it.
+            retry.Failed(UpgradeAnswerFault(LocalAppConfig::GameSververUrl() + "/api/upgrade/check",
+                                            BriefText(NetWork::MaskSecrets(Starter::PreGetUpgradeText))));
             Starter::PreGetUpgradeText.clear();
+            co_await retry.Pause();
         }
         if (NoNetwork()) {
             SetDescTextNew(20000, false);
@@ -149,9 +180,9 @@ platform::FrameTask VersionUpdater::RequestUpgradeCheck() {
         const std::string url = UpgradeCheckUrl();
         if (const auto allowed = ReleaseTrust::TryCheckServerUrl(url); !allowed) {
             OnRequestUpgradeCheckFail(
-                Log::Format("[请求版本失败:{0} 次数:{1}, {2}]", url, RequestUpgradeCount, allowed.error().message));
-            // The address is the build's own; asking again at once would only spin the frame loop.
-            co_await platform::WaitSeconds(1);
+                Log::Format("[请求版本失败:{0} 次数:{1}, {2}]", url, RequestUpgradeCount, allowed.error().message),
+                UpgradeRequestFault(url, allowed.error().message));
+            co_await retry.Pause();
             continue;
         }
         platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url, NetWork::HttpRequest::defTimeOut);
@@ -161,29 +192,41 @@ platform::FrameTask VersionUpdater::RequestUpgradeCheck() {
         if (request->Succeeded()) {
             SetDescTextNew(20005, false);
             const std::string logged = BriefText(NetWork::MaskSecrets(request->Body()));
-            Log::Info("版本信息：" + logged);
-            if (UpgradeChecked(request->Body())) co_return;
+            const std::string fault = UpgradeAnswerFault(url, logged);
+            // The same answer is refused the same way: only its first time is logged.
+            const bool quiet = retry.Repeats(fault);
+            if (!quiet) {
+                retry.Flush();
+                Log::Info("版本信息：" + logged);
+            }
+            if (UpgradeChecked(request->Body(), quiet)) {
+                retry.Succeeded();
+                co_return;
+            }
             WebRequestAnalyzer::AddInfo("upgrade_check",
                                         Log::Format("[解析版本失败:{0} 请求次数:{1} text={2}]", url,
                                                     RequestUpgradeCount, logged));
+            retry.Failed(fault);
+            co_await retry.Pause();
             continue;
         }
-        OnRequestUpgradeCheckFail(
-            Log::Format("[请求版本失败:{0} 次数:{1}, {2}]", url, RequestUpgradeCount, RequestErrorText(*request)));
+        const std::string error = RequestErrorText(*request);
+        OnRequestUpgradeCheckFail(Log::Format("[请求版本失败:{0} 次数:{1}, {2}]", url, RequestUpgradeCount, error),
+                                  UpgradeRequestFault(url, error));
+        co_await retry.Pause();
     }
 }
 
-void VersionUpdater::OnRequestUpgradeCheckFail(const std::string& msg) {
+void VersionUpdater::OnRequestUpgradeCheckFail(const std::string& msg, const std::string& fault) {
     WebRequestAnalyzer::AddInfo("upgrade_check", msg);
-    Log::Warning(msg);
-    // The request loop goes on with its next attempt at once.
+    if (upgradeCheckRetry.Failed(fault)) Log::Warning(msg);
 }
 
-bool VersionUpdater::UpgradeChecked(const std::string& _text) {
-    Log::Info("<color=yellow>[upgrade/check]:" + BriefText(NetWork::MaskSecrets(_text)) + "</color>");
+bool VersionUpdater::UpgradeChecked(const std::string& _text, bool quiet) {
+    if (!quiet) Log::Info("<color=yellow>[upgrade/check]:" + BriefText(NetWork::MaskSecrets(_text)) + "</color>");
     auto response = NetWork::Response::ToObject<NetWork::UpgradeResponse>(_text);
     if (!response) {
-        if (!response.error().message.empty()) Log::Error("UpgradeChecked: error=" + response.error().message);
+        if (!quiet && !response.error().message.empty()) Log::Error("UpgradeChecked: error=" + response.error().message);
         return false;
     }
     const std::string removeText = Log::Format("[获取版本成功:{0}/api/upgrade/check 请求次数:{1}]",
@@ -196,7 +239,7 @@ bool VersionUpdater::UpgradeChecked(const std::string& _text) {
     }
     if (response->code != 0) return false;
     if (!response->data) {
-        Log::Error("UpgradeChecked: error=the answer has no data");
+        if (!quiet) Log::Error("UpgradeChecked: error=the answer has no data");
         return false;
     }
     SDKKeyValues::Init(response->data->sdk_config);
@@ -255,6 +298,83 @@ void VersionUpdater::OnStartUpgrade() {
             StartTask(StartExtractFiles());
             break;
     }
+}
+
+// ---- Resource list -------------------------------------------------------------------------------
+
+void VersionUpdater::StartRequestABList(const std::string& _url) {
+    UpgradeUrlHotfix = _url.empty() ? std::string() : _url.substr(0, _url.size() - 1);
+    WebRequestAnalyzer::Add("download_ablist", 30, 0, nullptr);
+    StartTask(RequestABList());
+}
+
+platform::FrameTask VersionUpdater::RequestABList() {
+    Log::Info("=========================下载热更信息文件=========================");
+    const std::string url = UpgradeUrlHotfix + "/ablist.txt";
+    const std::string failed = "[下载热更信息文件【失败】 :" + url + " , ";
+    // The list and its signature make one attempt: whichever of them fails, the next attempt (both
+    // again) waits the pause abListRetry draws.
+    for (;;) {
+        if (NoNetwork()) {
+            SetDescTextNew(20000, false);
+            co_await platform::WaitSeconds(1);
+            continue;
+        }
+        if (const auto allowed = ReleaseTrust::TryCheckServerUrl(url); !allowed) {
+            OnRequestABListFail(failed + allowed.error().message + "]");
+            co_await abListRetry.Pause();
+            continue;
+        }
+        platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url, 30);
+        options.maxBodyBytes = kMaxListBytes;
+        auto request = NetWork::WebClient::Get().Send(std::move(options));
+        co_await platform::WaitFor(request);
+        if (!request->Succeeded()) {
+            OnRequestABListFail(failed + RequestErrorText(*request) + "]");
+            co_await abListRetry.Pause();
+            continue;
+        }
+        auto lines = SplitListLines(request->Body());
+        if (lines.size() > kMaxListLines) {
+            OnRequestABListFail(failed +
+                                Log::Format("{0} lines, more than the limit of {1}", lines.size(), kMaxListLines) + "]");
+            co_await abListRetry.Pause();
+            continue;
+        }
+        // The list is used only when it traces to the package's key; a list that does not is a failed
+        // list, retried like one, and nothing it names is installed.
+        if (ReleaseTrust::RequiresListSignature()) {
+            platform::WebRequestOptions signatureOptions =
+                NetWork::WebClient::GetOptions(UpgradeUrlHotfix + "/" + kListSignatureFileName, 30);
+            signatureOptions.maxBodyBytes = kMaxListSignatureBytes;
+            auto signature = NetWork::WebClient::Get().Send(std::move(signatureOptions));
+            co_await platform::WaitFor(signature);
+            if (!signature->Succeeded()) {
+                OnRequestABListFail(failed + kListSignatureFileName + ": " + RequestErrorText(*signature) + "]");
+                co_await abListRetry.Pause();
+                continue;
+            }
+            if (const auto trusted = ReleaseTrust::TryCheckList(request->Body(), signature->Body()); !trusted) {
+                OnRequestABListFail(failed + "签名校验失败 (signature refused): " + trusted.error().message + "]");
+                co_await abListRetry.Pause();
+                continue;
+            }
+        } else {
+            Log::Warning("VersionUpdater: unsigned development release: ablist.txt is used without a signature check");
+        }
+        abListRetry.Succeeded();
+        WebRequestAnalyzer::Remove("download_ablist", "[下载热更信息文件【成功】 :" + url + "]");
+        Log::Info(BriefJoin(lines, "\n"));
+        ABListLines = std::move(lines);
+        abListArrived = true;
+        OnRequestedABList();
+        co_return;
+    }
+}
+
+void VersionUpdater::OnRequestABListFail(const std::string& msg) {
+    WebRequestAnalyzer::AddInfo("download_ablist", msg);
+    if (abListRetry.Failed(msg)) Log::Warning(msg);
 }
 
 void VersionUpdater::OnRequestedABList() {

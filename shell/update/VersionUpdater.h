@@ -17,6 +17,7 @@
 #include "platform/core/Signal.h"
 #include "platform/engine/Component.h"
 #include "platform/ui/ObjectRef.h"
+#include "shell/net/RequestRetry.h"
 #include "shell/update/HotfixFile.h"
 #include "shell/update/UpgradeResponse.h"
 #include "shell/update/VersionMsgBox.h"
@@ -96,6 +97,10 @@ public:
     // The tip pool (texts startTipId .. endTipId-1) and the tips not drawn from it yet.
     static inline std::vector<std::string>& srcTipStrings = state.srcTipStrings;
     static inline std::vector<std::string>& leftTipStrings = state.leftTipStrings;
+    // Spaces the attempts of the upgrade check and folds their failure lines; the boot's early request
+    // counts as its first attempt.
+    // NOTE: apart from State, whose reset by assignment g++ 12 then warns about; ResetForTests resets it.
+    static inline NetWork::RequestRetry upgradeCheckRetry;
     static constexpr const char* PrefUserUid = "_pemrixg_useruid_";
     // The address from the upgrade answer, or the build's default for the app type.
     static std::string SupportEmail();
@@ -112,6 +117,8 @@ public:
     static std::string GenTipString();
     static void ShowQuitBoxUI();
 
+    // The signed upgrade-check address of this attempt (a fresh timestamp and signature at each call).
+    static std::string UpgradeCheckUrl();
     // The force rule: the stored build code or extraction version is lower than the current one.
     static bool IsForceCopy();
     // Letterboxes the main camera to the target aspect when the screen is wider (first call only).
@@ -168,7 +175,8 @@ public:
     // ---- Pipeline --------------------------------------------------------------------------------
     void StartUpdate();
     void CheckServer();
-    bool UpgradeChecked(const std::string& _text);
+    // `quiet`: the answer repeats the refused one before it, so its lines are not written again.
+    bool UpgradeChecked(const std::string& _text, bool quiet = false);
     void GotoUpgrade(const NetWork::UpgradeResponse& _Response);
     void OnStartUpgrade();
     void OpenUrlAndQuitApp(const std::string& _url);
@@ -226,7 +234,8 @@ private:
     platform::FrameTask DownloadHotfixFile(HotfixFile _hotfix);
     platform::FrameTask DelayGoEnterpoint();
     void StartPlan();
-    void OnRequestUpgradeCheckFail(const std::string& msg);
+    // `fault` names the failure without the attempt number and the signed query (see RequestRetry).
+    void OnRequestUpgradeCheckFail(const std::string& msg, const std::string& fault);
     void OnRequestABListFail(const std::string& msg);
     void OnDownloadHotfixFileFail(const HotfixFile& _hotfix, const std::string& msg);
     std::string DownloadStatusText() const;
@@ -247,6 +256,7 @@ private:
     platform::Subscription serviceListener;
     double stopwatchHotfix = 0;  // start of the download step, on the unscaled clock
     std::map<std::string, int> mismatchCounts;  // consecutive digest or size failures per file name
+    NetWork::RequestRetry abListRetry;          // the list with its signature, as one attempt
 };
 
 inline VersionUpdater::State VersionUpdater::state;

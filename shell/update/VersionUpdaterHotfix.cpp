@@ -1,5 +1,4 @@
-// The update component's hot update: the server's resource list, the download plan, the downloads and
-// their per-frame driver.
+// The update component's hot update: the download plan, the downloads and their per-frame driver.
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -59,94 +58,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// The signature file, cut off (as a failed request) once it grows past what a signature can be.
-struct SignatureFetch {
-    std::shared_ptr<platform::WebRequest> request;
-    std::shared_ptr<std::string> body = std::make_shared<std::string>();
-    bool IsDone() const { return request->IsDone(); }
-};
-
-std::shared_ptr<SignatureFetch> RequestListSignature(const std::string& url) {
-    auto fetch = std::make_shared<SignatureFetch>();
-    platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url, 30);
-    options.onFragment = [body = fetch->body](std::span<const std::byte> fragment) {
-        if (body->size() + fragment.size() > kMaxListSignatureBytes) return false;
-        body->append(reinterpret_cast<const char*>(fragment.data()), fragment.size());
-        return true;
-    };
-    fetch->request = NetWork::WebClient::Get().Send(std::move(options));
-    return fetch;
-}
-
 }  // namespace
-
-// ---- Resource list -------------------------------------------------------------------------------
-
-void VersionUpdater::StartRequestABList(const std::string& _url) {
-    UpgradeUrlHotfix = _url.empty() ? std::string() : _url.substr(0, _url.size() - 1);
-    WebRequestAnalyzer::Add("download_ablist", 30, 0, nullptr);
-    StartTask(RequestABList());
-}
-
-platform::FrameTask VersionUpdater::RequestABList() {
-    Log::Info("=========================下载热更信息文件=========================");
-    const std::string url = UpgradeUrlHotfix + "/ablist.txt";
-    const std::string failed = "[下载热更信息文件【失败】 :" + url + " , ";
-    for (;;) {
-        if (NoNetwork()) {
-            SetDescTextNew(20000, false);
-            co_await platform::WaitSeconds(1);
-            continue;
-        }
-        if (const auto allowed = ReleaseTrust::TryCheckServerUrl(url); !allowed) {
-            OnRequestABListFail(failed + allowed.error().message + "]");
-            // The address only changes with a new start; asking again at once would spin the frame loop.
-            co_await platform::WaitSeconds(1);
-            continue;
-        }
-        platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url, 30);
-        options.maxBodyBytes = kMaxListBytes;
-        auto request = NetWork::WebClient::Get().Send(std::move(options));
-        co_await platform::WaitFor(request);
-        if (!request->Succeeded()) {
-            OnRequestABListFail(failed + RequestErrorText(*request) + "]");
-            continue;
-        }
-        auto lines = SplitListLines(request->Body());
-        if (lines.size() > kMaxListLines) {
-            OnRequestABListFail(failed +
-                                Log::Format("{0} lines, more than the limit of {1}", lines.size(), kMaxListLines) + "]");
-            continue;
-        }
-        // The list is used only when it traces to the package's key; a list that does not is a failed
-        // list, retried like one, and nothing it names is installed.
-        if (ReleaseTrust::RequiresListSignature()) {
-            auto signature = RequestListSignature(UpgradeUrlHotfix + "/" + kListSignatureFileName);
-            co_await platform::WaitFor(signature);
-            if (!signature->request->Succeeded()) {
-                OnRequestABListFail(failed + kListSignatureFileName + ": " + RequestErrorText(*signature->request) + "]");
-                continue;
-            }
-            if (const auto trusted = ReleaseTrust::TryCheckList(request->Body(), *signature->body); !trusted) {
-                OnRequestABListFail(failed + "签名校验失败 (signature refused): " + trusted.error().message + "]");
-                continue;
-            }
-        } else {
-            Log::Warning("VersionUpdater: unsigned development release: ablist.txt is used without a signature check");
-        }
-        WebRequestAnalyzer::Remove("download_ablist", "[下载热更信息文件【成功】 :" + url + "]");
-        Log::Info(BriefJoin(lines, "\n"));
-        ABListLines = std::move(lines);
-        abListArrived = true;
-        OnRequestedABList();
-        co_return;
-    }
-}
-
-void VersionUpdater::OnRequestABListFail(const std::string& msg) {
-    WebRequestAnalyzer::AddInfo("download_ablist", msg);
-    Log::Warning(msg);
-}
 
 // ---- Plan ----------------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Utf8.h"
 #include "tests/support/EngineFixture.h"
 
 using platform::Json;
@@ -177,6 +178,176 @@ TEST_F(AnalyzerTest, WithoutTheComponentNoOverdueReports) {
     ActionStepAnalyzer::New("x", 1);
     Frames(20, 0.5f);
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(AnalyzerTest, GatheredInfoIsBoundedAndTheStatusOfTheMomentKept) {
+    AddWatchdogs();
+    WebRequestAnalyzer::Add("download_ab", 30, 10, [] { return std::string("[status now]"); });
+    // A module or a failing request adding far more than a report can carry.
+    const std::string piece = "[失败:" + std::string(1000, 'x') + "]";
+    for (int i = 0; i < 1000; ++i) WebRequestAnalyzer::AddInfo("download_ab", piece);
+    const auto& record = WebRequestAnalyzer::Records()[0];
+    EXPECT_LE(record.info.size(), kMaxRecordInfoBytes + kRecordInfoCut.size());
+    EXPECT_TRUE(record.info.ends_with(kRecordInfoCut));
+    EXPECT_EQ(record.info.rfind(piece + piece, 0), 0u);  // the head is kept as it came
+    Frames(63, 0.5f);  // the report at 31 s
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].properties["info"], platform::Utf8PrefixChars(piece + piece, 1024));
+    ASSERT_EQ(capture->Count("WebRequestAnalyzer: type=download_ab"), 1);
+    const int at = capture->IndexOf("WebRequestAnalyzer: type=download_ab");
+    const std::string line = capture->Texts()[at];
+    EXPECT_LE(line.size(), 2 * kMaxRecordInfoBytes);
+    EXPECT_TRUE(line.ends_with(std::string(kRecordInfoCut) + "[status now]"));
+    // Each report starts afresh.
+    WebRequestAnalyzer::AddInfo("download_ab", "[after]");
+    EXPECT_EQ(WebRequestAnalyzer::Records()[0].info, "[after]");
+}
+
+TEST_F(AnalyzerTest, TextsGivenAtRemovalAndToStepsAreBounded) {
+    AddWatchdogs();
+    const std::string huge(1 << 20, 'h');
+    WebRequestAnalyzer::Add("a", 30, 0, nullptr);
+    WebRequestAnalyzer::Remove("a", huge);
+    ActionStepAnalyzer::New("s", 1);
+    ActionStepAnalyzer::Set("s", huge);
+    EXPECT_EQ(ActionStepAnalyzer::Records()[0].info.size(), kMaxRecordInfoBytes + kRecordInfoCut.size());
+    Frames(4, 0.5f);
+    ASSERT_EQ(events.size(), 2u);
+    for (const auto& e : events) EXPECT_EQ(e.properties["info"].get<std::string>(), CutRecordInfo(huge));
+    for (const auto& line : capture->Texts()) EXPECT_LE(line.size(), kMaxRecordInfoBytes + 200);
+}
+
+TEST_F(AnalyzerTest, WatchedRecordsAreBoundedInNumber) {
+    AddWatchdogs();
+    for (std::size_t i = 0; i < WebRequestAnalyzer::kMaxRecords + 50; ++i) {
+        WebRequestAnalyzer::Add("request " + std::to_string(i), 30, 0, nullptr);
+        ActionStepAnalyzer::New("step " + std::to_string(i), 30);
+    }
+    EXPECT_EQ(WebRequestAnalyzer::Records().size(), WebRequestAnalyzer::kMaxRecords);
+    EXPECT_EQ(ActionStepAnalyzer::Records().size(), ActionStepAnalyzer::kMaxRecords);
+    EXPECT_FALSE(WebRequestAnalyzer::IsWatching("request 300"));
+    EXPECT_EQ(capture->Count("requests are watched already"), 1);
+    EXPECT_EQ(capture->Count("steps are open already"), 1);
+    // Room again: the refusals are summed up and the next one is watched.
+    WebRequestAnalyzer::Remove("request 0", "done");
+    WebRequestAnalyzer::Add("late", 30, 0, nullptr);
+    EXPECT_TRUE(WebRequestAnalyzer::IsWatching("late"));
+    EXPECT_TRUE(capture->Contains("more are not watched until some end … 49 more times"));
+}
+
+// What an over-time callback (module code) does to the list while the frame step reports.
+struct ListChange {
+    const char* name;
+    std::function<void()> during;                 // run by the callback of record "b"
+    std::vector<std::string> reportedThisStep;    // overdue reports of this step, in order
+    std::vector<std::string> left;                // records after the step
+};
+
+TEST_F(AnalyzerTest, CallbacksMayChangeTheListWhileTheStepReports) {
+    const ListChange changes[] = {
+        {"removes its own record", [] { WebRequestAnalyzer::Remove("b", "gone"); }, {"a", "c"}, {"a", "c"}},
+        {"removes an earlier record", [] { WebRequestAnalyzer::Remove("a", "gone"); }, {"a", "b", "c"}, {"b", "c"}},
+        {"removes a later record", [] { WebRequestAnalyzer::Remove("c", "gone"); }, {"a", "b"}, {"a", "b"}},
+        {"removes every record",
+         [] {
+             for (const char* t : {"a", "b", "c"}) WebRequestAnalyzer::Remove(t, "gone");
+         },
+         {"a"},
+         {}},
+        {"adds records",
+         [] {
+             for (int i = 0; i < 100; ++i) WebRequestAnalyzer::Add("new " + std::to_string(i), 0, 0, nullptr);
+         },
+         {"a", "b", "c"},
+         {}},  // checked apart: the hundred new ones are left too
+        {"removes itself and watches its type again",
+         [] {
+             WebRequestAnalyzer::Remove("b", "gone");
+             WebRequestAnalyzer::Add("b", 0, 0, nullptr);
+         },
+         {"a", "c"},
+         {"a", "c", "b"}},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        WebRequestAnalyzer::ResetForTests();
+        events.clear();
+        WebRequestAnalyzer::Add("a", 1, 0, [] { return std::string("[a]"); });
+        WebRequestAnalyzer::Add("b", 1, 0, [&change] {
+            change.during();
+            return std::string("[b]");
+        });
+        WebRequestAnalyzer::Add("c", 1, 0, [] { return std::string("[c]"); });
+        engine->RunFrames(1, 2.5f);
+        WebRequestAnalyzer::Step();  // the records are due: 2 s past their 1 + 1 s
+        std::vector<std::string> reported;
+        for (const auto& e : events) {
+            if (e.properties["succ"] == false) reported.push_back(e.properties["type"]);
+        }
+        EXPECT_EQ(reported, change.reportedThisStep);
+        for (const auto& e : events) {
+            if (e.properties["succ"] == false) {
+                EXPECT_EQ(e.properties["info"], "[" + e.properties["type"].get<std::string>() + "]");
+            }
+        }
+        std::vector<std::string> left;
+        for (const auto& r : WebRequestAnalyzer::Records()) {
+            if (r.type.rfind("new ", 0) != 0) left.push_back(r.type);
+        }
+        if (std::string(change.name) == "adds records") {
+            EXPECT_EQ(WebRequestAnalyzer::Records().size(), 103u);
+            left.clear();
+        }
+        EXPECT_EQ(left, change.left);
+    }
+}
+
+TEST_F(AnalyzerTest, TheAnalyticsServiceMayChangeTheListsWhileTheyReport) {
+    // The analytics stand-in removes every record when it is handed a report, then opens new ones.
+    ClientLog::sendTAEvent = [this](const std::string& name, const Json& properties) {
+        events.push_back({name, properties, engine->Time()});
+        std::vector<std::string> types;
+        for (const auto& r : WebRequestAnalyzer::Records()) types.push_back(r.type);
+        for (const auto& t : types) WebRequestAnalyzer::Remove(t, "from the service");
+        while (!ActionStepAnalyzer::Records().empty()) ActionStepAnalyzer::Remove(ActionStepAnalyzer::Records()[0].type, "x");
+        if (events.size() < 50) {
+            WebRequestAnalyzer::Add("again " + std::to_string(events.size()), 0, 0, nullptr);
+            ActionStepAnalyzer::New("again " + std::to_string(events.size()), 0);
+        }
+    };
+    AddWatchdogs();
+    for (const char* t : {"a", "b", "c"}) {
+        WebRequestAnalyzer::Add(t, 1, 0, nullptr);
+        ActionStepAnalyzer::New(t, 1);
+    }
+    WebRequestAnalyzer::Remove("b", "ok");  // a success report: its handler empties the lists
+    Frames(40, 0.25f);
+    EXPECT_GE(events.size(), 3u);
+    EXPECT_LE(WebRequestAnalyzer::Records().size(), 1u);
+    EXPECT_LE(ActionStepAnalyzer::Records().size(), 1u);
+    for (const auto& e : events) EXPECT_NO_THROW((void)e.properties.dump());
+}
+
+TEST_F(AnalyzerTest, OverdueStepsAreAllReportedWhateverTheServiceDoesToTheList) {
+    AddWatchdogs();
+    // The analytics stand-in ends every open step and opens one when it gets an overdue report.
+    int opened = 0;
+    ClientLog::sendTAEvent = [&](const std::string& name, const Json& properties) {
+        events.push_back({name, properties, engine->Time()});
+        if (properties["succ"] != false) return;
+        while (!ActionStepAnalyzer::Records().empty()) ActionStepAnalyzer::Remove(ActionStepAnalyzer::Records()[0].type, "x");
+        if (opened++ < 5) ActionStepAnalyzer::New("opened", 0);
+    };
+    for (const char* t : {"a", "b", "c"}) ActionStepAnalyzer::New(t, 1);
+    Frames(10, 0.5f);
+    std::vector<std::string> overdue;
+    for (const auto& e : events) {
+        if (e.properties["succ"] == false) overdue.push_back(e.properties["type"]);
+    }
+    // The three were due together and are all reported; a step opened meanwhile, from the next frame.
+    ASSERT_GE(overdue.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(overdue.begin(), overdue.begin() + 3), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(capture->Count("ActionStepAnalyzer: type:a, info:"), 1);
 }
 
 TEST(CertificateHandler, RefusesWhatIsNotACertificate) {

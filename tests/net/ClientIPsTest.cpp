@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "shell/net/WebClient.h"
@@ -21,6 +23,11 @@ public:
             server[i].Get("/", [this, i](const httplib::Request&, httplib::Response& res) {
                 ++hits[i];
                 const int n = hits[i];
+                std::lock_guard lock(mutex);
+                if (respond[i]) {
+                    respond[i](res);
+                    return;
+                }
                 if (n <= failFirst[i]) {
                     res.status = 503;
                     return;
@@ -44,12 +51,31 @@ public:
     std::thread thread[2];
     int port[2] = {0, 0};
     std::atomic<int> hits[2] = {0, 0};
+    // Answers family i with `r` instead, until cleared with an empty function.
+    void Respond(int i, std::function<void(httplib::Response&)> r) {
+        std::lock_guard lock(mutex);
+        respond[i] = std::move(r);
+    }
+
     int failFirst[2] = {0, 0};
     std::string answer[2];
+
+private:
+    std::mutex mutex;
+    std::function<void(httplib::Response&)> respond[2];
 };
 
 constexpr int kV4 = 0;
 constexpr int kV6 = 1;
+constexpr float kFrame = 0.05f;
+
+// A 200 answer whose body never ends.
+void EndlessBody(httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
+        static const std::string chunk(64 * 1024, ' ');
+        return sink.write(chunk.data(), chunk.size());
+    });
+}
 
 class ClientIPsTest : public rztest::EngineTest {
 protected:
@@ -64,6 +90,19 @@ protected:
         Redizad::NetWork::WebClient::Reset();
         ClientIPs::ResetForTests();
         EngineTest::TearDown();
+    }
+    // Steps frames until `hits` has reached `n`, noting the game time at which it first showed each
+    // value; a request is seen within a frame of its arrival.
+    std::vector<float> AttemptTimes(const std::atomic<int>& hits, int n) {
+        std::vector<float> times;
+        int seen = 0;
+        StepUntil(
+            [&] {
+                for (const int now = hits.load(); seen < now && seen < n; ++seen) times.push_back(engine->Time());
+                return seen >= n;
+            },
+            60, kFrame);
+        return times;
     }
     EchoServers echo;
 };
@@ -116,18 +155,72 @@ TEST_F(ClientIPsTest, AnswersThatAreNotAnAddressOfTheFamilyAreNotStoredAndRetrie
     EXPECT_EQ(ClientIPs::IPv4v6, ",");
 }
 
-TEST_F(ClientIPsTest, FailuresShareTenDelayedRetries) {
+TEST_F(ClientIPsTest, FailuresShareTenSpacedRetries) {
     echo.answer[kV4] = R"({"ip":"203.0.113.7"})";
     echo.answer[kV6] = R"({"ip":"2001:db8::1"})";
     echo.failFirst[kV6] = 3;
     ClientIPs::Initialize();
+    const auto times = AttemptTimes(echo.hits[kV6], 4);
     ASSERT_TRUE(StepUntil([] { return !ClientIPs::IPv6.empty(); }));
     EXPECT_EQ(ClientIPs::IPv4, "203.0.113.7");
-    // Delays of 1, 2 and 3 seconds between the four attempts (plus the frames the answers take).
-    EXPECT_GE(engine->Time(), 6.0f);
-    EXPECT_LT(engine->Time(), 7.0f);
+    // The first retry at once, then at least 0.5 s and 1 s less their jitter (a quarter).
+    ASSERT_EQ(times.size(), 4u);
+    EXPECT_GE(times[2] - times[1], 0.375f - kFrame);
+    EXPECT_GE(times[3] - times[2], 0.75f - kFrame);
     EXPECT_EQ(echo.hits[kV6].load(), 4);
     EXPECT_EQ(ClientIPs::requestTimes, 7);
+    // One line for the run of equal failures, summed up by the success.
+    EXPECT_EQ(capture->Count("ClientIPs: the dual-stack lookup failed: status 503"), 2);
+    EXPECT_TRUE(capture->Contains("ClientIPs: the dual-stack lookup failed: status 503 … 2 more times"));
+}
+
+TEST_F(ClientIPsTest, RefusedLookupsAreSpacedUntilTheBudgetIsSpent) {
+    struct Case {
+        const char* name;
+        std::function<void(httplib::Response&)> respond;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"503", [](httplib::Response& res) { res.status = 503; }, "lookup failed: status 503"},
+        {"not JSON", [](httplib::Response& res) { res.set_content("<html>", "text/html"); },
+         "lookup failed: the answer is not a JSON object"},
+        {"no ip", [](httplib::Response& res) { res.set_content(R"({"address":"1.2.3.4"})", "application/json"); },
+         "lookup failed: the answer has no \"ip\" text"},
+        {"oversized headers",
+         [](httplib::Response& res) {
+             res.set_header("X-Filler", std::string(300 * 1024, 'h'));
+             res.set_content(R"({"ip":"1.2.3.4"})", "application/json");
+         },
+         "lookup failed: ConnectionError"},
+        {"endless body", EndlessBody, "lookup failed: DataProcessingError: http: the answer passed the limit of 4096 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientIPs::ResetForTests();
+        ClientIPs::ipv4Url = echo.Url(kV4);
+        ClientIPs::ipv6Url = "";  // one family only: the whole budget is its own
+        capture->Clear();
+        echo.hits[kV4] = 0;
+        echo.Respond(kV4, c.respond);
+        auto* object = engine->CreateObject("ClientIPs");
+        object->AddComponent<ClientIPs>();
+        // The first attempt and all ten retries of the shared budget.
+        const auto times = AttemptTimes(echo.hits[kV4], 11);
+        ASSERT_EQ(times.size(), 11u);
+        const float shortest[] = {0, 0.375f, 0.75f, 1.5f, 3, 6, 12, 22.5f, 22.5f, 22.5f};
+        for (std::size_t k = 1; k < times.size(); ++k) {
+            EXPECT_GE(times[k] - times[k - 1], shortest[k - 1] - kFrame) << "before attempt " << k + 1;
+        }
+        ASSERT_TRUE(StepUntil([&] { return capture->Contains("no retry is left"); }, 20, 1.0f));
+        Frames(120, 1.0f);
+        EXPECT_EQ(echo.hits[kV4].load(), 11);
+        EXPECT_EQ(ClientIPs::IPv4, "");
+        EXPECT_EQ(capture->Count(c.logged), 2);  // the first failure, and the summary of the ten others
+        EXPECT_TRUE(capture->Contains("… 10 more times"));
+        echo.Respond(kV4, nullptr);
+        engine->Destroy(object);
+        Frames(1);
+    }
 }
 
 TEST_F(ClientIPsTest, NoNetworkSendsNothingAndNeverRetries) {

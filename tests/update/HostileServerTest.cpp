@@ -10,14 +10,6 @@ using namespace pipelinetest;
 
 namespace {
 
-// An answer that never ends: valid leading white space, 64 KiB at a time.
-void Endless(httplib::Response& res) {
-    res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
-        static const std::string chunk(64 * 1024, ' ');
-        return sink.write(chunk.data(), chunk.size());
-    });
-}
-
 // An answer that announces a gigabyte.
 void AnnouncesAGigabyte(httplib::Response& res) {
     res.set_content_provider(1024 * 1024 * 1024, "application/octet-stream",
@@ -78,7 +70,8 @@ TEST_F(HostileServer, UpgradeAnswersThatDoNotFitAreRefusedAndAskedForAgain) {
         server.Respond("/api/upgrade/check", c.respond);
         server.SetAnswer(c.answer);
         StartScreen();
-        ASSERT_TRUE(StepUntil([&] { return capture->Count(c.logged) >= 2; }));
+        ASSERT_TRUE(StepUntil([&] { return updater->RequestUpgradeCount >= 3; }));
+        EXPECT_EQ(LoggedLines(c.logged), 1);  // the same refusal again is only counted
         EXPECT_FALSE(Redizad::SDKKeyValues::Inited());
         EXPECT_EQ(HandOverProbe::added, 0);
         ExpectShortLogLines(64 * 1024);
@@ -87,6 +80,8 @@ TEST_F(HostileServer, UpgradeAnswersThatDoNotFitAreRefusedAndAskedForAgain) {
         Answer(0);
         ASSERT_TRUE(RunUntilHandOver());
         EXPECT_GE(updater->RequestUpgradeCount, 3);
+        EXPECT_EQ(LoggedLines(" more time"), 1);  // "… 1 more time" when the third attempt already succeeds
+        ExpectShortLogLines(64 * 1024);
     }
 }
 
@@ -175,7 +170,8 @@ TEST_F(HostileServer, ListsTooLongOrTooManyLinesAreRefusedAndAskedForAgain) {
         server.Respond("/hot/ablist.txt", c.respond);
         Answer(1);
         StartScreen();
-        ASSERT_TRUE(StepUntil([&] { return capture->Count(c.logged) >= 2; }));
+        ASSERT_TRUE(StepUntil([&] { return server.Count("ablist.txt") >= 2; }));
+        ASSERT_TRUE(StepUntil([&] { return capture->Count(c.logged) >= 1; }));
         ExpectShortLogLines(64 * 1024);
         server.Respond("/hot/ablist.txt", nullptr);
         ASSERT_TRUE(RunUntilHandOver());

@@ -77,6 +77,7 @@ class FakeServer {
 public:
     FakeServer() {
         server.Get("/api/upgrade/check", [this](const httplib::Request& req, httplib::Response& res) {
+            ++upgradeChecks;
             if (Fault("/api/upgrade/check", res)) return;
             std::lock_guard lock(mutex);
             queries.push_back(req.target);
@@ -185,6 +186,7 @@ public:
         return static_cast<int>(std::count(r.begin(), r.end(), name));
     }
     std::atomic<int> maxInFlight{0};
+    std::atomic<int> upgradeChecks{0};  // every request of the upgrade check, answered or faulted
 
 private:
     bool Fault(const std::string& path, httplib::Response& res) {
@@ -217,6 +219,25 @@ private:
     std::vector<std::string> queries;
     std::atomic<int> inFlight{0};
 };
+
+// An answer that never ends: valid leading white space, 64 KiB at a time.
+inline void Endless(httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
+        static const std::string chunk(64 * 1024, ' ');
+        return sink.write(chunk.data(), chunk.size());
+    });
+}
+
+// The attempts of a repeated request came no sooner than the retry rule lets them: the first retry at
+// once, then waits of 0.5 s doubling to 30 s, each shortened by at most its jitter (a quarter).
+// `tolerance`: how late an attempt may have been seen.
+inline void ExpectSpacedAttempts(const std::vector<float>& times, float tolerance) {
+    const float kShortestWaits[] = {0, 0.375f, 0.75f, 1.5f, 3, 6, 12, 22.5f};
+    for (std::size_t k = 1; k < times.size(); ++k) {
+        const float shortest = kShortestWaits[std::min(k - 1, std::size(kShortestWaits) - 1)];
+        EXPECT_GE(times[k] - times[k - 1], shortest - tolerance) << "before attempt " << k + 1;
+    }
+}
 
 inline void ResetStatics() {
     Redizad::NetWork::WebClient::Reset();
@@ -332,6 +353,29 @@ protected:
     }
     bool RunUntilHandOver(double wallSeconds = 20) {
         return StepUntil([] { return HandOverProbe::added > 0; }, wallSeconds);
+    }
+    // Steps frames until `attempts()` has reached `n`, noting the game time at which it first showed
+    // each value (the first attempt at index 0). An attempt counted on the server's side is seen
+    // within a frame of its arrival.
+    std::vector<float> AttemptTimes(const std::function<int()>& attempts, int n, float dt = 0.05f) {
+        std::vector<float> times;
+        int seen = 0;
+        StepUntil(
+            [&] {
+                for (const int now = attempts(); seen < now && seen < n; ++seen) times.push_back(engine->Time());
+                return seen >= n;
+            },
+            30, dt);
+        return times;
+    }
+    // Log lines holding `fragment`, without the request analyzer's overdue reports (which repeat
+    // whatever failure texts it gathered).
+    int LoggedLines(const std::string& fragment) const {
+        int n = 0;
+        for (const auto& line : capture->Texts()) {
+            if (line.find(fragment) != std::string::npos && line.rfind("WebRequestAnalyzer:", 0) != 0) ++n;
+        }
+        return n;
     }
     std::filesystem::path Data(const std::string& name) const { return Home() / "persistent" / name; }
     int Pref(const std::string& key) { return engine->Preferences().GetInt(key); }

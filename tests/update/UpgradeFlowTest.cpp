@@ -204,7 +204,9 @@ TEST_F(UpgradeFlow, FailuresOfCheckListAndFileReachTheAnalyzerAndAreRetried) {
     Answer(1);
     server.FailNext("/api/upgrade/check", -1);
     StartScreen();
-    ASSERT_TRUE(StepUntil([&] { return capture->Count("[请求版本失败:") >= 2; }));
+    ASSERT_TRUE(StepUntil([&] { return updater->RequestUpgradeCount >= 3; }));
+    // The analyzer gathers every failure; the log writes the first of the run of equal ones.
+    EXPECT_EQ(LoggedLines("[请求版本失败:"), 1);
     ASSERT_EQ(WebRequestAnalyzer::Records().size(), 1u);
     EXPECT_NE(WebRequestAnalyzer::Records()[0].info.find("Status Code: 500-Internal Server Error"), std::string::npos);
     EXPECT_NE(WebRequestAnalyzer::Records()[0].info.find("[请求版本失败:" + server.Base() + "/api/upgrade/check?"),
@@ -212,7 +214,8 @@ TEST_F(UpgradeFlow, FailuresOfCheckListAndFileReachTheAnalyzerAndAreRetried) {
 
     server.FailNext("/api/upgrade/check", 0);
     server.FailNext("/hot/ablist.txt", -1);
-    ASSERT_TRUE(StepUntil([&] { return capture->Count("[下载热更信息文件【失败】 :") >= 2; }));
+    ASSERT_TRUE(StepUntil([&] { return server.Count("ablist.txt") >= 3; }));
+    EXPECT_EQ(LoggedLines("[下载热更信息文件【失败】 :"), 1);
     EXPECT_NE(WebRequestAnalyzer::Records().back().info.find("[下载热更信息文件【失败】 :" + server.Base() +
                                                               "/hot/ablist.txt , Request Successfully, but server error."),
               std::string::npos);

@@ -1,0 +1,63 @@
+#include "shell/net/RequestRetry.h"
+
+#include <array>
+
+#include "platform/engine/Log.h"
+
+namespace Redizad::NetWork {
+
+bool RequestRetry::Repeats(std::string_view fault) const {
+    return runFault && StableText(fault) == *runFault;
+}
+
+bool RequestRetry::Failed(std::string_view fault) {
+    delaySeconds = spacing.NextDelaySeconds();
+    std::string stable = StableText(fault);
+    const auto out = runs.Add(stable);
+    if (out.summary) platform::Log::Warning(*out.summary);
+    runFault = std::move(stable);
+    return out.line.has_value();
+}
+
+void RequestRetry::FailedUnreported() { delaySeconds = spacing.NextDelaySeconds(); }
+
+void RequestRetry::Succeeded() {
+    Flush();
+    spacing.Reset();
+    delaySeconds = 0;
+}
+
+void RequestRetry::Flush() {
+    if (const auto summary = runs.Flush()) platform::Log::Warning(*summary);
+    runFault.reset();
+}
+
+std::string RequestRetry::StableText(std::string_view text) {
+    static constexpr std::array<std::string_view, 3> kMeasured = {" ms", " milliseconds", " bytes received"};
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            out += ' ';  // the summary of a run stays one line
+            ++i;
+            continue;
+        }
+        if (text[i] < '0' || text[i] > '9') {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        bool measured = false;
+        for (const auto unit : kMeasured) measured = measured || text.substr(end).starts_with(unit);
+        if (measured) {
+            out += 'N';
+        } else {
+            out.append(text.substr(i, end - i));
+        }
+        i = end;
+    }
+    return out;
+}
+
+}  // namespace Redizad::NetWork

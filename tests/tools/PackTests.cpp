@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <zip.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -311,6 +312,55 @@ TEST(Pack, KeysAreMadeOnceKeptPrivateAndCheckedAgainstThePackage) {
     const fs::path out = TempDir("fresh-key-out");
     PackRelease({Overlay("fresh-key", "", bare.dump()), out, std::nullopt, dir / "k.json"});
     EXPECT_EQ(PackageKey(out), made.publicKey);
+    EXPECT_TRUE(ListVerifies(out));
+}
+
+// The command line as the docs show it: every subcommand is reachable, keygen included, and the top
+// level help points at each subcommand's own.
+TEST(Pack, TheCommandLineOffersEverySubcommand) {
+    const fs::path dir = TempDir("cli");
+    const auto run = [&](const std::string& args) {
+        const std::string command = std::string(RZ_PACK_EXE) + " " + args + " > " + (dir / "out.txt").string() + " 2>&1";
+        return std::system(command.c_str());
+    };
+    EXPECT_EQ(run("keygen " + (dir / "k.json").string()), 0);
+    EXPECT_EQ((fs::status(dir / "k.json").permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(ReadFile(dir / "out.txt").find("\"releasePublicKey\": \"" + LoadSigningKey(dir / "k.json").PublicKeyHex()),
+              std::string::npos);
+    const std::string key = ReadFile(dir / "k.json");
+    EXPECT_NE(run("keygen " + (dir / "k.json").string()), 0);  // never overwritten
+    EXPECT_EQ(ReadFile(dir / "k.json"), key);
+    EXPECT_EQ(run("--help"), 0);
+    const std::string help = ReadFile(dir / "out.txt");
+    for (const char* sub : {"release --help", "hotupdate --help", "keygen --help"}) {
+        SCOPED_TRACE(sub);
+        EXPECT_NE(help.find(sub), std::string::npos);
+        EXPECT_EQ(run(sub), 0);
+    }
+    EXPECT_NE(run("pack"), 0);
+    EXPECT_NE(ReadFile(dir / "out.txt").find("unknown subcommand \"pack\""), std::string::npos);
+}
+
+// A run that fails (here: its signing key cannot be read) leaves the previous output as it was, and
+// where there was none, no output folder at all: never a half-made package that fails later, further
+// from the cause.
+TEST(Pack, AFailedRunLeavesNoHalfMadeOutput) {
+    const fs::path missingKey = TempDir("absent") / "no-such-key.json";
+    const fs::path fresh = TempDir("failed-fresh") / "out";
+    EXPECT_THROW(PackRelease({kSource, fresh, std::nullopt, missingKey}), std::runtime_error);
+    EXPECT_FALSE(fs::exists(fresh));
+
+    const fs::path out = TempDir("failed-over");
+    PackRelease({kSource, out, std::nullopt});
+    const auto before = ListFiles(out);
+    EXPECT_THROW(PackRelease({kSource, out, std::nullopt, missingKey}), std::runtime_error);
+    const auto after = ListFiles(out);
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [rel, path] : before) {
+        SCOPED_TRACE(rel);
+        ASSERT_TRUE(after.count(rel));
+        EXPECT_EQ(ReadFile(after.at(rel)), ReadFile(path));
+    }
     EXPECT_TRUE(ListVerifies(out));
 }
 

@@ -314,17 +314,45 @@ BuiltRelease BuildRelease(const fs::path& source, const std::optional<fs::path>&
     return Build(LoadSource(fs::weakly_canonical(source)), nativeModule);
 }
 
+namespace {
+void WriteReleaseInto(const fs::path& out, const Source& source, const BuiltRelease& built,
+                      const ReleaseOptions& options, const std::string& serverUrl);
+}  // namespace
+
 void PackRelease(const ReleaseOptions& options) {
     const Source source = LoadSource(fs::weakly_canonical(options.source));
     const BuiltRelease built = Build(source, options.nativeModule);
-    const Json& r = source.release;
-    const std::string serverUrl = options.serverUrl ? CheckedServerUrl(*options.serverUrl)
-                                                    : r.value("defaultServerUrl", std::string("http://127.0.0.1:8080"));
+    const std::string serverUrl = options.serverUrl
+                                      ? CheckedServerUrl(*options.serverUrl)
+                                      : source.release.value("defaultServerUrl", std::string("http://127.0.0.1:8080"));
 
-    const fs::path package = options.out / "package";
-    const fs::path hotupdate = options.out / "hotupdate";
-    RemoveIfPresent(package);
-    RemoveIfPresent(hotupdate);
+    // Everything is written into a staging folder inside OUT and moved into place only when complete, so
+    // a failed run leaves the previous output as it was (or no output at all), never a half-made one.
+    const bool outExisted = fs::exists(options.out);
+    const fs::path staging = options.out / ".partial";
+    RemoveIfPresent(staging);
+    try {
+        WriteReleaseInto(staging, source, built, options, serverUrl);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(staging, ec);
+        if (!outExisted) fs::remove(options.out, ec);  // only when empty
+        throw;
+    }
+    for (const char* part : {"package", "hotupdate", "devserver.json"}) {
+        RemoveIfPresent(options.out / part);
+        fs::rename(staging / part, options.out / part);
+    }
+    RemoveIfPresent(staging);
+}
+
+namespace {
+
+void WriteReleaseInto(const fs::path& out, const Source& source, const BuiltRelease& built,
+                      const ReleaseOptions& options, const std::string& serverUrl) {
+    const Json& r = source.release;
+    const fs::path package = out / "package";
+    const fs::path hotupdate = out / "hotupdate";
 
     const Json app = {{"packageId", r.at("packageId")},
                       {"versionName", r.at("versionName")},
@@ -374,8 +402,10 @@ void PackRelease(const ReleaseOptions& options) {
     for (const ListedFile& f : built.files) WriteFile(hotupdate / f.DownloadName(), f.data);
     WriteServerList(hotupdate, ListText(built, false), key);
 
-    WriteFile(options.out / "devserver.json", Pretty(DevServerSettings(source)));
+    WriteFile(out / "devserver.json", Pretty(DevServerSettings(source)));
 }
+
+}  // namespace
 
 void WriteHotUpdate(const fs::path& sourceDir, const fs::path& dir, const std::optional<fs::path>& signingKey) {
     const Source source = LoadSource(fs::weakly_canonical(sourceDir));

@@ -56,9 +56,18 @@ int main(int argc, char** argv) {
                   "build-settings.json \"releasePublicKey\"");
     keygen->add_option("FILE", keyFile, "key file to create")->required();
 
+    app.footer("Each subcommand's own options: redizad-pack release --help, redizad-pack hotupdate --help, "
+               "redizad-pack keygen --help.");
+
     // CLI11 reads an unknown word as a missing subcommand; name it instead.
-    if (argc > 1 && argv[1][0] != '-' && std::strcmp(argv[1], "release") != 0 && std::strcmp(argv[1], "hotupdate") != 0) {
-        std::fprintf(stderr, "redizad-pack: unknown subcommand \"%s\" (release, hotupdate; see --help)\n", argv[1]);
+    const auto known = [&](const char* word) {
+        for (const CLI::App* sub : app.get_subcommands({})) {
+            if (sub->get_name() == word) return true;
+        }
+        return false;
+    };
+    if (argc > 1 && argv[1][0] != '-' && !known(argv[1])) {
+        std::fprintf(stderr, "redizad-pack: unknown subcommand \"%s\" (release, hotupdate, keygen; see --help)\n", argv[1]);
         return kExitUsage;
     }
     try {

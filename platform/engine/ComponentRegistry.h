@@ -60,6 +60,19 @@ public:
         };
         return *this;
     }
+    // A number field kept within [low, high]: a stored value outside the range is clamped to it, so a
+    // template cannot ask a component for more than it can bear.
+    template <class T, class V>
+        requires std::is_arithmetic_v<V>
+    ComponentType& Field(const std::string& fieldName, V T::*member, V low, V high) {
+        fields[fieldName] = [member, low, high](Component& c, const Json& v) {
+            V value{};
+            if (!detail::ReadField(v, value)) return false;
+            static_cast<T&>(c).*member = value < low ? low : (value > high ? high : value);
+            return true;
+        };
+        return *this;
+    }
     // A field with its own setter (conversions, references by path, ...).
     ComponentType& Field(const std::string& fieldName, FieldSetter setter) {
         fields[fieldName] = std::move(setter);

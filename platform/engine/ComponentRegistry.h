@@ -82,6 +82,8 @@ public:
     const std::string& Name() const { return name; }
     std::unique_ptr<Component> Create() const { return factory(); }
     const FieldSetter* FindField(const std::string& fieldName) const;
+    // The names of its fields, in name order (tools and fuzz targets that build templates).
+    std::vector<std::string> FieldNames() const;
 
 private:
     std::string name;

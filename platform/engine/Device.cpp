@@ -64,8 +64,9 @@ Status<> Read(const Json& json, DeviceProfile& p) {
     if (json.contains("dpi")) {
         const Json& v = json["dpi"];
         const double d = v.is_number() ? v.get<double>() : NAN;
-        if (!(d > 0 && d <= DeviceProfile::kMaxDpi)) {
-            return Error{"device profile: dpi " + Shown(v) + " is not a number above 0 up to " +
+        // From 1 on: a tiny positive dpi would become 0 as a float.
+        if (!(d >= 1 && d <= DeviceProfile::kMaxDpi)) {
+            return Error{"device profile: dpi " + Shown(v) + " is not a number from 1 to " +
                          std::to_string(static_cast<int>(DeviceProfile::kMaxDpi))};
         }
         p.dpi = static_cast<float>(d);

@@ -39,7 +39,7 @@ struct DeviceProfile {
 
     // Reads a profile; missing keys keep their defaults. Fails, naming the key, on bad JSON, a value of
     // the wrong type or a number out of range: screen sides whole numbers from 1 to kMaxScreenSide
-    // within kMaxScreenPixels, dpi above 0 up to kMaxDpi, a safe area of four finite numbers that lies
+    // within kMaxScreenPixels, dpi from 1 to kMaxDpi, a safe area of four finite numbers that lies
     // inside the screen.
     static Result<DeviceProfile> FromJsonText(const std::string& text);
 };

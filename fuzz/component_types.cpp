@@ -14,30 +14,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "fuzz/FreshShell.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/android/FakeAppPlugin.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/ResourceBundle.h"
 #include "platform/json/Json.h"
-#include "platform/media/MediaTypes.h"
-#include "platform/ui/PointerEvents.h"
-#include "platform/ui/UiTypes.h"
-#include "platform/vendor/Vendors.h"
-#include "shell/boot/BootTypes.h"
-#include "shell/diagnostics/ScreenCapturer.h"
-#include "shell/decor/DecorTypes.h"
-#include "shell/hotfix_host/HotfixEnterpoint.h"
-#include "shell/net/NetTypes.h"
-#include "shell/sdk/FestivalComponents.h"
-#include "shell/sdk/SDKInstance.h"
-#include "shell/ui/registry/UiComponentTypes.h"
-#include "shell/update/RegisterUpdateTypes.h"
-#include "tests/support/ProcessState.h"
 
 namespace {
 
@@ -54,16 +39,7 @@ struct Registered {
 
 const Registered& Types() {
     static const Registered registered = [] {
-        platform::ui::RegisterUiTypes();
-        platform::media::RegisterMediaTypes();
-        Redizad::RegisterBootTypes();
-        Redizad::RegisterUpdateTypes();
-        Redizad::RegisterHotfixHostTypes();
-        Redizad::RegisterSDKTypes();
-        Redizad::RegisterFestivalComponentTypes();
-        Redizad::RegisterUiComponentTypes();
-        Redizad::RegisterDecorTypes();
-        Redizad::RegisterNetTypes();
+        rzfuzz::RegisterEveryComponentType();
         Registered r;
         r.types = platform::ComponentRegistry::Names();
         for (const auto& name : r.types) r.fields.push_back(platform::ComponentRegistry::Find(name)->FieldNames());
@@ -202,15 +178,7 @@ void RunInput(platform::Engine& engine, rzfuzz::ByteReader& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     rzfuzz::QuietLog();
-    static const bool once = [] {
-        // The screenshot tool writes beside the working directory: here, in scratch.
-        Redizad::ScreenCapturer::SetCapturerImagePathForTests(rzfuzz::FreshFolder("captures"));
-        return true;
-    }();
-    (void)once;
     Types();
-    rztest::ResetProcessState();
-    platform::Vendors::UseRecording();
     rzfuzz::ByteReader in(data, size);
     std::string text;
     if (size > 0 && data[0] == '{') {
@@ -222,19 +190,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto tree = platform::TryParseJson(text, platform::kBundleJsonLimits);
     if (!tree) return 0;
     if (std::getenv("RZFUZZ_SHOW")) std::fprintf(stderr, "%s\n", text.c_str());
-    {
-        platform::EngineOptions options;
-        options.packageDir = rzfuzz::FreshFolder("package");
-        options.homeDir = rzfuzz::FreshFolder("home");
-        options.workerThreads = 2;
-        platform::Engine engine(options);
-        platform::FakeAppPlugin plugin;
-        platform::ui::PointerEvents::Ensure();
-        engine.Instantiate(*tree);
-        engine.Step(1.0f / 60);
-        RunInput(engine, in);
-        engine.RunFrames(3);
-    }
-    rztest::ResetProcessState();
+    rzfuzz::FreshShell shell;
+    platform::Engine& engine = shell.Engine();
+    engine.Instantiate(*tree);
+    engine.Step(1.0f / 60);
+    RunInput(engine, in);
+    engine.RunFrames(3);
     return 0;
 }

@@ -17,28 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FreshShell.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/android/FakeAppPlugin.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/interpreter/ModuleCompiler.h"
-#include "platform/media/MediaTypes.h"
-#include "platform/ui/PointerEvents.h"
-#include "platform/ui/UiTypes.h"
-#include "platform/vendor/Vendors.h"
-#include "shell/boot/BootTypes.h"
-#include "shell/diagnostics/ScreenCapturer.h"
 #include "shell/hotfix_host/AsyncStateMachineAdaptor.h"
 #include "shell/hotfix_host/GeneratedBindings.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/hotfix_host/ManualHostBinding.h"
 #include "shell/hotfix_host/ModuleHandles.h"
-#include "shell/net/NetTypes.h"
-#include "shell/sdk/FestivalComponents.h"
 #include "shell/sdk/SDKInstance.h"
-#include "shell/ui/registry/UiComponentTypes.h"
-#include "shell/update/RegisterUpdateTypes.h"
-#include "tests/support/ProcessState.h"
 
 namespace {
 
@@ -210,49 +199,24 @@ std::vector<std::string> Lines(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    rzfuzz::QuietLog();
-    static const bool registered = [] {
-        Redizad::ScreenCapturer::SetCapturerImagePathForTests(rzfuzz::FreshFolder("captures"));
-        platform::ui::RegisterUiTypes();
-        platform::media::RegisterMediaTypes();
-        Redizad::RegisterBootTypes();
-        Redizad::RegisterUpdateTypes();
-        Redizad::RegisterHotfixHostTypes();
-        Redizad::RegisterSDKTypes();
-        Redizad::RegisterFestivalComponentTypes();
-        Redizad::RegisterUiComponentTypes();
-        Redizad::RegisterNetTypes();
-        return true;
-    }();
-    (void)registered;
     static std::vector<std::string> functions;
-    rztest::ResetProcessState();
-    platform::Vendors::UseRecording();
-    {
-        platform::EngineOptions options;
-        options.packageDir = rzfuzz::FreshFolder("package");
-        options.homeDir = rzfuzz::FreshFolder("home");
-        options.workerThreads = 2;
-        platform::Engine engine(options);
-        platform::FakeAppPlugin plugin;
-        platform::ui::PointerEvents::Ensure();
-        platform::SceneObject* host = engine.CreateObject("MainHostObject");
-        host->AddComponent<Redizad::SDKInstance>();
-        auto rt = RegisteredRuntime(*host);
-        if (functions.empty()) {
-            if (!Load(rt->Domain(), kListFunctions)) std::abort();
-            functions = Lines(rt->Domain().GetValue("FuzzFunctionNames").AsText().value_or(""));
-            if (functions.empty()) std::abort();
-        }
-        rzfuzz::ByteReader in(data, size);
-        const std::string chunk = Chunk(in, functions);
-        if (std::getenv("RZFUZZ_SHOW")) std::fprintf(stderr, "%zu functions\n%s\n", functions.size(), chunk.c_str());
-        (void)Load(rt->Domain(), chunk);
-        engine.RunFrames(4);
-        Redizad::HotfixEnterpoint::appdomain.reset();
-        rt->Dispose();
-        engine.RunFrames(1);
+    rzfuzz::FreshShell shell;
+    platform::Engine& engine = shell.Engine();
+    platform::SceneObject* host = engine.CreateObject("MainHostObject");
+    host->AddComponent<Redizad::SDKInstance>();
+    auto rt = RegisteredRuntime(*host);
+    if (functions.empty()) {
+        if (!Load(rt->Domain(), kListFunctions)) std::abort();
+        functions = Lines(rt->Domain().GetValue("FuzzFunctionNames").AsText().value_or(""));
+        if (functions.empty()) std::abort();
     }
-    rztest::ResetProcessState();
+    rzfuzz::ByteReader in(data, size);
+    const std::string chunk = Chunk(in, functions);
+    if (std::getenv("RZFUZZ_SHOW")) std::fprintf(stderr, "%zu functions\n%s\n", functions.size(), chunk.c_str());
+    (void)Load(rt->Domain(), chunk);
+    engine.RunFrames(4);
+    Redizad::HotfixEnterpoint::appdomain.reset();
+    rt->Dispose();
+    engine.RunFrames(1);
     return 0;
 }

@@ -1,13 +1,15 @@
 // The module's bound functions called with hostile arguments from Lua. Each input gets an engine and
 // a module domain of its own, registered as the module host registers it (the host's helpers, Json,
-// the component adaptor, value types, Wait, the delegate conversions and the generated bindings), with
-// MainHostObject carrying the SDK orchestrator. Every function reachable from the module's globals
-// (the standard libraries left out) is listed once, in name order; the input then becomes a Lua chunk,
-// loaded the way module code is loaded, that calls those functions one after another, each in a
-// protected call, with arguments chosen by the input: nil, huge numbers, NaN, long and malformed
-// texts, empty, deep, cyclic and booby-trapped tables, functions that fail, and values earlier calls
-// returned (so methods meet instances of their own type). A few frames then run, so listeners,
-// callbacks and tasks the calls started go off. With RZFUZZ_SHOW set, the chunk is printed.
+// the component adaptor, value types, Wait, the delegate conversions and the generated bindings),
+// with MainHostObject carrying the analyzers and the SDK orchestrator. Every function reachable from
+// the module's globals (the standard libraries left out) is listed once, in name order; the input
+// then becomes a Lua chunk, loaded the way module code is loaded, that calls those functions one
+// after another, each in a protected call, with arguments chosen by the input: nil, huge numbers,
+// NaN, long and malformed texts, empty, deep, cyclic and booby-trapped tables, functions that fail,
+// values earlier calls returned (so methods meet instances of their own type), names of component
+// types and of bound functions, and listeners that call a bound function themselves. A few frames,
+// then two long ones, run, so listeners, callbacks, tasks and overdue reports the calls started go
+// off. With RZFUZZ_SHOW set, the chunk is printed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +21,7 @@
 
 #include "fuzz/FreshShell.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/interpreter/ModuleCompiler.h"
@@ -27,6 +30,8 @@
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/hotfix_host/ManualHostBinding.h"
 #include "shell/hotfix_host/ModuleHandles.h"
+#include "shell/net/ActionStepAnalyzer.h"
+#include "shell/net/WebRequestAnalyzer.h"
 #include "shell/sdk/SDKInstance.h"
 
 namespace {
@@ -98,10 +103,17 @@ end
 local function from(i) return pool[(i % #pool) + 1] end
 )lua";
 
-// One argument as Lua text.
-std::string Argument(rzfuzz::ByteReader& in) {
+struct Names {
+    std::vector<std::string> functions;
+    std::vector<std::string> componentTypes;
+};
+
+std::string Call(rzfuzz::ByteReader& in, const Names& names, int level);
+
+// One argument as Lua text; at `level` 0 it may be a listener that itself calls a bound function.
+std::string Argument(rzfuzz::ByteReader& in, const Names& names, int level) {
     const std::uint8_t kind = in.Byte();
-    switch (kind % 44) {
+    switch (kind % 47) {
         case 0: return "nil";
         case 1: return "true";
         case 2: return "false";
@@ -151,17 +163,25 @@ std::string Argument(rzfuzz::ByteReader& in) {
             text << '"';
             return text.str();
         }
+        case 42: return "\"" + names.componentTypes[in.Pick(names.componentTypes.size())] + "\"";
+        case 43: return "\"" + names.functions[in.Pick(names.functions.size())] + "\"";
+        case 44:
+            // A listener that calls back into the shell while the shell is calling it.
+            if (level == 0) return "function(...) " + Call(in, names, level + 1) + " end";
+            return "function(...) return ... end";
         default: return "from(" + std::to_string(in.Byte()) + ")";
     }
 }
 
-std::string Chunk(rzfuzz::ByteReader& in, const std::vector<std::string>& functions) {
+std::string Call(rzfuzz::ByteReader& in, const Names& names, int level) {
+    std::string text = "call(\"" + names.functions[in.Pick(names.functions.size())] + "\"";
+    for (int a = 0, n = in.Byte() % 6; a < n; ++a) text += ", " + Argument(in, names, level);
+    return text + ")";
+}
+
+std::string Chunk(rzfuzz::ByteReader& in, const Names& names) {
     std::string text = kPrelude;
-    for (int i = 0; i < kMaxCalls && !in.Empty(); ++i) {
-        text += "call(\"" + functions[in.Pick(functions.size())] + "\"";
-        for (int a = 0, n = in.Byte() % 6; a < n; ++a) text += ", " + Argument(in);
-        text += ")\n";
-    }
+    for (int i = 0; i < kMaxCalls && !in.Empty(); ++i) text += Call(in, names, 0) + "\n";
     return text;
 }
 
@@ -199,22 +219,30 @@ std::vector<std::string> Lines(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static std::vector<std::string> functions;
+    static Names names;
     rzfuzz::FreshShell shell;
     platform::Engine& engine = shell.Engine();
+    // MainHostObject as the first scene and the selector leave it.
     platform::SceneObject* host = engine.CreateObject("MainHostObject");
+    host->AddComponent<Redizad::NetWork::WebRequestAnalyzer>();
+    host->AddComponent<Redizad::NetWork::ActionStepAnalyzer>();
     host->AddComponent<Redizad::SDKInstance>();
     auto rt = RegisteredRuntime(*host);
-    if (functions.empty()) {
+    if (names.functions.empty()) {
         if (!Load(rt->Domain(), kListFunctions)) std::abort();
-        functions = Lines(rt->Domain().GetValue("FuzzFunctionNames").AsText().value_or(""));
-        if (functions.empty()) std::abort();
+        names.functions = Lines(rt->Domain().GetValue("FuzzFunctionNames").AsText().value_or(""));
+        names.componentTypes = platform::ComponentRegistry::Names();
+        if (names.functions.empty()) std::abort();
     }
     rzfuzz::ByteReader in(data, size);
-    const std::string chunk = Chunk(in, functions);
-    if (std::getenv("RZFUZZ_SHOW")) std::fprintf(stderr, "%zu functions\n%s\n", functions.size(), chunk.c_str());
+    const std::string chunk = Chunk(in, names);
+    if (std::getenv("RZFUZZ_SHOW")) std::fprintf(stderr, "%zu functions\n%s\n", names.functions.size(), chunk.c_str());
     (void)Load(rt->Domain(), chunk);
+    // Frames, then long ones: what the calls started (tasks, listeners, overdue reports) goes off.
     engine.RunFrames(4);
+    engine.Step(2.0f);
+    engine.Step(30.0f);
+    engine.RunFrames(2);
     Redizad::HotfixEnterpoint::appdomain.reset();
     rt->Dispose();
     engine.RunFrames(1);

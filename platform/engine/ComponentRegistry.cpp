@@ -157,6 +157,12 @@ const ComponentType::FieldSetter* ComponentType::FindField(const std::string& fi
     return it == fields.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> ComponentType::FieldNames() const {
+    std::vector<std::string> names;
+    for (const auto& [fieldName, setter] : fields) names.push_back(fieldName);
+    return names;
+}
+
 ComponentType& ComponentRegistry::Add(ComponentType type) {
     auto& slot = Types()[type.Name()];
     slot = std::make_unique<ComponentType>(std::move(type));

@@ -60,6 +60,19 @@ public:
         };
         return *this;
     }
+    // A number field kept within [low, high]: a stored value outside the range is clamped to it, so a
+    // template cannot ask a component for more than it can bear.
+    template <class T, class V>
+        requires std::is_arithmetic_v<V>
+    ComponentType& Field(const std::string& fieldName, V T::*member, V low, V high) {
+        fields[fieldName] = [member, low, high](Component& c, const Json& v) {
+            V value{};
+            if (!detail::ReadField(v, value)) return false;
+            static_cast<T&>(c).*member = value < low ? low : (value > high ? high : value);
+            return true;
+        };
+        return *this;
+    }
     // A field with its own setter (conversions, references by path, ...).
     ComponentType& Field(const std::string& fieldName, FieldSetter setter) {
         fields[fieldName] = std::move(setter);
@@ -69,6 +82,8 @@ public:
     const std::string& Name() const { return name; }
     std::unique_ptr<Component> Create() const { return factory(); }
     const FieldSetter* FindField(const std::string& fieldName) const;
+    // The names of its fields, in name order (tools and fuzz targets that build templates).
+    std::vector<std::string> FieldNames() const;
 
 private:
     std::string name;

@@ -17,7 +17,14 @@ struct RegionInfo {
     std::string englishName = "United States";
 };
 
+// NOTE: a profile is input from outside the shell (a file named on the command line, a test host):
+// every number is range-checked when it is read, and the screen must fit kMaxScreenSide a side and
+// kMaxScreenPixels in all, so that a screenshot of it stays within memory.
 struct DeviceProfile {
+    static constexpr int kMaxScreenSide = 8192;
+    static constexpr long long kMaxScreenPixels = 4096LL * 4096;  // 64 MiB of RGBA
+    static constexpr float kMaxDpi = 10000;
+
     std::string model = "Desktop";
     std::string operatingSystem = "Android OS 13 / API-33";
     std::string deviceUniqueIdentifier = "desktop-device-0001";
@@ -30,7 +37,10 @@ struct DeviceProfile {
     RegionInfo region;
     NetworkReachability network = NetworkReachability::ReachableViaLocalArea;
 
-    // Reads a profile; missing keys keep their defaults. Fails on bad JSON or a value of the wrong type.
+    // Reads a profile; missing keys keep their defaults. Fails, naming the key, on bad JSON, a value of
+    // the wrong type or a number out of range: screen sides whole numbers from 1 to kMaxScreenSide
+    // within kMaxScreenPixels, dpi from 1 to kMaxDpi, a safe area of four finite numbers that lies
+    // inside the screen.
     static Result<DeviceProfile> FromJsonText(const std::string& text);
 };
 

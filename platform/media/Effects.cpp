@@ -32,10 +32,12 @@ void ParticleSystem::SetParticles(const std::vector<Particle>& list) {
     particles.clear();
     for (const auto& p : list) {
         if (p.RemainingLifetime() <= 0) continue;
-        if (static_cast<int>(particles.size()) >= std::max(maxParticles, 0)) break;
+        if (static_cast<int>(particles.size()) >= Capacity()) break;
         particles.push_back(p);
     }
 }
+
+int ParticleSystem::Capacity() const { return std::clamp(maxParticles, 0, kMaxParticles); }
 
 void ParticleSystem::OnStart() {
     if (playOnAwake) Play();
@@ -47,7 +49,7 @@ void ParticleSystem::OnFrame() {
 }
 
 void ParticleSystem::Simulate(float seconds) {
-    if (seconds <= 0) return;
+    if (!(seconds > 0) || !std::isfinite(seconds)) return;
     for (auto& p : particles) {
         p.age += seconds;
         p.position = p.position + p.velocity * seconds;
@@ -63,18 +65,25 @@ void ParticleSystem::Simulate(float seconds) {
         playing = false;
         return;
     }
-    emitDebt += rate * seconds;
-    std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
-    while (emitDebt >= 1) {
-        emitDebt -= 1;
-        if (static_cast<int>(particles.size()) >= maxParticles) continue;
-        const float a = angle(random);
-        Particle p;
-        p.velocity = {std::cos(a) * speed, std::sin(a) * speed};
-        p.lifetime = lifetime;
-        p.size = startSize;
-        p.color = startColor;
-        particles.push_back(p);
+    // Only whole particles leave the debt, and only as many as there is room for: the rest of a
+    // large debt is dropped, as a full system drops what it cannot hold.
+    const float perSecond = std::isfinite(rate) ? std::clamp(rate, 0.0f, kMaxRate) : 0.0f;
+    emitDebt += perSecond * seconds;
+    if (emitDebt >= 1) {
+        const float whole = std::floor(emitDebt);  // infinite after an absurd step: as many as fit
+        emitDebt = std::isfinite(emitDebt) ? emitDebt - whole : 0.0f;
+        const int room = std::max(Capacity() - static_cast<int>(particles.size()), 0);
+        const int count = whole >= static_cast<float>(room) ? room : static_cast<int>(whole);
+        std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+        for (int i = 0; i < count; ++i) {
+            const float a = angle(random);
+            Particle p;
+            p.velocity = {std::cos(a) * speed, std::sin(a) * speed};
+            p.lifetime = lifetime;
+            p.size = startSize;
+            p.color = startColor;
+            particles.push_back(p);
+        }
     }
 }
 

@@ -21,8 +21,13 @@ struct Particle {
     float RemainingLifetime() const { return lifetime > age ? lifetime - age : 0; }
 };
 
+// NOTE: whatever its fields say (a template, the module), a system holds at most kMaxParticles
+// particles and emits at most that many in one step: a huge rate costs one full frame, never a hang.
 class ParticleSystem final : public Component {
 public:
+    static constexpr float kMaxRate = 10000;     // particles per second a template may ask for
+    static constexpr int kMaxParticles = 10000;  // live particles, whatever maxParticles says
+
     float rate = 10;          // particles per second
     float lifetime = 1;       // seconds
     float speed = 50;         // units per second
@@ -30,7 +35,7 @@ public:
     float endSize = 0;
     Color startColor{1, 1, 1, 1};
     Color endColor{1, 1, 1, 0};
-    int maxParticles = 100;
+    int maxParticles = 100;   // capped at kMaxParticles
     bool playOnAwake = true;
     bool loop = true;
     float duration = 1;       // seconds of emission when not looping
@@ -49,7 +54,7 @@ public:
     // Copies the live particles into `out` (replacing its contents) and returns how many there are.
     int GetParticles(std::vector<Particle>& out) const;
     // Replaces the live particles; those with no lifetime left are dropped at once, and at most
-    // maxParticles are kept.
+    // maxParticles (and kMaxParticles) are kept.
     void SetParticles(const std::vector<Particle>& list);
     // Advances the simulation by `seconds` (the frame loop does this every frame).
     void Simulate(float seconds);
@@ -58,6 +63,8 @@ public:
     void OnFrame() override;
 
 private:
+    int Capacity() const;
+
     std::vector<Particle> particles;
     std::mt19937 random;
     float emitDebt = 0;

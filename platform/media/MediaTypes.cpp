@@ -81,14 +81,14 @@ void RegisterMediaTypes() {
     ComponentRegistry::Register<AudioSource>("Media.AudioSource").Field("volume", &AudioSource::volume).Field("mute", &AudioSource::mute);
     ComponentRegistry::Register<Spin>("Media.Spin").Field("degreesPerSecond", &Spin::degreesPerSecond).Field("realTime", &Spin::realTime);
     ComponentRegistry::Register<ParticleSystem>("Media.ParticleSystem")
-        .Field("rate", &ParticleSystem::rate)
+        .Field("rate", &ParticleSystem::rate, 0.0f, ParticleSystem::kMaxRate)
         .Field("lifetime", &ParticleSystem::lifetime)
         .Field("speed", &ParticleSystem::speed)
         .Field("startSize", &ParticleSystem::startSize)
         .Field("endSize", &ParticleSystem::endSize)
         .Field("startColor", &ParticleSystem::startColor)
         .Field("endColor", &ParticleSystem::endColor)
-        .Field("maxParticles", &ParticleSystem::maxParticles)
+        .Field("maxParticles", &ParticleSystem::maxParticles, 0, ParticleSystem::kMaxParticles)
         .Field("playOnAwake", &ParticleSystem::playOnAwake)
         .Field("loop", &ParticleSystem::loop)
         .Field("duration", &ParticleSystem::duration)

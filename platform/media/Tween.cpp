@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "platform/engine/Engine.h"
@@ -83,8 +84,14 @@ bool Tween::Advance(float seconds) {
         Finish();
         return false;
     }
-    const int loop = static_cast<int>(std::floor(t / duration));
-    float p = (t - static_cast<float>(loop) * duration) / duration;
+    // In double: an endless tween of a tiny duration (from a template, say) runs past any int of
+    // loops; the count then stays at the largest int, and the position within the loop is kept (the
+    // start, once the elapsed time itself has run out of floats).
+    const double cycles = static_cast<double>(t) / duration;
+    const double whole = std::floor(cycles);
+    const int loop = whole < static_cast<double>(std::numeric_limits<int>::max()) ? static_cast<int>(whole)
+                                                                                 : std::numeric_limits<int>::max();
+    float p = std::isfinite(cycles) ? static_cast<float>(cycles - whole) : 0.0f;
     if (loop != lastLoop) {
         lastLoop = loop;
         if (onStepComplete) onStepComplete();

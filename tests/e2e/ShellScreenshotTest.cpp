@@ -11,6 +11,7 @@
 
 #include <sys/wait.h>
 
+#include "apps/shell/ShellHost.h"
 #include "tests/screen/ScreenFixture.h"
 #include "tests/screen/ScreenPixels.h"
 #include "tests/support/ChildProcess.h"
@@ -213,6 +214,30 @@ TEST_F(ShellScreenshot, BootThatCannotGoOnEndsTheHostWithExitTwoAndTheCause) {
                            " is not a readable archive"),
               std::string::npos)
         << run.Text();
+}
+
+// A profile with numbers out of range is refused with its reason before any engine or picture is made:
+// 1e300 once overflowed the conversion to int, and 20000 x 20000 took 4.7 GB for one screenshot.
+TEST_F(ShellScreenshot, ADeviceProfileOutOfRangeEndsTheHostWithItsReason) {
+    struct Case { const char* name; const char* profile; const char* reason; };
+    const Case cases[] = {
+        {"huge", R"({"screen": {"width": 1e300}})", "screen width 1e+300 is not a whole number from 1 to 8192"},
+        {"big", R"({"screen": {"width": 8000, "height": 8000}})",
+         "a screen of 8000 x 8000 pixels exceeds the limit of 16777216 pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path profile = dir / (std::string(c.name) + ".json");
+        rztest::WriteFile(profile, c.profile);
+        const fs::path shot = dir / (std::string(c.name) + ".png");
+        const auto run = Shell(c.name, 30, {"--device", profile.string(), "--screenshot", shot.string()});
+        EXPECT_EQ(run.code, Redizad::Host::kExitBadArguments) << run.Text();
+        EXPECT_NE(run.err.find("redizad-shell: device profile " + profile.string() + " is not usable: device profile: " +
+                               c.reason),
+                  std::string::npos)
+            << run.Text();
+        EXPECT_FALSE(fs::exists(shot));
+    }
 }
 
 TEST_F(ShellScreenshot, OptionalUpgradeAsksWithBothButtons) {

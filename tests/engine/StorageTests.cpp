@@ -120,6 +120,48 @@ TEST_F(Storage, DeviceProfileFromJson) {
     EXPECT_EQ(engine->Screen().safeArea.height, 2240);
 }
 
+// Every number of a profile is checked before it is converted or used: a width of 1e300 was once
+// converted to int (undefined), and a screen of 20000 x 20000 took gigabytes for one screenshot.
+TEST_F(Storage, DeviceProfileNumbersOutOfRangeAreRefusedWithTheKey) {
+    struct Case { const char* text; const char* error; };
+    const Case cases[] = {
+        {R"({"screen": {"width": 1e300}})", "device profile: screen width 1e+300 is not a whole number from 1 to 8192"},
+        {R"({"screen": {"height": -1}})", "device profile: screen height -1 is not a whole number from 1 to 8192"},
+        {R"({"screen": {"width": 0}})", "device profile: screen width 0 is not a whole number from 1 to 8192"},
+        {R"({"screen": {"width": 1080.5}})", "device profile: screen width 1080.5 is not a whole number from 1 to 8192"},
+        {R"({"screen": {"width": 8193}})", "device profile: screen width 8193 is not a whole number from 1 to 8192"},
+        {R"({"screen": {"width": "wide"}})", "device profile: screen width \"wide\" is not a whole number from 1 to 8192"},
+        {R"({"screen": {"width": 20000, "height": 20000}})", "screen width 20000 is not a whole number"},
+        {R"({"screen": {"width": 8192, "height": 4097}})",
+         "device profile: a screen of 8192 x 4097 pixels exceeds the limit of 16777216 pixels"},
+        {R"({"screen": 7})", "device profile: \"screen\" must be an object"},
+        {R"({"dpi": 1e300})", "device profile: dpi 1e+300 is not a number from 1 to 10000"},
+        {R"({"dpi": 0})", "device profile: dpi 0 is not a number from 1 to 10000"},
+        {R"({"dpi": 2e-300})", "device profile: dpi 2e-300 is not a number from 1 to 10000"},
+        {R"({"safeArea": [0, 0, 1e300, 10]})", "device profile: the safe area [0,0,1e+300,10] does not lie inside the screen of 1080 x 1920"},
+        {R"({"safeArea": [-1, 0, 10, 10]})", "does not lie inside the screen"},
+        {R"({"safeArea": [1000, 0, 81, 10]})", "does not lie inside the screen"},
+        {R"({"safeArea": [0, 0, "10", 10]})", "does not lie inside the screen"},
+        {R"({"safeArea": [0, 0, 10]})", "device profile: \"safeArea\" must be [x, y, width, height]"},
+        {R"({"model": 7})", "device profile: \"model\" must be a text"},
+        {R"({"region": {"name": []}})", "device profile: \"name\" must be a text"},
+        {R"({"networkReachable": 1})", "device profile: \"networkReachable\" must be true or false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto p = DeviceProfile::FromJsonText(c.text);
+        ASSERT_FALSE(p.has_value());
+        EXPECT_NE(p.error().message.find(c.error), std::string::npos) << p.error().message;
+    }
+    // The largest screens there are room for, and a safe area along the edges.
+    for (const char* text : {R"({"screen": {"width": 8192, "height": 2048}})", R"({"screen": {"width": 4096, "height": 4096}})",
+                             R"({"screen": {"width": 1, "height": 1}, "safeArea": [0, 0, 1, 1], "dpi": 10000})",
+                             R"({"screen": {"width": 1080, "height": 2400}, "safeArea": [0, 80, 1080, 2320]})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(DeviceProfile::FromJsonText(text).has_value());
+    }
+}
+
 }  // namespace
 
 TEST(LogSwitch, DisabledLogReachesNoSink) {

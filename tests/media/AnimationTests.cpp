@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/media/Effects.h"
 #include "platform/media/MediaTypes.h"
@@ -121,6 +124,55 @@ TEST_F(Animation, ParticlesEmitAtRateAndDieAfterLifetime) {
     }
     ASSERT_EQ(a.ParticleCount(), b.ParticleCount());
     EXPECT_EQ(a.Particles().back().position, b.Particles().back().position);
+}
+
+// A template rate past 2^24 particles a second once left the emission loop unable to pay off its debt
+// (subtracting one from such a float changes nothing): the frame never ended.
+TEST_F(Animation, HugeRatesAndCountsFromATemplateAreClampedAndEmitAtMostAFullSystemPerStep) {
+    RegisterMediaTypes();
+    const Json tree = Json::parse(R"({"name": "Burst", "components": [{"type": "Media.ParticleSystem",
+        "fields": {"rate": 1.1e9, "maxParticles": 2000000000, "lifetime": 1e30}}]})");
+    SceneObject* o = engine->Instantiate(tree);
+    ASSERT_NE(o, nullptr);
+    auto* ps = o->GetComponent<ParticleSystem>();
+    EXPECT_EQ(ps->rate, ParticleSystem::kMaxRate);
+    EXPECT_EQ(ps->maxParticles, ParticleSystem::kMaxParticles);
+    Frames(3);
+    EXPECT_NEAR(ps->ParticleCount(), ParticleSystem::kMaxRate * 3 / 60, 1);
+    Frames(60);
+    EXPECT_EQ(ps->ParticleCount(), ParticleSystem::kMaxParticles);
+
+    // Set in code (by the module, say), past every clamp: each step still ends, and the system stays
+    // within both bounds (at most kMaxRate a second, at most kMaxParticles).
+    struct Case { const char* what; float rate; int maxParticles; float seconds; int count; };
+    const Case cases[] = {
+        {"rate 1.1e9, one frame", 1.1e9f, 100, 1.0f / 60, 100},
+        {"rate 3e38, a long step", 3e38f, 100, 3e38f, 100},
+        {"rate and maxParticles past their caps", 1e9f, 2000000000, 2.0f, ParticleSystem::kMaxParticles},
+        {"negative rate", -1e9f, 100, 1.0f, 0},
+        {"NaN rate", std::nanf(""), 100, 1.0f, 0},
+        {"infinite rate", INFINITY, 100, 1.0f / 60, 0},
+        {"NaN step", 20, 100, std::nanf(""), 0},
+        {"infinite step", 20, 100, INFINITY, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParticleSystem system;
+        system.rate = c.rate;
+        system.maxParticles = c.maxParticles;
+        system.lifetime = 1e30f;
+        system.Play();
+        system.Simulate(c.seconds);
+        EXPECT_EQ(system.ParticleCount(), c.count);
+        system.Simulate(c.seconds);
+        EXPECT_EQ(system.ParticleCount(), c.count);
+    }
+
+    // Replacing the particles keeps the cap as well.
+    ParticleSystem replaced;
+    replaced.maxParticles = 2000000000;
+    replaced.SetParticles(std::vector<Particle>(ParticleSystem::kMaxParticles + 5));
+    EXPECT_EQ(replaced.ParticleCount(), ParticleSystem::kMaxParticles);
 }
 
 TEST_F(Animation, SpinTurnsAtItsRate) {

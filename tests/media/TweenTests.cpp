@@ -92,6 +92,35 @@ TEST_F(Tweening, LoopsRestartYoyoAndEndless) {
     }
 }
 
+// An endless tween of a tiny duration passes any int of loops within a frame: the loop count was once
+// converted from infinity (undefined), and each step must still land inside the range.
+TEST_F(Tweening, EndlessTweensOfATinyDurationStayWithinTheirRange) {
+    struct Case { const char* what; float duration; float step; LoopType type; };
+    const Case cases[] = {
+        {"smallest duration there is", 1e-45f, kFrame, LoopType::Restart},
+        {"yoyo, smallest duration", 1e-45f, kFrame, LoopType::Yoyo},
+        {"a long frame", 1e-30f, 3e38f, LoopType::Restart},
+        {"a second", 1.0f, 3e38f, LoopType::Yoyo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        float value = -1;
+        int steps = 0;
+        auto h = Tweens::FloatTo([&] { return value; }, [&](float v) { value = v; }, 10.0f, c.duration)
+                     .SetEase(Ease::Linear)
+                     .SetLoops(-1, c.type)
+                     .OnStepComplete([&] { ++steps; });
+        Frames(1);  // a tween runs from the frame after the one that made it
+        // Then stepped on the tweens alone: the frame loop's host never takes a frame of 3e38 seconds.
+        for (int i = 0; i < 3; ++i) Tweens::Update(c.step, c.step);
+        EXPECT_TRUE(h.IsActive());
+        EXPECT_GE(value, -1.0f);
+        EXPECT_LE(value, 10.0f);
+        EXPECT_GE(steps, 1);
+        h.Kill();
+    }
+}
+
 TEST_F(Tweening, KillWithAndWithoutCompleting) {
     SceneObject* o = engine->CreateObject("Box");
     auto* g = o->AddComponent<ui::Image>();

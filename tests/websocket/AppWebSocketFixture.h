@@ -1,19 +1,19 @@
 #pragma once
-// An engine with AppWebSocket's console captured, its settings reset and short enough for tests, and
-// the helpers the WebSocket tests share: the peer's scripts, raw server frames, a polling component.
+// An engine with AppWebSocket's console captured and its settings reset (waits short enough for
+// tests), and what the WebSocket tests share: peer script helpers, a component that runs a hook.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/websocket/WebSocketClient.h"
 #include "shell/net/AppWebSocket.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/websocket/Peers.h"
+#include "tests/websocket/ServerFrame.h"
 
 namespace rztest {
 
@@ -33,25 +33,6 @@ inline std::string Hex(std::string_view bytes) {
 // A JSON string of plain text (no quotes or backslashes in it).
 inline std::string Json(const std::string& text) { return "\"" + text + "\""; }
 
-// One frame as a server sends it (unmasked).
-inline std::string ServerFrame(bool fin, int opcode, std::string_view payload) {
-    std::string out;
-    out += static_cast<char>((fin ? 0x80 : 0) | opcode);
-    const std::size_t n = payload.size();
-    if (n < 126) {
-        out += static_cast<char>(n);
-    } else if (n < 65536) {
-        out += '\x7e';
-        out += static_cast<char>(n >> 8);
-        out += static_cast<char>(n & 0xff);
-    } else {
-        out += '\x7f';
-        for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((n >> shift) & 0xff);
-    }
-    out.append(payload);
-    return out;
-}
-
 // Runs `step` in its frame step: a poller, or a hook placed before or after the connection's own.
 class FrameHook : public platform::Component {
 public:
@@ -67,7 +48,6 @@ protected:
 
     void SetUp() override {
         EngineTest::SetUp();
-        mainThread = std::this_thread::get_id();
         console = std::make_shared<ConsoleLines>();
         AppWebSocket::consoleSink = [c = console](std::string_view line) { c->Add(line); };
         AppWebSocket::settings = {};
@@ -124,7 +104,6 @@ protected:
     }
     int Attempts() const { return console->Count("开始WS连接"); }
 
-    std::thread::id mainThread;
     std::shared_ptr<ConsoleLines> console;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/net/AppWebSocket.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <iostream>
@@ -61,7 +62,11 @@ struct AppWebSocket::Shared : std::enable_shared_from_this<Shared> {
     std::mutex logLock;
     std::array<platform::RepeatedLines, static_cast<std::size_t>(Failure::Count)> folded;
 
-    explicit Shared(const AppWebSocketSettings& s) : settings(s), spacing(s.reconnectSpacing) {}
+    explicit Shared(const AppWebSocketSettings& s) : settings(s), spacing(s.reconnectSpacing) {
+        // A list that can never take a message would hold the receive back for good.
+        settings.maxListedMessages = std::max<std::size_t>(settings.maxListedMessages, 1);
+        settings.maxListedBytes = std::max<std::size_t>(settings.maxListedBytes, 1);
+    }
 
     void Log(std::string_view line) const {
         if (console) console(line);
@@ -299,19 +304,20 @@ void AppWebSocket::Shared::Stop() {
 
 void AppWebSocket::Shared::AddMsg(std::string text, bool received) {
     if (stopped) return;
-    std::size_t full = 0;
+    bool full = false;
+    std::size_t count = 0;
     {
         std::lock_guard lock(_lock);
-        if (received || HasRoom()) {
+        full = !received && !HasRoom();
+        if (!full) {
             listedBytes += text.size();
             msgls.push_back(text);
             listed.store(listed.load() + 1);
-        } else {
-            full = listed.load();
         }
+        count = listed.load();
     }
     if (full) {
-        LogFailure(Failure::ListFull, "AddMsg: the message list is full (" + std::to_string(full) +
+        LogFailure(Failure::ListFull, "AddMsg: the message list is full (" + std::to_string(count) +
                                           " messages), a message of " + std::to_string(text.size()) +
                                           " bytes is dropped");
         return;

@@ -3,7 +3,8 @@
 // The input is a run of receive results as the connection hands them over: one flag byte (bit 0 text,
 // bit 1 end of message), one length byte, then up to that many payload bytes. The assembler must never
 // hold more than its cap, every message it completes must be valid UTF-8 and no longer than the cap,
-// and the same input read as a URL must parse or be refused without harm.
+// both decoders (bytes, and a string handed over whole) must agree on every part, and the same input
+// read as a URL must parse or be refused without harm.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += 2;
         const auto part = std::span<const std::byte>(bytes + at, length);
         at += length;
+        Check(Hotfix::NetWork::DecodeUtf8(part) ==
+              Hotfix::NetWork::DecodeUtf8(std::string(reinterpret_cast<const char*>(part.data()), part.size())));
         using Outcome = Hotfix::NetWork::WebSocketMessageAssembler::Outcome;
         const Outcome outcome = assembler.Add(flags & 1, part, flags & 2);
         Check(assembler.BufferedBytes() <= kCap);

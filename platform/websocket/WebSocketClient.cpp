@@ -1,6 +1,9 @@
 // The only translation unit of the shell that includes Boost.Beast (slow to compile): keep it that way.
 // One io_context and one thread per client; every stream operation runs on that thread, so the stream
-// needs no lock. Writes (sends and the close) are queued, one in flight at a time.
+// needs no lock. Writes (sends and the close) are queued, one in flight at a time. Beast's own
+// time-outs stay off (in this Boost they restart a timer on every read, and their timer outlives a
+// failed handshake): a watchdog of ours ticks on the I/O thread and enforces every time-out by
+// closing the socket, which ends whatever operation is pending.
 #include "platform/websocket/WebSocketClient.h"
 
 #include <boost/asio/connect.hpp>
@@ -11,9 +14,12 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <deque>
+#include <optional>
 #include <thread>
 
 namespace platform {
@@ -26,11 +32,26 @@ using tcp = net::ip::tcp;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 thread_local bool tOnIoThread = false;
+thread_local const void* tIoClient = nullptr;  // the client whose I/O thread this is
 std::atomic<int> gLiveClients{0};
 
-std::chrono::steady_clock::duration Seconds(double s) {
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
+Clock::duration Seconds(double s) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+// A time-out as given, or its default when it is not a positive number; at most a day.
+double TimeOutSeconds(double given, double fallback) {
+    if (!(given > 0)) return fallback;
+    return std::min(given, 86400.0);
+}
+
+std::string SecondsText(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", s);
+    return text;
 }
 
 Error Failure(const char* stage, const beast::error_code& ec) {
@@ -54,12 +75,27 @@ std::string FitCloseReason(std::string text) {
 }  // namespace
 
 struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
-    using Plain = websocket::stream<beast::tcp_stream>;
-    using Secure = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+    // The TCP stream on the io_context's own executor type, not the type-erased default: a receive
+    // copies its executor several times, and the erased one costs an allocation-like copy each time.
+    using TcpStream = beast::basic_stream<tcp, net::io_context::executor_type>;
+    using Plain = websocket::stream<TcpStream>;
+    using Secure = websocket::stream<beast::ssl_stream<TcpStream>>;
 
-    explicit Impl(WebSocketClientOptions o) : options(std::move(o)) {}
+    explicit Impl(WebSocketClientOptions o) : options(std::move(o)) {
+        const WebSocketClientOptions defaults;
+        options.connectTimeoutSeconds = TimeOutSeconds(options.connectTimeoutSeconds, defaults.connectTimeoutSeconds);
+        options.closeTimeoutSeconds = TimeOutSeconds(options.closeTimeoutSeconds, defaults.closeTimeoutSeconds);
+        options.pingIntervalSeconds = TimeOutSeconds(options.pingIntervalSeconds, defaults.pingIntervalSeconds);
+        options.idleTimeoutSeconds = TimeOutSeconds(options.idleTimeoutSeconds, defaults.idleTimeoutSeconds);
+        // The watchdog ticks at a tenth of the shortest time-out (5 to 100 ms): none fires more than
+        // one tick late.
+        const double shortest = std::min({options.connectTimeoutSeconds, options.closeTimeoutSeconds,
+                                          options.pingIntervalSeconds, options.idleTimeoutSeconds});
+        tick = Seconds(std::clamp(shortest / 10, 0.005, 0.1));
+    }
 
     WebSocketClientOptions options;
+    Clock::duration tick;
     net::io_context ioc{1};
     net::executor_work_guard<net::io_context::executor_type> guard{ioc.get_executor()};
     std::thread thread;
@@ -75,6 +111,19 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
     bool writing = false;
     std::optional<int> sentCloseStatus;  // the closing handshake this side started
     std::deque<std::function<void()>> writes;
+    std::size_t queuedSendBytes = 0;     // sends accepted and not yet written
+
+    // The watchdog (I/O thread only).
+    net::steady_timer watchdog{ioc};
+    bool watching = false;
+    Clock::time_point connectDeadline;
+    std::optional<Clock::time_point> closeDeadline;  // a close is under way
+    Clock::time_point lastHeard;  // the peer's last bytes (or this side's last reason not to expect any)
+    bool heard = false;           // bytes since the last tick (cheaper than reading the clock per receive)
+    Clock::time_point lastPing;
+    bool pingInFlight = false;
+    bool peerClosed = false;  // the peer's close frame has come
+    std::string endReason;    // why the watchdog cut the connection: the error its operations report
 
     template <class F>
     void WithStream(F&& f) {
@@ -90,11 +139,28 @@ struct WebSocketClient::Impl : std::enable_shared_from_this<Impl> {
         }
     }
 
-    void Shutdown() {
-        SetState(WebSocketState::Aborted);
+    // Ends the connection at once: every pending operation completes with an error.
+    void Shutdown(WebSocketState final = WebSocketState::Aborted) {
+        SetState(final);
         beast::error_code ignored;
         resolver.cancel();
+        watchdog.cancel();
         WithStream([&](auto& ws) { beast::get_lowest_layer(ws).socket().close(ignored); });
+    }
+
+    // The error an operation ended by `ec` reports: the watchdog's reason when it cut the connection.
+    Error Fail(const char* stage, const beast::error_code& ec) const {
+        return endReason.empty() ? Failure(stage, ec) : Error{endReason};
+    }
+
+    void StartCloseClock(Clock::time_point now) {
+        if (!closeDeadline) closeDeadline = now + Seconds(options.closeTimeoutSeconds);
+    }
+    void Watch();
+    void Tick();
+    void TimeOut(WebSocketState final, std::string reason) {
+        endReason = std::move(reason);
+        Shutdown(final);
     }
 
     void Connect(const std::string& url, Done done);
@@ -129,7 +195,7 @@ void WebSocketClient::Impl::Connect(const std::string& url, Done done) {
                 SetState(WebSocketState::Aborted);
                 return done(Failure("trust store", ec));
             }
-            secure = std::make_unique<Secure>(ioc, *tls);
+            secure = std::make_unique<Secure>(ioc.get_executor(), *tls);
             beast::error_code notAddress;
             net::ip::make_address(parsed->host, notAddress);
             if (notAddress && !SSL_set_tlsext_host_name(secure->next_layer().native_handle(), parsed->host.c_str())) {
@@ -138,33 +204,34 @@ void WebSocketClient::Impl::Connect(const std::string& url, Done done) {
             }
             secure->next_layer().set_verify_callback(ssl::host_name_verification(parsed->host));
         } else {
-            plain = std::make_unique<Plain>(ioc);
+            plain = std::make_unique<Plain>(ioc.get_executor());
         }
     } catch (const std::exception& e) {
         SetState(WebSocketState::Aborted);
         return done(Error{std::string("WebSocket connect: ") + e.what()});
     }
-    WithStream([&](auto& ws) { beast::get_lowest_layer(ws).expires_after(Seconds(options.connectTimeoutSeconds)); });
+    connectDeadline = Clock::now() + Seconds(options.connectTimeoutSeconds);
+    Watch();
     resolver.async_resolve(
         parsed->host, std::to_string(parsed->port),
         [self = shared_from_this(), parsed = *parsed, done](beast::error_code ec, tcp::resolver::results_type results) {
             if (ec || self->state.load() == WebSocketState::Aborted) {
                 self->SetState(WebSocketState::Aborted);
-                return done(Failure("name look-up", ec ? ec : net::error::operation_aborted));
+                return done(self->Fail("name look-up", ec ? ec : net::error::operation_aborted));
             }
             self->WithStream([&](auto& ws) {
                 beast::get_lowest_layer(ws).async_connect(
                     results, [self, parsed, done](beast::error_code ec, const tcp::endpoint&) {
                         if (ec) {
                             self->SetState(WebSocketState::Aborted);
-                            return done(Failure("connect", ec));
+                            return done(self->Fail("connect", ec));
                         }
                         if (!self->secure) return self->Upgrade(parsed, done);
                         self->secure->next_layer().async_handshake(
                             ssl::stream_base::client, [self, parsed, done](beast::error_code ec) {
                                 if (ec) {
                                     self->SetState(WebSocketState::Aborted);
-                                    return done(Failure("TLS handshake", ec));
+                                    return done(self->Fail("TLS handshake", ec));
                                 }
                                 self->Upgrade(parsed, done);
                             });
@@ -178,8 +245,6 @@ void WebSocketClient::Impl::Upgrade(const WebSocketUrl& parsed, Done done) {
     std::string host = parsed.host.find(':') != std::string::npos ? "[" + parsed.host + "]" : parsed.host;
     if (!defaultPort) host += ":" + std::to_string(parsed.port);
     WithStream([&](auto& ws) {
-        // NOTE: time-outs are the TCP stream's alone (the connect's expiry still runs here). Beast's
-        // WebSocket time-outs stay off: their timer outlives a failed handshake and holds the thread.
         websocket::stream_base::timeout timeouts{};
         timeouts.handshake_timeout = websocket::stream_base::none();
         timeouts.idle_timeout = websocket::stream_base::none();
@@ -189,19 +254,84 @@ void WebSocketClient::Impl::Upgrade(const WebSocketUrl& parsed, Done done) {
             req.set(beast::http::field::user_agent, agent);
         }));
         ws.read_message_max(options.maxMessageBytes);
+        // Every control frame is a word from the peer; its close starts the close clock. The stream
+        // lives in this object, so `this` outlives the callback.
+        ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
+            heard = true;
+            if (kind == websocket::frame_type::close) {
+                peerClosed = true;
+                StartCloseClock(Clock::now());
+            }
+        });
         ws.async_handshake(host, parsed.target, [self = shared_from_this(), done](beast::error_code ec) {
             if (ec) {
                 self->SetState(WebSocketState::Aborted);
-                return done(Failure("handshake", ec));
+                return done(self->Fail("handshake", ec));
             }
-            self->WithStream([&](auto& s) { beast::get_lowest_layer(s).expires_never(); });
             WebSocketState expected = WebSocketState::Connecting;
             if (!self->state.compare_exchange_strong(expected, WebSocketState::Open)) {
-                return done(Error{"WebSocket handshake: aborted"});
+                return done(self->Fail("handshake", net::error::operation_aborted));
             }
+            self->lastHeard = self->lastPing = Clock::now();
             done({});
         });
     });
+}
+
+void WebSocketClient::Impl::Watch() {
+    if (watching) return;
+    watching = true;
+    watchdog.expires_after(tick);
+    watchdog.async_wait([self = shared_from_this()](beast::error_code ec) {
+        self->watching = false;
+        if (!ec) self->Tick();
+    });
+}
+
+void WebSocketClient::Impl::Tick() {
+    const WebSocketState s = state.load();
+    if (s == WebSocketState::Closed || s == WebSocketState::Aborted) return;
+    const auto now = Clock::now();
+    if (s == WebSocketState::Connecting) {
+        if (now >= connectDeadline) {
+            return TimeOut(WebSocketState::Aborted, "WebSocket connect: no connection within " +
+                                                        SecondsText(options.connectTimeoutSeconds) + " s");
+        }
+        return Watch();
+    }
+    // A protocol failure shows only as the stream no longer being open: it has sent its close.
+    bool streamClosing = false;
+    WithStream([&](auto& ws) { streamClosing = !ws.is_open(); });
+    if (streamClosing || s == WebSocketState::CloseSent || s == WebSocketState::CloseReceived) StartCloseClock(now);
+    if (closeDeadline) {
+        if (now >= *closeDeadline) {
+            // Both close frames exchanged: only the peer's end of TCP is missing, the close is done.
+            // Otherwise the peer never answered this side's close, or the stream failed the
+            // connection (a protocol error) and the peer kept it open.
+            const bool handshakeDone = peerClosed && (sentCloseStatus || streamClosing);
+            const std::string within = " within " + SecondsText(options.closeTimeoutSeconds) + " s";
+            return TimeOut(handshakeDone ? WebSocketState::Closed : WebSocketState::Aborted,
+                           sentCloseStatus || peerClosed
+                               ? "WebSocket close: the peer did not end the connection" + within
+                               : "WebSocket receive: the connection failed and the peer did not end it" + within);
+        }
+        return Watch();
+    }
+    if (heard || !receiving) {
+        // Bytes came, or nobody reads (the silence is then this side's).
+        heard = false;
+        lastHeard = now;
+    } else if (now - lastHeard >= Seconds(options.idleTimeoutSeconds)) {
+        return TimeOut(WebSocketState::Aborted, "WebSocket receive: no word from the peer for " +
+                                                    SecondsText(options.idleTimeoutSeconds) + " s");
+    } else if (!pingInFlight && now - std::max(lastHeard, lastPing) >= Seconds(options.pingIntervalSeconds)) {
+        pingInFlight = true;
+        lastPing = now;
+        WithStream([&](auto& ws) {
+            ws.async_ping({}, [self = shared_from_this()](beast::error_code) { self->pingInFlight = false; });
+        });
+    }
+    Watch();
 }
 
 void WebSocketClient::Impl::Receive(std::span<std::byte> buffer, Received done) {
@@ -212,37 +342,39 @@ void WebSocketClient::Impl::Receive(std::span<std::byte> buffer, Received done) 
     if (receiving) return done(Error{"WebSocket receive: a receive is already in progress"});
     receiving = true;
     WithStream([&](auto& ws) {
-        ws.async_read_some(net::buffer(buffer.data(), buffer.size()),
-                           [self = shared_from_this(), done](beast::error_code ec, std::size_t n) {
-                               self->receiving = false;
-                               WebSocketReceiveResult result;
-                               // A receive waiting when this side closes ends with the close, as
-                               // one ended by the peer's close does.
-                               const bool ownClose =
-                                   ec == net::error::operation_aborted && self->sentCloseStatus.has_value();
-                               if (ec == websocket::error::closed || ownClose) {
-                                   self->SetState(WebSocketState::Closed);
-                                   result.messageType = WebSocketMessageType::Close;
-                                   result.endOfMessage = true;
-                                   self->WithStream([&](auto& s) {
-                                       result.closeStatus = static_cast<int>(s.reason().code);
-                                       result.closeStatusDescription = std::string(s.reason().reason.c_str());
-                                   });
-                                   if (ownClose) result.closeStatus = *self->sentCloseStatus;
-                                   return done(std::move(result));
-                               }
-                               if (ec) {
-                                   self->SetState(WebSocketState::Aborted);
-                                   return done(Failure("receive", ec));
-                               }
-                               self->WithStream([&](auto& s) {
-                                   result.messageType =
-                                       s.got_text() ? WebSocketMessageType::Text : WebSocketMessageType::Binary;
-                                   result.endOfMessage = s.is_message_done();
-                               });
-                               result.count = n;
-                               done(std::move(result));
-                           });
+        ws.async_read_some(net::buffer(buffer.data(), buffer.size()), [self = shared_from_this(), done = std::move(done)](
+                                                                          beast::error_code ec, std::size_t n) {
+            self->receiving = false;
+            WebSocketReceiveResult result;
+            // A receive ends with a close when the peer's close frame has come (even if the peer then
+            // never ended TCP), or when this side's close ended it.
+            const bool closed = ec == websocket::error::closed || (ec && self->peerClosed);
+            if (closed || (ec && self->sentCloseStatus)) {
+                self->SetState(WebSocketState::Closed);
+                result.messageType = WebSocketMessageType::Close;
+                result.endOfMessage = true;
+                if (closed) {
+                    self->WithStream([&](auto& s) {
+                        result.closeStatus = static_cast<int>(s.reason().code);
+                        result.closeStatusDescription = std::string(s.reason().reason.c_str());
+                    });
+                } else {
+                    result.closeStatus = *self->sentCloseStatus;
+                }
+                return done(std::move(result));
+            }
+            if (ec) {
+                self->SetState(WebSocketState::Aborted);
+                return done(self->Fail("receive", ec));
+            }
+            self->heard = true;
+            self->WithStream([&](auto& s) {
+                result.messageType = s.got_text() ? WebSocketMessageType::Text : WebSocketMessageType::Binary;
+                result.endOfMessage = s.is_message_done();
+            });
+            result.count = n;
+            done(std::move(result));
+        });
     });
 }
 
@@ -269,6 +401,7 @@ WebSocketClient::WebSocketClient(WebSocketClientOptions options) : impl(std::mak
     ++gLiveClients;
     impl->thread = std::thread([self = impl] {
         tOnIoThread = true;
+        tIoClient = self.get();
         self->ioc.run();
         --gLiveClients;
     });
@@ -293,16 +426,26 @@ void WebSocketClient::ConnectAsync(std::string url, Done done) {
 }
 
 void WebSocketClient::ReceiveAsync(std::span<std::byte> buffer, Received done) {
-    net::post(impl->ioc, [self = impl, buffer, done = std::move(done)] { self->Receive(buffer, done); });
+    // The next receive from a receive's own handler: no trip through the queue (a read of data the
+    // stream already holds still completes through it, so this never recurses).
+    if (tIoClient == impl.get()) return impl->Receive(buffer, std::move(done));
+    net::post(impl->ioc, [self = impl, buffer, done = std::move(done)]() mutable { self->Receive(buffer, std::move(done)); });
 }
 
 void WebSocketClient::SendAsync(std::vector<std::uint8_t> data, WebSocketMessageType type, bool endOfMessage,
                                 Done done) {
     net::post(impl->ioc, [self = impl, data = std::move(data), type, endOfMessage, done = std::move(done)]() mutable {
+        const std::size_t size = data.size();
+        if (size > self->options.maxQueuedSendBytes - std::min(self->queuedSendBytes, self->options.maxQueuedSendBytes)) {
+            return done(Error{"WebSocket send: more than " + std::to_string(self->options.maxQueuedSendBytes) +
+                              " bytes would wait to go out"});
+        }
+        self->queuedSendBytes += size;
         auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(data));
         self->QueueWrite([self, bytes, type, endOfMessage, done] {
             const WebSocketState s = self->state.load();
             if (s != WebSocketState::Open || type == WebSocketMessageType::Close) {
+                self->queuedSendBytes -= bytes->size();
                 done(Error{s != WebSocketState::Open
                                ? std::string("WebSocket send: the connection is ") + std::string(ToString(s))
                                : std::string("WebSocket send: a close is sent with CloseAsync")});
@@ -312,9 +455,10 @@ void WebSocketClient::SendAsync(std::vector<std::uint8_t> data, WebSocketMessage
                 ws.binary(type == WebSocketMessageType::Binary);
                 ws.async_write_some(endOfMessage, net::buffer(*bytes),
                                     [self, bytes, done](beast::error_code ec, std::size_t) {
+                                        self->queuedSendBytes -= bytes->size();
                                         if (ec) {
                                             self->SetState(WebSocketState::Aborted);
-                                            done(Failure("send", ec));
+                                            done(self->Fail("send", ec));
                                         } else {
                                             done({});
                                         }
@@ -327,6 +471,9 @@ void WebSocketClient::SendAsync(std::vector<std::uint8_t> data, WebSocketMessage
 
 void WebSocketClient::CloseAsync(int status, std::string description, Done done) {
     net::post(impl->ioc, [self = impl, status, description = std::move(description), done = std::move(done)] {
+        // The close time-out runs from here, even while earlier sends still hold the queue.
+        const WebSocketState now = self->state.load();
+        if (now == WebSocketState::Open || now == WebSocketState::CloseReceived) self->StartCloseClock(Clock::now());
         self->QueueWrite([self, status, description, done] {
             const WebSocketState s = self->state.load();
             if (s != WebSocketState::Open && s != WebSocketState::CloseReceived) {
@@ -340,20 +487,19 @@ void WebSocketClient::CloseAsync(int status, std::string description, Done done)
             self->SetState(WebSocketState::CloseSent);
             self->sentCloseStatus = status;
             self->WithStream([&](auto& ws) {
-                beast::get_lowest_layer(ws).expires_after(Seconds(self->options.closeTimeoutSeconds));
                 const websocket::close_reason reason(static_cast<websocket::close_code>(status),
                                                      FitCloseReason(description));
-                ws.async_close(reason,
-                               [self, done](beast::error_code ec) {
-                                   if (ec) {
-                                       self->SetState(WebSocketState::Aborted);
-                                       done(Failure("close", ec));
-                                   } else {
-                                       self->SetState(WebSocketState::Closed);
-                                       done({});
-                                   }
-                                   self->WriteDone();
-                               });
+                ws.async_close(reason, [self, done](beast::error_code ec) {
+                    // Both close frames exchanged: done, even when the watchdog had to end TCP.
+                    if (ec && !self->peerClosed) {
+                        self->SetState(WebSocketState::Aborted);
+                        done(self->Fail("close", ec));
+                    } else {
+                        self->SetState(WebSocketState::Closed);
+                        done({});
+                    }
+                    self->WriteDone();
+                });
             });
         });
     });

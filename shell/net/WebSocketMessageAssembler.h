@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace Hotfix::NetWork {
 
@@ -26,7 +25,7 @@ public:
 
 private:
     std::size_t maxMessageBytes;
-    std::vector<std::byte> pending;
+    std::string pending;
     std::string ready;
     bool skipping = false;  // the rest of a message that was too big
 };
@@ -34,5 +33,7 @@ private:
 // Valid UTF-8 from any bytes: every malformed sequence (overlong, surrogate, beyond U+10FFFF, cut off)
 // becomes U+FFFD.
 std::string DecodeUtf8(std::span<const std::byte> bytes);
+// The same for bytes held in a string: valid text is handed back as it is, without a copy.
+std::string DecodeUtf8(std::string&& bytes);
 
 }  // namespace Hotfix::NetWork

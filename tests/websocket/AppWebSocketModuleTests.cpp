@@ -28,21 +28,23 @@ protected:
 };
 
 TEST_F(AppWebSocketModuleTest, TheModuleConnectsSendsAndTakesItsMessages) {
-    rztest::PythonPeer peer(dir.Path(), "[[\"echo\"]]");
+    rztest::PythonPeer peer(dir.Path(), "[[\"text\", \"one\"], [\"text\", \"two\"], [\"text\", \"three\"], [\"echo\"]]");
     ASSERT_GT(peer.Port(), 0);
     AppWebSocket::settings.WSUrl = "ws://127.0.0.1:" + std::to_string(peer.Port()) + "/ws";
-    // The poller's object comes first, so its frame step takes the messages before the connection's
-    // own frame step drains the list.
+    // The poller is added after the connection, so its frame step runs after the connection's own:
+    // it still gets every message. Once the first has come the connection is open, and it sends.
     Install({{"Hotfix.lua", R"lua(
 Hotfix = Hotfix or {}
 Hotfix.Poller = {}
 function Hotfix.Poller:OnFrame()
     local msgs = Hotfix.ws:GetMsgs()
-    if msgs then
-        for _, m in ipairs(msgs) do Log.Info("module got " .. m) end
-        Hotfix.done = true
-    elseif not Hotfix.done then
-        -- Sent every frame until an echo comes back (sends before the connection opens are dropped).
+    if not msgs then return end
+    for _, m in ipairs(msgs) do
+        Hotfix.got = (Hotfix.got or 0) + 1
+        Log.Info("module got " .. Hotfix.got .. " " .. m)
+    end
+    if not Hotfix.sent then
+        Hotfix.sent = true
         Hotfix.ws:Send("from module \u{4E2D}")
     end
 end
@@ -50,18 +52,20 @@ end
              {"Hotfix/AppEnterPoint.lua", R"lua(
 Hotfix.AppEnterPoint = {}
 function Hotfix.AppEnterPoint.Run(host, json)
-    local poller = SceneObject.Create("Poller")
     local AppWebSocket = Hotfix.NetWork.AppWebSocket
     Hotfix.ws = AppWebSocket.Initialize()
     AppWebSocket.DebugLog("module line")
     Log.Info("alive=" .. tostring(Hotfix.ws.isAlive) .. " none=" .. tostring(Hotfix.ws:GetMsgs() == nil))
-    poller:AddComponent(Hotfix.Poller)
+    SceneObject.Create("Poller"):AddComponent(Hotfix.Poller)
 end
 )lua"}});
     StartHost();
     EXPECT_TRUE(capture->Contains("alive=true none=true"));
     EXPECT_EQ(console->Count("module line"), 1);
-    EXPECT_TRUE(StepUntil([&] { return capture->Contains("module got from module \xE4\xB8\xAD"); }));
+    EXPECT_TRUE(StepUntil([&] { return capture->Contains("module got 4 from module \xE4\xB8\xAD"); }));
+    EXPECT_TRUE(capture->Contains("module got 1 one"));
+    EXPECT_TRUE(capture->Contains("module got 2 two"));
+    EXPECT_TRUE(capture->Contains("module got 3 three"));
     EXPECT_TRUE(peer.Output().find("RECV binary " "66726f6d206d6f64756c6520e4b8ad") != std::string::npos);
 }
 

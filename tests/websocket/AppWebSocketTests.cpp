@@ -1,93 +1,33 @@
 // AppWebSocket against real servers on loopback: python3-websockets (a peer none of our code wrote)
-// and the devserver's endpoint. Reconnection delays are counted on the frame loop's virtual clock.
+// and the devserver's endpoint: what arrives, what goes out, TLS, the closing handshake.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <fstream>
 
-#include "platform/websocket/WebSocketClient.h"
-#include "shell/net/AppWebSocket.h"
-#include "tests/support/EngineFixture.h"
 #include "tests/tools/DevServerProcess.h"
-#include "tests/websocket/Peers.h"
+#include "tests/websocket/AppWebSocketFixture.h"
 
 namespace {
 
 using Hotfix::NetWork::AppWebSocket;
 using platform::WebSocketState;
+using rztest::AppWebSocketTest;
+using rztest::Hex;
+using rztest::Json;
+using rztest::kWsTimestamp;
+using rztest::kWsToken;
+using rztest::ServerFrame;
 using rztest::WaitFor;
 
-const std::string kToken = "123456_" + std::string(50, 'A') + std::string(50, '7');
-constexpr std::int64_t kTimestamp = 1700000000;
-
-std::string Hex(std::string_view bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string Json(const std::string& text) { return "\"" + text + "\""; }
-
-class AppWebSocketTest : public rztest::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        console = std::make_shared<rztest::ConsoleLines>();
-        AppWebSocket::consoleSink = [c = console](std::string_view line) { c->Add(line); };
-        AppWebSocket::settings = {};
-        auto& s = AppWebSocket::settings;
-        s.token = kToken;
-        s.timestamp = kTimestamp;
-        s.reconnectDelaySeconds = 0.5f;
-        s.reconnectMaxDelaySeconds = 2;
-        s.connectTimeoutSeconds = 5;
-        s.closeTimeoutSeconds = 2;
-    }
-    void TearDown() override {
-        engine.reset();  // destroys the component, which closes its connection
-        EXPECT_TRUE(WaitFor([] { return platform::WebSocketClient::LiveCount() == 0; }, 15));
-        for (const auto& line : console->All()) {
-            EXPECT_EQ(line.find(kToken), std::string::npos) << "the access token reached the console: " << line;
-        }
-        if (HasFailure()) {
-            for (const auto& line : console->All()) std::cerr << "console: " << line.substr(0, 200) << "\n";
-        }
-        AppWebSocket::consoleSink = nullptr;
-        AppWebSocket::settings = {};
-        EngineTest::TearDown();
-    }
-
-    AppWebSocket* Open(const std::string& url) {
-        AppWebSocket::settings.WSUrl = url;
-        return AppWebSocket::Initialize();
-    }
-    static std::string Url(int port) { return "ws://127.0.0.1:" + std::to_string(port) + "/ws"; }
-    // Collects messages with GetMsgs (without stepping the frame loop, which would discard them).
-    std::vector<std::string> Take(AppWebSocket* ws, std::size_t count, double seconds = 10) {
-        std::vector<std::string> got;
-        WaitFor(
-            [&] {
-                if (auto msgs = ws->GetMsgs()) got.insert(got.end(), msgs->begin(), msgs->end());
-                return got.size() >= count;
-            },
-            seconds);
-        return got;
-    }
-    bool PeerSaid(const rztest::PythonPeer& peer, const std::string& line, double seconds = 10) {
-        return WaitFor([&] { return peer.Output().find(line) != std::string::npos; }, seconds);
-    }
-
-    std::shared_ptr<rztest::ConsoleLines> console;
-};
-
 TEST_F(AppWebSocketTest, AssemblesTextAcrossFramesAndIgnoresBinary) {
-    // A 3-byte character cut by a frame boundary and by the 128-byte buffer, a binary message between
-    // texts, a message in three small frames.
+    // A 3-byte character cut by a frame boundary, a binary message between texts, a message in three
+    // small frames, a 4-byte character cut across two frames, a ping between the frames of a message,
+    // empty frames and an empty message, and a message longer than one receive (64 KiB) with a
+    // character on that boundary.
     const std::string first = std::string(127, 'a') + "\xE4\xB8\xAD" + std::string(200, 'b') + "c";
+    const std::string large = std::string(AppWebSocket::kReceiveBufferBytes - 1, 'L') + "\xE4\xB8\xAD" +
+                              std::string(3 * AppWebSocket::kReceiveBufferBytes, 'l') + "\xF0\x9F\x98\x80";
     const std::string script = "[" +
         std::string("[\"frame\", false, 1, ") + Json(Hex(first.substr(0, 128))) + "]," +
         "[\"frame\", false, 0, " + Json(Hex(first.substr(128, 130))) + "]," +
@@ -96,15 +36,29 @@ TEST_F(AppWebSocketTest, AssemblesTextAcrossFramesAndIgnoresBinary) {
         "[\"text\", \"second\"]," +
         "[\"frame\", false, 1, \"78\"], [\"frame\", false, 0, \"79\"], [\"frame\", true, 0, \"7a\"]," +
         "[\"frame\", false, 2, \"0102\"], [\"frame\", true, 0, \"0304\"]," +
-        "[\"text\", \"\xE4\xB8\xAD\xE6\x96\x87\"], [\"echo\"]]";
+        "[\"text\", \"\xE4\xB8\xAD\xE6\x96\x87\"]," +
+        "[\"frame\", false, 1, \"78f09f\"], [\"frame\", true, 0, \"988079\"]," +
+        "[\"frame\", false, 1, \"6162\"], [\"raw\", " + Json(Hex(ServerFrame(true, 9, "hi"))) + "]," +
+        "[\"frame\", true, 0, \"6364\"]," +
+        "[\"frame\", false, 1, \"\"], [\"frame\", false, 0, \"\"], [\"frame\", true, 0, \"6f6b\"]," +
+        "[\"text\", \"\"]," +
+        "[\"frame\", true, 1, " + Json(Hex(large)) + "]," +
+        "[\"echo\"]]";
     rztest::PythonPeer peer(dir.Path(), script);
     ASSERT_GT(peer.Port(), 0);
     auto* ws = Open(Url(peer.Port()));
 
-    const auto got = Take(ws, 4);
-    EXPECT_EQ(got, (std::vector<std::string>{first, "second", "xyz", "\xE4\xB8\xAD\xE6\x96\x87"}));
+    const auto got = Take(ws, 9);
+    const std::vector<std::string> expected = {first, "second", "xyz", "\xE4\xB8\xAD\xE6\x96\x87",
+                                               "x\xF0\x9F\x98\x80y", "abcd", "ok", "", large};
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].size(), expected[i].size());
+        EXPECT_TRUE(got[i] == expected[i]);
+    }
     EXPECT_FALSE(ws->GetMsgs().has_value()) << "an empty list gives none";
-    EXPECT_TRUE(PeerSaid(peer, "CONNECT /ws?token=" + kToken + "&timestamp=1700000000\n"));
+    EXPECT_TRUE(PeerSaid(peer, "CONNECT /ws?token=" + kWsToken + "&timestamp=1700000000\n"));
     const std::string endpoint = Url(peer.Port());
     EXPECT_EQ(console->Count("开始WS连接：url=" + endpoint + " "), 1);
     EXPECT_EQ(console->Count("WS连接成功：url=" + endpoint + " "), 1);
@@ -113,6 +67,22 @@ TEST_F(AppWebSocketTest, AssemblesTextAcrossFramesAndIgnoresBinary) {
     ws->Connect();
     EXPECT_EQ(console->Count("已连接至WS：url=" + endpoint + " ，无需重复连接"), 1);
     EXPECT_EQ(console->Count("开始WS连接"), 1);
+}
+
+TEST_F(AppWebSocketTest, ManyMessagesInOneReadArriveInOrder) {
+    // Written at once, so that one read of the connection holds many messages (and the last ones
+    // only part of theirs).
+    std::string burst;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 600; ++i) {
+        expected.push_back("m" + std::to_string(i) + std::string(i % 7 == 0 ? 300 : i % 5, '.'));
+        burst += ServerFrame(true, 1, expected.back());
+        if (i % 50 == 0) burst += ServerFrame(true, 2, "binary between");
+    }
+    rztest::PythonPeer peer(dir.Path(), "[[\"raw\", " + Json(Hex(burst)) + "], [\"echo\"]]");
+    auto* ws = Open(Url(peer.Port()));
+    EXPECT_EQ(Take(ws, expected.size()), expected);
+    EXPECT_FALSE(ws->GetMsgs().has_value());
 }
 
 TEST_F(AppWebSocketTest, SendsTextsAsBinaryUtf8AndClosesWith1000) {
@@ -160,34 +130,6 @@ TEST_F(AppWebSocketTest, OversizedTextMessageClosesWith1009) {
     EXPECT_TRUE(PeerSaid(peer, "CLOSED 1009 message too big"));
     EXPECT_TRUE(WaitFor([&] { return console->Count("longer than 1000 bytes") >= 1; }));
     EXPECT_FALSE(ws->GetMsgs().has_value());
-}
-
-TEST_F(AppWebSocketTest, RefusedConnectionRetriesAtOnceThenWithCappedBackoff) {
-    auto* ws = Open(Url(rztest::UnusedPort()));
-    auto attempts = [&] { return console->Count("开始WS连接"); };
-    auto failures = [&] { return console->Count("ReceiveAsync Msg Exception="); };
-    // The first retry needs no frame.
-    ASSERT_TRUE(WaitFor([&] { return failures() >= 2 && attempts() >= 2; }));
-    EXPECT_EQ(attempts(), 2);
-    ws->Send(std::string_view("dropped"));
-    EXPECT_EQ(console->Count("SendAsync Msg 尚未连接服务器！"), 1);
-
-    // Then each retry waits for its delay on the frame loop: 0.5, 1, 2, 2 seconds.
-    const float dt = 0.05f;
-    for (float expected : {0.5f, 1.0f, 2.0f, 2.0f}) {
-        SCOPED_TRACE(expected);
-        const int before = attempts();
-        ASSERT_TRUE(WaitFor([&] { return failures() == before; }));
-        // The failure line comes just before the retry is handed to the frame loop.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        float waited = 0;
-        while (attempts() == before && waited < 10) {
-            engine->Step(dt);
-            waited += dt;
-        }
-        EXPECT_GE(waited, expected - 1e-3f);
-        EXPECT_LE(waited, expected + 0.25f);
-    }
 }
 
 TEST_F(AppWebSocketTest, WssVerifiesTheChainAndTheHostName) {
@@ -250,7 +192,7 @@ protected:
         AppWebSocketTest::SetUp();
         const auto settings = dir / "devserver.json";
         std::ofstream(settings) << R"({"entries": [{"name": "t", "signIdentifier": "t", "signingKey": "k"}],
-            "websocket": {"path": "/ws", "token": ")" << kToken << R"(", "timestamp": )" << kTimestamp << R"(},
+            "websocket": {"path": "/ws", "token": ")" << kWsToken << R"(", "timestamp": )" << kWsTimestamp << R"(},
             "upgrade": {"code": 0}})";
         std::filesystem::create_directories(dir / "root");
         server = std::make_unique<DevServerProcess>(dir / "root", settings, dir / "devserver.log");
@@ -275,17 +217,19 @@ TEST_F(AppWebSocketDevServerTest, EchoesAndPushesInFrames) {
     ASSERT_TRUE(Push(pushed, "fragment=128"));
     EXPECT_EQ(Take(ws, 1), std::vector<std::string>{pushed});
     EXPECT_FALSE(ws->GetMsgs().has_value());
-    EXPECT_EQ(server->LogText().find(kToken), std::string::npos);
+    EXPECT_EQ(server->LogText().find(kWsToken), std::string::npos);
 }
 
 TEST_F(AppWebSocketDevServerTest, RefusedTokenIsAFailureThatRetries) {
     ASSERT_TRUE(server->Running());
-    AppWebSocket::settings.token = kToken.substr(1) + "0";
-    Open(Url(server->Port()));
-    EXPECT_TRUE(WaitFor([&] { return console->Count("ReceiveAsync Msg Exception=") >= 2; }));
+    AppWebSocket::settings.token = kWsToken.substr(1) + "0";
+    auto* ws = Open(Url(server->Port()));
+    // The first retry at once; the second waits for its turn on the frame loop.
+    EXPECT_TRUE(WaitFor([&] { return Attempts() == 2 && ws->ReconnectScheduled(); }));
+    EXPECT_EQ(console->Count("ReceiveAsync Msg Exception=WebSocket handshake: "), 1) << "the same failure, folded";
     EXPECT_EQ(console->Count("WS连接成功"), 0);
     Frames(5);
-    EXPECT_EQ(console->Count("开始WS连接"), 2) << "the second retry waits for its delay";
+    EXPECT_EQ(Attempts(), 2);
 }
 
 }  // namespace

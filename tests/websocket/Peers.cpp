@@ -27,7 +27,7 @@ bool Run(const std::string& command) { return std::system((command + " >/dev/nul
 }  // namespace
 
 PythonPeer::PythonPeer(const std::filesystem::path& dir, const std::string& scriptJson, const std::string& certFile,
-                       const std::string& keyFile) {
+                       const std::string& keyFile, int fixedPort) {
     static int counter = 0;
     const std::string stem = "peer" + std::to_string(counter++);
     const auto script = dir / (stem + ".json");
@@ -36,6 +36,7 @@ PythonPeer::PythonPeer(const std::filesystem::path& dir, const std::string& scri
     std::vector<std::string> args = {"/usr/bin/python3", std::string(RZ_SOURCE_DIR) + "/tests/websocket/ws_peer.py",
                                      script.string()};
     if (!certFile.empty()) args.insert(args.end(), {"--cert", certFile, "--key", keyFile});
+    if (fixedPort) args.insert(args.end(), {"--port", std::to_string(fixedPort)});
     pid = rztest::SpawnWithOutput(std::move(args), out);
     if (pid <= 0) return;
     WaitFor([&] {

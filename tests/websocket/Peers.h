@@ -15,11 +15,12 @@
 
 namespace rztest {
 
-// ws_peer.py on 127.0.0.1 with a script of actions (a JSON text), optionally over TLS.
+// ws_peer.py on 127.0.0.1 with a script of actions (a JSON text), optionally over TLS, on a port of
+// its own choosing or the one given.
 class PythonPeer {
 public:
     PythonPeer(const std::filesystem::path& dir, const std::string& scriptJson, const std::string& certFile = {},
-               const std::string& keyFile = {});
+               const std::string& keyFile = {}, int fixedPort = 0);
     ~PythonPeer();
     PythonPeer(const PythonPeer&) = delete;
     PythonPeer& operator=(const PythonPeer&) = delete;

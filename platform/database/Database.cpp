@@ -255,6 +255,10 @@ void Database::Rollback() noexcept {
     impl->inTransaction = false;
 }
 
+void Database::AbandonOnClose() noexcept {
+    sqlite3_db_config(impl->db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 const std::filesystem::path& Database::File() const { return impl->file; }
 
 }  // namespace platform

@@ -104,6 +104,10 @@ public:
     [[nodiscard]] Status<DatabaseError> TryCommit();
     void Rollback() noexcept;
 
+    // Closing the connection will then write nothing more to the file (no checkpoint of the log into
+    // it): for a file changed behind the connection's back, whose content is not to be mixed with ours.
+    void AbandonOnClose() noexcept;
+
     const std::filesystem::path& File() const;
 
 private:

@@ -63,10 +63,12 @@ TEST_F(LocalDigestsTest, EveryFileGetsItsDigestAndOnlyUnvouchedFilesAreRead) {
 }
 
 TEST_F(LocalDigestsTest, FilesProvingTheirRecordedDigestAreStampedAndNotReadAgain) {
-    // Recorded without stamps, as an older record is.
-    auto json = *platform::TryParseJson(rztest::ReadFile(Folder() / InstalledFiles::kFileName));
-    json.erase("stamps");
-    rztest::WriteFile(Folder() / InstalledFiles::kFileName, platform::ToJsonText(json));
+    // Recorded without stamps, as an older shell's record ("installed.json") is.
+    platform::Json files = platform::Json::object();
+    for (const auto& [name, digest] : InstalledFiles::Read(Folder())) files[name] = digest;
+    InstalledFiles::CloseAll();
+    std::filesystem::remove(Folder() / InstalledFiles::kFileName);
+    rztest::WriteFile(Folder() / InstalledFiles::kLegacyFileName, platform::ToJsonText({{"files", files}}));
     EXPECT_EQ(Run()->hashedCount.load(), kFiles);
     const auto snapshot = InstalledFiles::ReadSnapshot(Folder());
     for (int i = 0; i < kFiles; i += 2) {

@@ -2,11 +2,16 @@
 //
 // BM_RecordOneFile/N: one download's record (InstalledFiles::Record of one file, durable on return)
 // with N files already recorded; the cost should not grow with N. "entries_after" is how many entries
-// the record holds once the run is over (N when nothing was lost).
+// the record holds once the run is over (N when nothing was lost). BM_DurableWrite is the floor any
+// durable record pays on this disk: a 4 KiB page written to a log file and flushed (fdatasync), as a
+// commit to a write-ahead log is (the log's pages are reused after 1,000, as SQLite's are after a
+// checkpoint).
 //
 // BM_WarmDigestPlan: the digest pass of a warm start over 30,000 recorded, untouched files
 // (LocalDigests with the record trusted: no file is read), against BM_StatEveryFile, a plain stat() of
-// the same files on one thread. "hashed" counts the files the pass had to read.
+// the same files on one thread. "hashed" counts the files the pass had to read. .../first_of_process
+// opens the record each time, as the first pass of a process does (the page check included);
+// BM_ReadEntries is the record's share: the entries of the 30,000 names.
 //
 // Run: cmake --build build --target bench_installed_files && build/bench/bench_installed_files
 // (files go to a scratch folder under /tmp, removed at exit; RZ_BENCH_DIR picks another parent).
@@ -111,18 +116,49 @@ std::vector<std::string> WarmNames() {
     return names;
 }
 
+void BM_DurableWrite(benchmark::State& state) {
+    const auto path = Shared().root / "durable-write";
+    const std::string page(4096, 'x');
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd < 0) std::abort();
+    std::int64_t written = 0;
+    for (auto _ : state) {
+        const off_t at = static_cast<off_t>(written++ % 1000) * static_cast<off_t>(page.size());
+        if (::pwrite(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size()) || ::fdatasync(fd) != 0) {
+            state.SkipWithError("cannot write");
+            break;
+        }
+    }
+    ::close(fd);
+}
+BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_WarmDigestPlan(benchmark::State& state) {
+    const bool firstOfProcess = state.range(0) != 0;
     const auto folder = Shared().RecordedFolder(kWarmFiles);
     const auto names = WarmNames();
     int hashed = 0;
     for (auto _ : state) {
+        if (firstOfProcess) InstalledFiles::CloseAll();
         auto job = Redizad::LocalDigests::Start(folder, names);
         while (!job->IsDone()) std::this_thread::yield();
         hashed = job->hashedCount.load();
     }
     state.counters["hashed"] = hashed;
 }
-BENCHMARK(BM_WarmDigestPlan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WarmDigestPlan)->ArgName("first_of_process")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadEntries(benchmark::State& state) {
+    const auto folder = Shared().RecordedFolder(kWarmFiles);
+    const auto names = WarmNames();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const auto& entry : InstalledFiles::ReadEntries(folder, names)) found += entry.has_value();
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_ReadEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StatEveryFile(benchmark::State& state) {
     const auto folder = Shared().RecordedFolder(kWarmFiles);

@@ -219,9 +219,17 @@ Outcome<std::unique_ptr<OpenRecord>> TryOpenRecord(const std::filesystem::path& 
     return record;
 }
 
-void ReportLost(const DatabaseError& error) {
-    Log::Error("InstalledFiles: " + error.message +
-               "; the record starts anew (the files it named are checked and installed again)");
+// Removes the record's files after `why` (logged at `level`, if given), so its next use makes it anew;
+// false when they cannot be removed (logged).
+bool StartAnew(const std::filesystem::path& folder, const std::string& why,
+               std::optional<platform::LogLevel> level = platform::LogLevel::Error) {
+    if (level) {
+        Log::Write(*level, "InstalledFiles: " + why +
+                               "; the record starts anew (the files it named are checked and installed again)");
+    }
+    if (Database::TryRemoveFiles(DatabasePath(folder))) return true;
+    Log::Error("InstalledFiles: cannot remove " + DatabasePath(folder).string() + " to start the record anew");
+    return false;
 }
 
 // The folder's open record (opened now if need be), or null: with `create` false when there is no
@@ -235,24 +243,14 @@ OpenRecord* Acquire(Records& records, const std::filesystem::path& folder, bool 
         // must not write its log into it.
         found->second->db.AbandonOnClose();
         records.open.erase(found);
-        if (Exists(path)) {
-            Log::Warning("InstalledFiles: " + path.string() +
-                         " was changed by another program; the record starts anew (the files it named are checked "
-                         "and installed again)");
-        }
-        if (!Database::TryRemoveFiles(path)) {
-            Log::Error("InstalledFiles: cannot remove " + path.string() + " to start the record anew");
-            return nullptr;
-        }
+        // A record removed is no record (and says nothing); one changed is reported.
+        const auto level = Exists(path) ? std::optional(platform::LogLevel::Warning) : std::nullopt;
+        if (!StartAnew(folder, path.string() + " was changed by another program", level)) return nullptr;
     }
     if (!create && !Exists(path) && !Exists(LegacyPath(folder))) return nullptr;
     auto opened = TryOpenRecord(folder);
     if (!opened && opened.error().fault != DatabaseFault::Other) {
-        ReportLost(opened.error());
-        if (!Database::TryRemoveFiles(path)) {
-            Log::Error("InstalledFiles: cannot remove " + path.string() + " to start the record anew");
-            return nullptr;
-        }
+        if (!StartAnew(folder, opened.error().message)) return nullptr;
         opened = TryOpenRecord(folder);
     }
     if (!opened) {
@@ -273,10 +271,9 @@ void Release(Records& records, const std::filesystem::path& folder, const Outcom
     const auto found = records.open.find(folder);
     if (found == records.open.end()) return;
     if (!outcome && outcome.error().fault == DatabaseFault::Damaged) {
-        ReportLost(outcome.error());
         found->second->db.AbandonOnClose();
         records.open.erase(found);
-        (void)Database::TryRemoveFiles(DatabasePath(folder));
+        (void)StartAnew(folder, outcome.error().message);
         return;
     }
     found->second->lastSeen = platform::TryStampOf(DatabasePath(folder));

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)InstalledFiles::Read(folder);
     (void)InstalledFiles::DigestOf(folder, "hotfix.dll");
     const char* digest = "0123456789ABCDEF0123456789ABCDEF01234567";
-    if (!InstalledFiles::Record(folder, "hotfix.dll", digest) || InstalledFiles::DigestOf(folder, "hotfix.dll") != digest) {
+    if (!InstalledFiles::Record(folder, "hotfix.dll", digest) ||
+        InstalledFiles::DigestOf(folder, "hotfix.dll") != digest) {
         std::abort();
     }
     InstalledFiles::CloseAll();

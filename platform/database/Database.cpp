@@ -49,7 +49,7 @@ struct DatabaseStatement::Handle {
     sqlite3_stmt* stmt = nullptr;
     sqlite3* db = nullptr;
     const std::filesystem::path* file = nullptr;  // owned by the database, which outlives its statements
-    int bindError = SQLITE_OK;                   // the first refused Bind since the last reset
+    int bindError = SQLITE_OK;                    // the first refused Bind since the last reset
 
     ~Handle() { sqlite3_finalize(stmt); }
     void Bound(int code) {
@@ -188,7 +188,8 @@ Result<Database, DatabaseError> Database::TryOpen(const std::filesystem::path& f
     sqlite3* db = impl->db.get();
     sqlite3_extended_result_codes(db, 1);
     for (const int option : {SQLITE_DBCONFIG_DEFENSIVE}) sqlite3_db_config(db, option, 1, nullptr);
-    for (const int option : {SQLITE_DBCONFIG_TRUSTED_SCHEMA, SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW}) {
+    for (const int option :
+         {SQLITE_DBCONFIG_TRUSTED_SCHEMA, SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW}) {
         sqlite3_db_config(db, option, 0, nullptr);
     }
     sqlite3_busy_timeout(db, options.busyTimeoutMs);

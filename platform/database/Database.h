@@ -76,7 +76,8 @@ public:
     };
 
     // Opens (or makes) the database file; its folder must exist.
-    [[nodiscard]] static Result<Database, DatabaseError> TryOpen(const std::filesystem::path& file, const Options& options);
+    [[nodiscard]] static Result<Database, DatabaseError> TryOpen(const std::filesystem::path& file,
+                                                                 const Options& options);
     [[nodiscard]] static Result<Database, DatabaseError> TryOpen(const std::filesystem::path& file) {
         return TryOpen(file, Options{});
     }

@@ -48,7 +48,6 @@ private:
         std::enable_if_t<nlohmann::detail::is_usable_as_key_type<key_compare, key_type, KeyType>::value, int>;
 
 public:
-
     // Objects up to this size are searched member by member.
     static constexpr size_type kIndexFrom = 16;
 
@@ -173,9 +172,9 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
     };
-    using Index = std::unordered_map<Key, size_type, KeyHash, std::equal_to<>,
-                                     typename std::allocator_traits<Allocator>::template rebind_alloc<
-                                         std::pair<const Key, size_type>>>;
+    using Index = std::unordered_map<
+        Key, size_type, KeyHash, std::equal_to<>,
+        typename std::allocator_traits<Allocator>::template rebind_alloc<std::pair<const Key, size_type>>>;
     static constexpr size_type kNone = static_cast<size_type>(-1);
 
     static difference_type Offset(size_type at) { return static_cast<difference_type>(at); }

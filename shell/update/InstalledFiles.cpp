@@ -56,7 +56,9 @@ Records& TheRecords() {
 }
 
 std::filesystem::path DatabasePath(const std::filesystem::path& folder) { return folder / InstalledFiles::kFileName; }
-std::filesystem::path LegacyPath(const std::filesystem::path& folder) { return folder / InstalledFiles::kLegacyFileName; }
+std::filesystem::path LegacyPath(const std::filesystem::path& folder) {
+    return folder / InstalledFiles::kLegacyFileName;
+}
 
 bool Exists(const std::filesystem::path& path) {
     std::error_code ec;
@@ -86,8 +88,8 @@ Entry EntryAt(const DatabaseStatement& row, int first) {
     for (int i = 1; i < 5; ++i) {
         if (row.IsNull(first + i)) return entry;
     }
-    entry.stamp = FileStamp{static_cast<std::uint64_t>(row.Int(first + 1)), static_cast<std::uint64_t>(row.Int(first + 2)),
-                            row.Int(first + 3), row.Int(first + 4)};
+    entry.stamp = FileStamp{static_cast<std::uint64_t>(row.Int(first + 1)),
+                            static_cast<std::uint64_t>(row.Int(first + 2)), row.Int(first + 3), row.Int(first + 4)};
     return entry;
 }
 
@@ -141,7 +143,8 @@ Outcome<> TrySetUp(Database& db, const std::filesystem::path& folder) {
     auto done = [&]() -> Outcome<> {
         if (auto made = db.TryExec(kSchema); !made) return made;
         if (Exists(LegacyPath(folder))) {
-            auto insert = db.TryPrepare(std::string("INSERT OR REPLACE INTO files(") + kColumns + ") VALUES(?,?,?,?,?,?)");
+            auto insert =
+                db.TryPrepare(std::string("INSERT OR REPLACE INTO files(") + kColumns + ") VALUES(?,?,?,?,?,?)");
             if (!insert) return insert.error();
             const auto text = platform::TryReadFile(LegacyPath(folder), kMaxLegacyBytes);
             const auto carried = text ? TryCarryOver(*text, *insert) : platform::Result<std::size_t>(text.error());
@@ -314,7 +317,8 @@ Outcome<> TryEachRow(DatabaseStatement& statement, Row&& row) {
 
 Outcome<std::optional<Entry>> TryLookup(OpenRecord& record, const std::string& name) {
     std::optional<Entry> entry;
-    auto looked = TryEachRow(record.lookup->Bind(1, name), [&](const DatabaseStatement& row) { entry = EntryAt(row, 1); });
+    auto looked =
+        TryEachRow(record.lookup->Bind(1, name), [&](const DatabaseStatement& row) { entry = EntryAt(row, 1); });
     if (!looked) return looked.error();
     return entry;
 }
@@ -342,7 +346,8 @@ std::optional<std::string> InstalledFiles::Snapshot::TrustedDigest(const std::st
 
 std::map<std::string, std::string> InstalledFiles::Read(const std::filesystem::path& persistentFolder) {
     std::map<std::string, std::string> digests;
-    for (auto& [name, entry] : ReadSnapshot(persistentFolder).files) digests.emplace_hint(digests.end(), name, std::move(entry.digest));
+    for (auto& [name, entry] : ReadSnapshot(persistentFolder).files)
+        digests.emplace_hint(digests.end(), name, std::move(entry.digest));
     return digests;
 }
 
@@ -358,8 +363,8 @@ InstalledFiles::Snapshot InstalledFiles::ReadSnapshot(const std::filesystem::pat
     return ReadOr(std::move(outcome), Snapshot{});
 }
 
-std::vector<std::optional<InstalledFiles::Entry>> InstalledFiles::ReadEntries(const std::filesystem::path& persistentFolder,
-                                                                              const std::vector<std::string>& names) {
+std::vector<std::optional<InstalledFiles::Entry>> InstalledFiles::ReadEntries(
+    const std::filesystem::path& persistentFolder, const std::vector<std::string>& names) {
     using Entries = std::vector<std::optional<Entry>>;
     Entries none(names.size());
     auto outcome = WithRecord(persistentFolder, false, none, [&](OpenRecord& record) -> Outcome<Entries> {
@@ -379,7 +384,8 @@ std::vector<std::optional<InstalledFiles::Entry>> InstalledFiles::ReadEntries(co
         wanted.reserve(names.size());
         for (std::size_t i = 0; i < names.size(); ++i) wanted.emplace(names[i], i);
         auto read = TryEachRow(*record.all, [&](const DatabaseStatement& row) {
-            if (const auto found = wanted.find(row.Text(0)); found != wanted.end()) entries[found->second] = EntryAt(row, 1);
+            if (const auto found = wanted.find(row.Text(0)); found != wanted.end())
+                entries[found->second] = EntryAt(row, 1);
         });
         if (!read) return read.error();
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -460,8 +466,8 @@ bool InstalledFiles::AddStamps(const std::filesystem::path& persistentFolder,
         return true;
     });
     if (!outcome) {
-        Log::Error("InstalledFiles: cannot record the stamps of " + BatchName(verified.size(), verified.begin()->first) +
-                   ": " + outcome.error().message);
+        Log::Error("InstalledFiles: cannot record the stamps of " +
+                   BatchName(verified.size(), verified.begin()->first) + ": " + outcome.error().message);
     }
     return outcome.has_value();
 }

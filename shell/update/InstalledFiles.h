@@ -71,10 +71,12 @@ public:
     static std::optional<std::string> DigestOf(const std::filesystem::path& persistentFolder, const std::string& name);
     // Records (or replaces) a file's digest, with the file's stamp as it is now. False when the record
     // could not be written (the reason is logged).
-    static bool Record(const std::filesystem::path& persistentFolder, const std::string& name, const std::string& digest);
+    static bool Record(const std::filesystem::path& persistentFolder, const std::string& name,
+                       const std::string& digest);
     // Records a batch of files (name to digest) in one transaction; all or none. The caller has made the
     // files durable first and passes the digests of their bytes.
-    static bool RecordAll(const std::filesystem::path& persistentFolder, const std::map<std::string, std::string>& batch);
+    static bool RecordAll(const std::filesystem::path& persistentFolder,
+                          const std::map<std::string, std::string>& batch);
     // Sets the stamps of entries that lack a fitting one, for files just hashed to exactly their recorded
     // digest (name to digest and the stamp the file had throughout the hashing). An entry whose digest
     // is no longer that one is left as it is. False when the record could not be written (logged).

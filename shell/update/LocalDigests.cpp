@@ -62,7 +62,7 @@ void DigestNames(LocalDigests& job, Shared& shared) {
 bool LocalDigests::Intact(std::size_t i) const {
     if (i >= digests.size() || digests[i].empty()) return false;
     const std::string& entry = recorded[i];
-    return !entry.empty() && entry.size() == digests[i].size() &&
+    return entry.size() == digests[i].size() &&
            std::equal(entry.begin(), entry.end(), digests[i].begin(), [](char a, char b) {
                return std::toupper(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
            });
@@ -76,8 +76,8 @@ std::shared_ptr<LocalDigests> LocalDigests::Start(std::filesystem::path folder, 
     job->digests.resize(job->names.size());
     job->recorded.resize(job->names.size());
     job->trustRecord = trustRecord;
-    // The first worker reads the names' entries, then the names are taken one at a time by every worker of the
-    // pool at once. The last one to finish adds the stamps and marks the job done.
+    // The first worker reads the names' entries from the record, then the names are taken one at a time
+    // by every worker of the pool at once. The last one to finish adds the stamps and marks the job done.
     auto& pool = platform::Engine::Get().Pool();
     const unsigned workers = std::max(1u, std::min<unsigned>(pool.WorkerCount(), static_cast<unsigned>(job->names.size())));
     auto shared = std::make_shared<Shared>();

@@ -28,7 +28,8 @@ protected:
         EXPECT_TRUE(select) << select.error().message;
         std::string out;
         while (*select->TryStep()) {
-            out += std::string(select->Text(0)) + "=" + (select->IsNull(1) ? "null" : std::to_string(select->Int(1))) + ";";
+            out += std::string(select->Text(0)) + "=" + (select->IsNull(1) ? "null" : std::to_string(select->Int(1))) +
+                   ";";
         }
         return out;
     }

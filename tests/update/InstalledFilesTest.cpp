@@ -54,7 +54,8 @@ TEST_F(InstalledFilesTest, EachFileKeepsItsLastDigestAndStamp) {
     ASSERT_TRUE(InstalledFiles::Record(Folder(), "hotfix.dll", "AA"));
     ASSERT_TRUE(InstalledFiles::Record(Folder(), "ui.ab", "BB"));  // no such file: no stamp
     ASSERT_TRUE(InstalledFiles::Record(Folder(), "hotfix.dll", "CC"));
-    EXPECT_EQ(InstalledFiles::Read(Folder()), (std::map<std::string, std::string>{{"hotfix.dll", "CC"}, {"ui.ab", "BB"}}));
+    EXPECT_EQ(InstalledFiles::Read(Folder()),
+              (std::map<std::string, std::string>{{"hotfix.dll", "CC"}, {"ui.ab", "BB"}}));
     EXPECT_EQ(InstalledFiles::DigestOf(Folder(), "hotfix.dll"), "CC");
     EXPECT_FALSE(InstalledFiles::DigestOf(Folder(), "other.ab"));
     const auto snapshot = InstalledFiles::ReadSnapshot(Folder());
@@ -63,7 +64,8 @@ TEST_F(InstalledFilesTest, EachFileKeepsItsLastDigestAndStamp) {
     // A new process finds the same.
     InstalledFiles::CloseAll();
     EXPECT_EQ(InstalledFiles::DigestOf(Folder(), "hotfix.dll"), "CC");
-    EXPECT_EQ(InstalledFiles::ReadSnapshot(Folder()).files.at("hotfix.dll").stamp, snapshot.files.at("hotfix.dll").stamp);
+    EXPECT_EQ(InstalledFiles::ReadSnapshot(Folder()).files.at("hotfix.dll").stamp,
+              snapshot.files.at("hotfix.dll").stamp);
 }
 
 TEST_F(InstalledFilesTest, EntriesAreReadForTheNamesAskedWhateverTheirShare) {
@@ -74,7 +76,7 @@ TEST_F(InstalledFilesTest, EntriesAreReadForTheNamesAskedWhateverTheirShare) {
     };
     std::vector<std::string> all;
     for (int i = 0; i < 210; ++i) all.push_back(Name(i));  // the last ten were never recorded
-    all.push_back(Name(7));  // listed twice
+    all.push_back(Name(7));                                // listed twice
     all.push_back("");
     const Case cases[] = {
         {"a few among many (looked up one by one)", {Name(3), "", Name(500), Name(3)}},
@@ -128,8 +130,8 @@ TEST_F(InstalledFilesTest, ABatchPastTheLimitIsRefusedAndTheRecordKept) {
     ASSERT_TRUE(InstalledFiles::Record(Folder(), Name(kLimit - 1), Digest(kLimit - 1)));  // exactly at the limit
     capture->Clear();
     EXPECT_FALSE(InstalledFiles::RecordAll(Folder(), {{Name(0), "NEW"}, {Name(kLimit), Digest(kLimit)}}));
-    EXPECT_TRUE(LoggedError(platform::Log::Format("the record would hold {0} files, more than the limit of {1}",
-                                                  kLimit + 1, kLimit)));
+    EXPECT_TRUE(LoggedError(
+        platform::Log::Format("the record would hold {0} files, more than the limit of {1}", kLimit + 1, kLimit)));
     EXPECT_EQ(InstalledFiles::DigestOf(Folder(), Name(0)), Digest(0)) << "all or none";
     EXPECT_FALSE(InstalledFiles::DigestOf(Folder(), Name(kLimit)));
     EXPECT_TRUE(InstalledFiles::Record(Folder(), Name(0), "NEW"));
@@ -225,8 +227,7 @@ TEST_F(InstalledFilesTest, ALostDatabaseIsStartedAnewAndNeverFollowed) {
     const Case cases[] = {
         {"not a database", rewrite([](std::string& b) { b.assign(5000, 'x'); }), "file is not a database"},
         {"cut short", rewrite([](std::string& b) { b.resize(b.size() / 2); }), "the record starts anew"},
-        {"a page damaged",
-         rewrite([](std::string& b) {
+        {"a page damaged", rewrite([](std::string& b) {
              for (std::size_t at = b.size() - 4096; at < b.size(); ++at) b[at] = static_cast<char>(b[at] ^ 0x33);
          }),
          "the record starts anew"},

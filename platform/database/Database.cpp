@@ -197,6 +197,8 @@ Result<Database, DatabaseError> Database::TryOpen(const std::filesystem::path& f
     if (auto mode = impl->Exec("PRAGMA journal_mode=WAL", "cannot open"); !mode) return mode.error();
     const char* sync = options.durableCommits ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
     if (auto set = impl->Exec(sync, "cannot set up"); !set) return set.error();
+    // A large transaction grows the log; after its checkpoint the log is cut back to this size.
+    if (auto set = impl->Exec("PRAGMA journal_size_limit=4194304", "cannot set up"); !set) return set.error();
     if (options.secureDelete) {
         if (auto set = impl->Exec("PRAGMA secure_delete=ON", "cannot set up"); !set) return set.error();
     }

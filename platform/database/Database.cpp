@@ -176,10 +176,18 @@ Result<Database, DatabaseError> Database::TryOpen(const std::filesystem::path& f
         if (presence == Presence::Missing && sidePresence == Presence::RegularFile) ::unlink(side.c_str());
     }
 
+    // NOTE: SQLite's no-follow flag refuses a link anywhere in the path, and the folders above the file
+    // are the platform's, links included (Android's data folder is one). So the folder is resolved
+    // first and the flag left to judge the file's own name, as O_NOFOLLOW does for every other file.
+    std::error_code ec;
+    const auto folder = std::filesystem::canonical(file.parent_path().empty() ? "." : file.parent_path(), ec);
+    if (ec) return DatabaseError{DatabaseFault::Other, "Database: cannot open " + file.string() + ": " + ec.message()};
+    const auto resolved = folder / file.filename();
+
     auto impl = std::make_unique<Impl>();
     impl->file = file;
     sqlite3* opened = nullptr;
-    const int code = sqlite3_open_v2(file.c_str(), &opened,
+    const int code = sqlite3_open_v2(resolved.c_str(), &opened,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     impl->db.reset(opened);  // a handle may come back even when the open fails
     if (code != SQLITE_OK) {
@@ -203,7 +211,7 @@ Result<Database, DatabaseError> Database::TryOpen(const std::filesystem::path& f
         if (auto set = impl->Exec("PRAGMA secure_delete=ON", "cannot set up"); !set) return set.error();
     }
     // SQLite flushes the folder for its log, not for the database file it has just made.
-    if (presence == Presence::Missing) (void)TrySyncFolder(file.parent_path().empty() ? "." : file.parent_path());
+    if (presence == Presence::Missing) (void)TrySyncFolder(folder);
     return Database(std::move(impl));
 }
 

@@ -3,7 +3,8 @@
 // on it. A file on disk may be damaged or planted, so:
 // - it is opened without following a symbolic link at its name, nor at its write-ahead log, shared-memory
 //   index or journal ("side files"): a planted link is refused (DatabaseFault::Planted), never written
-//   through, and so is a side file that is not a regular file;
+//   through, and so is a side file that is not a regular file. Links among the folders above it are
+//   the platform's own and are followed, as for every other file;
 // - side files lying beside a database file that does not exist belong to no database and are removed
 //   before the file is made, so an old log is never replayed into a new database;
 // - SQLite's defensive mode is on and nothing in the file's schema runs (no triggers, no views, no

@@ -1,5 +1,7 @@
 #include "shell/update/InstalledFiles.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -47,8 +49,16 @@ struct OpenRecord {
 
 struct Records {
     std::mutex mutex;
-    std::map<std::filesystem::path, std::unique_ptr<OpenRecord>> open;  // by folder, under mutex
+    std::map<std::string, std::unique_ptr<OpenRecord>> open;  // by FolderKey, under mutex
 };
+
+// The folder itself (device and inode), so that two spellings of one folder share one connection: a
+// second connection's checkpoints would look to the first like changes behind its back.
+std::string FolderKey(const std::filesystem::path& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return folder.lexically_normal().string();
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
 
 Records& TheRecords() {
     static Records records;
@@ -239,7 +249,8 @@ bool StartAnew(const std::filesystem::path& folder, const std::string& why,
 // record at all, otherwise when it cannot be opened (logged). Called under the records' lock.
 OpenRecord* Acquire(Records& records, const std::filesystem::path& folder, bool create) {
     const auto path = DatabasePath(folder);
-    if (const auto found = records.open.find(folder); found != records.open.end()) {
+    const auto key = FolderKey(folder);
+    if (const auto found = records.open.find(key); found != records.open.end()) {
         const auto now = platform::TryStampOf(path);
         if (now == found->second->lastSeen) return found->second.get();
         // Removed, replaced or written behind our back: nothing of it is trusted, and this connection
@@ -261,7 +272,7 @@ OpenRecord* Acquire(Records& records, const std::filesystem::path& folder, bool 
         return nullptr;
     }
     if (records.open.size() >= kMaxOpenRecords) records.open.erase(records.open.begin());
-    auto& slot = records.open[folder];
+    auto& slot = records.open[key];
     slot = std::move(opened).value();
     slot->lastSeen = platform::TryStampOf(path);
     return slot.get();
@@ -271,7 +282,7 @@ OpenRecord* Acquire(Records& records, const std::filesystem::path& folder, bool 
 // closed, removed and started anew at its next use.
 template <class T>
 void Release(Records& records, const std::filesystem::path& folder, const Outcome<T>& outcome) {
-    const auto found = records.open.find(folder);
+    const auto found = records.open.find(FolderKey(folder));
     if (found == records.open.end()) return;
     if (!outcome && outcome.error().fault == DatabaseFault::Damaged) {
         found->second->db.AbandonOnClose();

@@ -114,8 +114,20 @@ TEST_F(DatabaseTest, PlantedLinksAreRefusedAndTheirTargetsLeftAlone) {
         EXPECT_FALSE(std::filesystem::is_symlink(File().string() + suffix));
         EXPECT_EQ(rztest::ReadFile(target), "not yours");
     }
-    std::filesystem::create_directory(File());
-    auto folder = Database::TryOpen(File());
+    // A link among the folders above the file is the platform's own, as Android's data folder is.
+    const auto linkedFolder = dir.Path() / "linked";
+    std::filesystem::create_directory_symlink(dir.Path(), linkedFolder);
+    {
+        auto through = Database::TryOpen(linkedFolder / "t.sqlite");
+        ASSERT_TRUE(through) << through.error().message;
+        Fill(*through, 1);
+    }
+    {
+        auto direct = Open();
+        EXPECT_EQ(Rows(direct), "row0=0;");
+    }
+    std::filesystem::create_directory(File().string() + ".folder");
+    auto folder = Database::TryOpen(File().string() + ".folder");
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error().fault, DatabaseFault::Planted);
 }

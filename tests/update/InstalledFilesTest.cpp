@@ -100,6 +100,25 @@ TEST_F(InstalledFilesTest, EntriesAreReadForTheNamesAskedWhateverTheirShare) {
     }
 }
 
+// The folder named two ways (a link to it, a "." in its path) is still one record: what one name
+// writes (enough to fold the log into the file) is what the other reads, and neither takes the other's
+// writes for a stranger's.
+TEST_F(InstalledFilesTest, TwoNamesOfOneFolderShareOneRecord) {
+    const auto link = Home() / "link";
+    std::filesystem::create_directory_symlink(Folder(), link);
+    const std::filesystem::path names[] = {Folder(), link, Folder() / "."};
+    ASSERT_TRUE(InstalledFiles::Record(names[1], "first.ab", "F"));
+    RecordMany(3000);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.string());
+        EXPECT_EQ(InstalledFiles::DigestOf(name, "first.ab"), "F");
+        EXPECT_EQ(InstalledFiles::DigestOf(name, Name(2999)), Digest(2999));
+        ASSERT_TRUE(InstalledFiles::Record(name, "last.ab", name.string()));
+    }
+    EXPECT_EQ(InstalledFiles::DigestOf(Folder(), "last.ab"), names[2].string());
+    EXPECT_FALSE(capture->Contains("the record starts anew"));
+}
+
 // A record of a real game's size: built in one batch, then every file looked up and some replaced or
 // added one at a time, as downloads do.
 TEST_F(InstalledFilesTest, AHundredThousandFiles) {

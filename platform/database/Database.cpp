@@ -195,7 +195,7 @@ Result<Database, DatabaseError> Database::TryOpen(const std::filesystem::path& f
     }
     sqlite3* db = impl->db.get();
     sqlite3_extended_result_codes(db, 1);
-    for (const int option : {SQLITE_DBCONFIG_DEFENSIVE}) sqlite3_db_config(db, option, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     for (const int option :
          {SQLITE_DBCONFIG_TRUSTED_SCHEMA, SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW}) {
         sqlite3_db_config(db, option, 0, nullptr);

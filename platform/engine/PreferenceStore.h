@@ -2,7 +2,9 @@
 // The persistent preference store: int, float and string values by key, backed by SQLite in the home
 // folder. Every Set is written through at once, so a value survives a killed process even before Save();
 // Save() is kept for callers that mark a checkpoint. A deleted value is scrubbed from the files. With an
-// empty path the store lives in memory only.
+// empty path the store lives in memory only, and so does a store whose file cannot be opened (logged as
+// an error): a symbolic link planted at its name, or at one of SQLite's files beside it, is refused,
+// never written through; a file that is not a database is left as it is.
 #include <filesystem>
 #include <memory>
 #include <string>

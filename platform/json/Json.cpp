@@ -9,8 +9,7 @@ namespace {
 
 // Builds the value with nlohmann's own DOM builder (which keeps its own stack, no recursion) and
 // stops the parse as soon as an array or object would open beyond the depth limit, or an object
-// would take one member too many (members of an ordered object are found by a linear search, so a
-// huge object costs quadratic time).
+// would take one member too many.
 class DepthLimitedBuilder {
 public:
     DepthLimitedBuilder(Json& root, const JsonLimits& limits) : dom(root, false), limits(limits) {}

@@ -1,7 +1,7 @@
 #pragma once
 // JSON for the whole shell: members by name, keys kept in insertion order (several records are
-// specified with their keys in order). Parse errors are reported as values, never thrown across a
-// component boundary.
+// specified with their keys in order), found through a hash index (JsonObject.h), never by a linear
+// search. Parse errors are reported as values, never thrown across a component boundary.
 //
 // Every parse is bounded: text length and nesting depth are checked while reading, so a hostile
 // document (a server answer, a bundle asset) is refused before it can grow deep enough to overflow
@@ -13,15 +13,17 @@
 #include <string_view>
 
 #include "platform/core/Result.h"
+#include "platform/json/JsonObject.h"
 
 namespace platform {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::basic_json<JsonObject>;
 
 struct JsonLimits {
     std::size_t maxBytes = 16 * 1024 * 1024;
     // Arrays and objects open at once; a scalar document has depth 0, "[[1]]" has depth 2.
     int maxDepth = 64;
+    // Members of one object: a bound on what one hostile text may make us build, not on lookup time.
     std::size_t maxObjectMembers = 10000;
 };
 

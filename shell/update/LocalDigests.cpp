@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/crypto/Sha1.h"
 #include "platform/engine/Engine.h"
@@ -21,10 +23,11 @@ std::string UpperAscii(std::string text) {
     return text;
 }
 
-// What the workers of one job share: the record as read once, the next name to take, the stamps to add.
+// What the workers of one job share: the names' entries as read once, the next name to take, the
+// stamps to add.
 struct Shared {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    InstalledFiles::Snapshot snapshot;
+    std::vector<std::optional<InstalledFiles::Entry>> entries;  // per name
     std::atomic<std::size_t> next{0};
     std::atomic<unsigned> left{0};
     std::mutex mutex;
@@ -38,11 +41,9 @@ void DigestNames(LocalDigests& job, Shared& shared) {
         const auto path = job.folder / name;
         const auto before = platform::TryStampOf(path);
         if (!before) continue;
-        if (job.trustRecord) {
-            if (auto trusted = shared.snapshot.TrustedDigest(name, before)) {
-                job.digests[i] = UpperAscii(std::move(*trusted));
-                continue;
-            }
+        if (job.trustRecord && shared.entries[i] && shared.entries[i]->Vouches(before)) {
+            job.digests[i] = UpperAscii(shared.entries[i]->digest);
+            continue;
         }
         const auto digest = platform::TrySha1File(path);
         if (!digest) continue;
@@ -51,7 +52,7 @@ void DigestNames(LocalDigests& job, Shared& shared) {
         // Unchanged while it was read, and what the record says: the record may vouch for it from now on.
         if (job.Intact(i) && platform::TryStampOf(path) == before) {
             std::lock_guard lock(shared.mutex);
-            shared.verified[name] = {job.record.at(name), *before};
+            shared.verified[name] = {job.recorded[i], *before};
         }
     }
 }
@@ -60,11 +61,9 @@ void DigestNames(LocalDigests& job, Shared& shared) {
 
 bool LocalDigests::Intact(std::size_t i) const {
     if (i >= digests.size() || digests[i].empty()) return false;
-    const auto it = record.find(names[i]);
-    if (it == record.end()) return false;
-    const std::string& recorded = it->second;
-    return recorded.size() == digests[i].size() &&
-           std::equal(recorded.begin(), recorded.end(), digests[i].begin(), [](char a, char b) {
+    const std::string& entry = recorded[i];
+    return entry.size() == digests[i].size() &&
+           std::equal(entry.begin(), entry.end(), digests[i].begin(), [](char a, char b) {
                return std::toupper(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
            });
 }
@@ -75,16 +74,19 @@ std::shared_ptr<LocalDigests> LocalDigests::Start(std::filesystem::path folder, 
     job->folder = std::move(folder);
     job->names = std::move(names);
     job->digests.resize(job->names.size());
+    job->recorded.resize(job->names.size());
     job->trustRecord = trustRecord;
-    // The first worker reads the record, then the names are taken one at a time by every worker of the
-    // pool at once. The last one to finish adds the stamps and marks the job done.
+    // The first worker reads the names' entries from the record, then the names are taken one at a time
+    // by every worker of the pool at once. The last one to finish adds the stamps and marks the job done.
     auto& pool = platform::Engine::Get().Pool();
     const unsigned workers = std::max(1u, std::min<unsigned>(pool.WorkerCount(), static_cast<unsigned>(job->names.size())));
     auto shared = std::make_shared<Shared>();
     shared->left.store(workers);
     pool.Submit([job, shared, workers, &pool] {
-        shared->snapshot = InstalledFiles::ReadSnapshot(job->folder);
-        for (const auto& [name, entry] : shared->snapshot.files) job->record[name] = entry.digest;
+        shared->entries = InstalledFiles::ReadEntries(job->folder, job->names);
+        for (std::size_t i = 0; i < job->names.size(); ++i) {
+            if (shared->entries[i]) job->recorded[i] = shared->entries[i]->digest;
+        }
         auto work = [job, shared] {
             DigestNames(*job, *shared);
             if (shared->left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;

@@ -71,10 +71,11 @@ public:
     static constexpr float kMismatchBackoffSeconds = 5;
     static constexpr float kMismatchBackoffMaxSeconds = 60;
     // Bodies held in memory: the upgrade answer and the server's resource list. A longer body, or a
-    // list of more lines, fails its request, which is retried like any failure.
+    // list of more lines, fails its request, which is retried like any failure. A real game lists up to
+    // some hundred thousand files, about 100 bytes a line.
     static constexpr std::uint64_t kMaxUpgradeAnswerBytes = 2 * 1024 * 1024;
-    static constexpr std::uint64_t kMaxListBytes = 4 * 1024 * 1024;
-    static constexpr std::size_t kMaxListLines = 65536;
+    static constexpr std::uint64_t kMaxListBytes = 32 * 1024 * 1024;
+    static constexpr std::size_t kMaxListLines = 200000;
 
     // ---- Process-wide --------------------------------------------------------------------------
     // Process-wide values with their initial values, named once; tests reset them with `state = State{}`.

@@ -43,6 +43,55 @@ TEST_F(Storage, ADeletedValueLeavesNoTraceInTheFiles) {
     EXPECT_FALSE(engine->Preferences().HasKey("_Password_"));
 }
 
+// A symbolic link planted at the store's file (or at SQLite's log beside it) is refused, never written
+// through: the store keeps its values in memory for this process, says why, and leaves the link's
+// target as it was. A file that is not a database is left alone the same way.
+TEST_F(Storage, APlantedLinkOrAForeignFileIsNeverWrittenThroughAndTheStoreKeepsWorkingInMemory) {
+    const auto outside = dir.Path() / "outside";
+    struct Case {
+        const char* what;
+        std::filesystem::path planted;  // made a link to `outside`, or a file of `foreign` bytes
+        const char* foreign;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"link at the store", Home() / "prefs.sqlite", nullptr, "prefs.sqlite: it is a symbolic link"},
+        {"link at its log", Home() / "prefs.sqlite-wal", nullptr, "prefs.sqlite-wal beside it is a symbolic link"},
+        {"not a database", Home() / "prefs.sqlite", "not a database, 32 bytes or more..", "file is not a database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.reset();
+        std::filesystem::remove_all(Home());
+        std::filesystem::remove(outside);
+        std::filesystem::create_directories(Home());
+        rztest::WriteFile(outside, "someone else's file");
+        if (c.foreign) {
+            rztest::WriteFile(c.planted, c.foreign);
+        } else {
+            std::filesystem::create_symlink(outside, c.planted);
+        }
+        capture->Clear();
+        StartEngine();
+        EXPECT_TRUE(capture->Contains("PreferenceStore: Database: cannot open")) << "reported";
+        EXPECT_TRUE(capture->Contains(c.reason));
+        EXPECT_TRUE(capture->Contains("preferences kept in memory only"));
+        auto& prefs = engine->Preferences();
+        prefs.SetInt("_PrefVersion_", 105);
+        prefs.SetString("_StudentID_", "s");
+        prefs.DeleteKey("_StudentID_");
+        prefs.Save();
+        EXPECT_EQ(prefs.GetInt("_PrefVersion_"), 105);
+        EXPECT_FALSE(prefs.HasKey("_StudentID_"));
+        EXPECT_EQ(rztest::ReadFile(outside), "someone else's file");
+        if (c.foreign) {
+            EXPECT_EQ(rztest::ReadFile(c.planted), c.foreign);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_symlink(c.planted));
+        }
+    }
+}
+
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 TEST_F(Storage, BundlesOpenAtTheirOffsetOnlyAndKeepInstancesAfterRelease) {

@@ -35,6 +35,7 @@ void ResetProcessState() {
     Redizad::Starter::ResetForTests();  // also the web client, the signing key and settings sources
     Redizad::VersionUpdater::ResetForTests();
     Redizad::InstalledFiles::recordFaultForTests = nullptr;
+    Redizad::InstalledFiles::CloseAll();
 
     Redizad::HotfixCallQueue::ResetForProcessStart();
     Redizad::HotfixEnterpoint::ResetForTests();

@@ -7,6 +7,7 @@
 #include "tests/update/PipelineSupport.h"
 
 using namespace pipelinetest;
+using Redizad::VersionUpdater;
 
 namespace {
 
@@ -151,16 +152,17 @@ TEST_F(HostileServer, DownloadsLongerThanListedAreCutAndNeverFillTheDisk) {
 
 TEST_F(HostileServer, ListsTooLongOrTooManyLinesAreRefusedAndAskedForAgain) {
     std::string manyLines;
-    for (int i = 0; i < 70000; ++i) manyLines += "a|b|1|c\n";
+    for (std::size_t i = 0; i <= VersionUpdater::kMaxListLines; ++i) manyLines += "a|b|1|c\n";
     struct Case {
         const char* name;
         std::function<void(httplib::Response&)> respond;
-        const char* logged;
+        std::string logged;
     };
     const Case cases[] = {
-        {"endless list", Endless, "passed the limit of 4194304 bytes"},
-        {"70,000 lines", [&](httplib::Response& res) { res.set_content(manyLines, "text/plain"); },
-         "70000 lines, more than the limit of 65536"},
+        {"endless list", Endless, "passed the limit of " + std::to_string(VersionUpdater::kMaxListBytes) + " bytes"},
+        {"one line too many", [&](httplib::Response& res) { res.set_content(manyLines, "text/plain"); },
+         platform::Log::Format("{0} lines, more than the limit of {1}", VersionUpdater::kMaxListLines + 1,
+                               VersionUpdater::kMaxListLines)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +179,20 @@ TEST_F(HostileServer, ListsTooLongOrTooManyLinesAreRefusedAndAskedForAgain) {
         ASSERT_TRUE(RunUntilHandOver());
         EXPECT_EQ(rztest::ReadFile(Data("ui.ab")), "ui v2");
     }
+}
+
+// A real game's list: 100,000 files, none of them on the device yet, all planned.
+TEST_F(HostileServer, AListOfAHundredThousandFilesIsPlannedWhole) {
+    constexpr int kFiles = 100000;
+    std::string list;
+    for (int i = 0; i < kFiles; ++i) list += "bundle_" + std::to_string(i) + "|" + Digest(std::to_string(i)) + "|0.01|ab\n";
+    server.SetFile("ablist.txt", list);
+    Answer(1);
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] { return updater->HotfixFileStatus == 1; }, 60));
+    EXPECT_EQ(updater->SrcHotfixFileCount, kFiles);
+    EXPECT_EQ(updater->real_hotfixs.back().ToFileName(), "bundle_99999.ab");
+    EXPECT_TRUE(capture->Contains(" ... (100000 in all)"));
 }
 
 TEST_F(HostileServer, ALongHonestListIsLoggedByItsFirstNamesAndACount) {

@@ -3,6 +3,7 @@
 // files that prove their recorded digest. Also built with ThreadSanitizer (update_digests_tsan).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,12 @@ TEST_F(LocalDigestsTest, EveryFileGetsItsDigestAndOnlyUnvouchedFilesAreRead) {
 }
 
 TEST_F(LocalDigestsTest, FilesProvingTheirRecordedDigestAreStampedAndNotReadAgain) {
-    // Recorded without stamps, as an older record is.
-    auto json = *platform::TryParseJson(rztest::ReadFile(Folder() / InstalledFiles::kFileName));
-    json.erase("stamps");
-    rztest::WriteFile(Folder() / InstalledFiles::kFileName, platform::ToJsonText(json));
+    // Recorded without stamps, as an older shell's record ("installed.json") is.
+    platform::Json files = platform::Json::object();
+    for (const auto& [name, digest] : InstalledFiles::Read(Folder())) files[name] = digest;
+    InstalledFiles::CloseAll();
+    std::filesystem::remove(Folder() / InstalledFiles::kFileName);
+    rztest::WriteFile(Folder() / InstalledFiles::kLegacyFileName, platform::ToJsonText({{"files", files}}));
     EXPECT_EQ(Run()->hashedCount.load(), kFiles);
     const auto snapshot = InstalledFiles::ReadSnapshot(Folder());
     for (int i = 0; i < kFiles; i += 2) {
@@ -74,6 +77,26 @@ TEST_F(LocalDigestsTest, FilesProvingTheirRecordedDigestAreStampedAndNotReadAgai
     }
     EXPECT_FALSE(snapshot.files.count(Name(1)));  // never recorded: stays unrecorded
     EXPECT_EQ(Run()->hashedCount.load(), kFiles / 2);
+}
+
+// The record is shared with the other threads that install files: recording from this thread while the
+// pass reads and stamps it on the pool's workers leaves both right.
+TEST_F(LocalDigestsTest, FilesRecordedWhileThePassRunsAreKeptBesideItsStamps) {
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) names.push_back(Name(i));
+    auto job = LocalDigests::Start(Folder(), names);
+    int recorded = 1;
+    do {
+        const int i = recorded % kFiles | 1;  // the files the record never named
+        ASSERT_TRUE(InstalledFiles::Record(Folder(), Name(i), Digest(Bytes(i))));
+        EXPECT_EQ(InstalledFiles::DigestOf(Folder(), Name(i)), Digest(Bytes(i)));
+        recorded += 2;
+    } while (!job->IsDone() || recorded < 9);
+    for (int i = 0; i < kFiles; i += 2) EXPECT_EQ(job->digests[i], Digest(Bytes(i))) << Name(i);
+    const auto snapshot = InstalledFiles::ReadSnapshot(Folder());
+    for (int i = 1; i < std::min(recorded, kFiles); i += 2) {
+        EXPECT_EQ(snapshot.TrustedDigest(Name(i), platform::TryStampOf(Folder() / Name(i))), Digest(Bytes(i))) << Name(i);
+    }
 }
 
 }  // namespace

@@ -300,6 +300,7 @@ protected:
     // A new process on the same installation.
     void Restart() {
         updater = nullptr;
+        Redizad::InstalledFiles::CloseAll();
         Redizad::NetWork::WebClient::Reset();
         Redizad::SDKInstance::ResetForTests();
         Redizad::VersionUpdater::ResetForTests();

@@ -215,10 +215,12 @@ TEST_F(Extraction, AStartKilledDuringExtractionIsExtractedAgainInFull) {
     big["hotfix.dll"] = "module";
     Ship(big);
     Answer(0);
-    // The process "dies" at write n of the batch: that write and everything after it (the other files,
-    // the flushes, the installed-file record) fail, and the dying writer leaves its temporary behind.
-    for (int killAt : {1, 2, 7, 13}) {
+    // The process "dies" at durable write n of the batch: that write and everything after it (the other
+    // files, the flushes, the installed-file record) fail, and a dying file writer leaves its temporary
+    // behind. Writes 1 to 13 are the files' bytes; the record is made (14), then the batch committed (15).
+    for (int killAt : {1, 2, 7, 13, 14, 15}) {
         SCOPED_TRACE(killAt);
+        const bool inAFile = killAt <= 13;
         std::filesystem::remove_all(Home());
         Restart();
         platform::files::FailWriteAfter(killAt);
@@ -226,13 +228,15 @@ TEST_F(Extraction, AStartKilledDuringExtractionIsExtractedAgainInFull) {
         ASSERT_TRUE(StepUntil([&] { return platform::files::WriteFaultTripped(); }));
         Restart();
         platform::files::FailWriteAfter(0);
-        EXPECT_LT(capture->Count("解压 ： "), 13) << "the batch was cut short";
+        if (inAFile) {
+            EXPECT_LT(capture->Count("解压 ： "), 13) << "the batch was cut short";
+        }
         EXPECT_TRUE(Redizad::InstalledFiles::Read(Home() / "persistent").empty()) << "no record was written";
         bool leftover = false;
         for (const auto& entry : std::filesystem::directory_iterator(Home() / "persistent")) {
             leftover |= entry.path().filename().string().find(platform::kPartialFileMarker) != std::string::npos;
         }
-        EXPECT_TRUE(leftover) << "the killed write left its temporary file";
+        EXPECT_EQ(leftover, inAFile) << "a killed file write leaves its temporary file";
 
         // The next start finds the batch unrecorded and extracts all of it again.
         capture->Clear();

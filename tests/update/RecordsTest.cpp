@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "shell/update/HotfixFile.h"
-#include "shell/update/InstalledFiles.h"
 #include "shell/update/UpgradeResponse.h"
 #include "shell/update/VersionMsgBox.h"
 #include "shell/update/VersionUpdater.h"
@@ -79,19 +78,6 @@ TEST_F(HotfixFileTest, LinesAndDerivedNames) {
     }
     EXPECT_FALSE(HotfixFile::FromLine("../x|D|1|ab").HasSafeFileName());
     EXPECT_EQ(Redizad::SplitListLines("a\r\nb\n\n\rc"), (std::vector<std::string>{"a", "b", "c"}));
-}
-
-TEST_F(HotfixFileTest, InstalledRecordIsReplacedWhole) {
-    const auto folder = Home() / "persistent";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(Redizad::InstalledFiles::Read(folder).empty());
-    ASSERT_TRUE(Redizad::InstalledFiles::Record(folder, "hotfix.dll", "AA"));
-    ASSERT_TRUE(Redizad::InstalledFiles::Record(folder, "ui.ab", "BB"));
-    ASSERT_TRUE(Redizad::InstalledFiles::Record(folder, "hotfix.dll", "CC"));
-    EXPECT_EQ(Redizad::InstalledFiles::Read(folder),
-              (std::map<std::string, std::string>{{"hotfix.dll", "CC"}, {"ui.ab", "BB"}}));
-    rztest::WriteFile(folder / "installed.json", "{torn");
-    EXPECT_FALSE(Redizad::InstalledFiles::DigestOf(folder, "hotfix.dll"));
 }
 
 TEST(MessageBox, ShowOKAfterShowHidesCancelAndDropsItsCallback) {

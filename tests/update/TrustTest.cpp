@@ -164,6 +164,15 @@ protected:
         return Redizad::MatchesInstalledDigest(Home() / "persistent", "hotfix.dll", rztest::ReadFile(Data("hotfix.dll")));
     }
     std::filesystem::path Record() const { return Home() / "persistent" / Redizad::InstalledFiles::kFileName; }
+    // The record as an older shell left it: "installed.json", digests without stamps.
+    void DowngradeRecordToAnOldOne() {
+        platform::Json files = platform::Json::object();
+        for (const auto& [name, digest] : Redizad::InstalledFiles::Read(Home() / "persistent")) files[name] = digest;
+        Redizad::InstalledFiles::CloseAll();  // which folds its log into the file
+        ASSERT_TRUE(std::filesystem::remove(Record()));
+        rztest::WriteFile(Home() / "persistent" / Redizad::InstalledFiles::kLegacyFileName,
+                          platform::ToJsonText({{"files", files}}));
+    }
 };
 
 TEST_F(RecordHealing, EachDamageIsRepairedByTheNextStart) {
@@ -179,7 +188,22 @@ TEST_F(RecordHealing, EachDamageIsRepairedByTheNextStart) {
          [&] { ASSERT_TRUE(Redizad::InstalledFiles::Record(Home() / "persistent", "hotfix.dll", Digest(kModuleV1))); },
          &kModuleV2},
         {"record deleted", 1, [&] { std::filesystem::remove(Record()); }, &kModuleV2},
-        {"record corrupt", 1, [&] { rztest::WriteFile(Record(), "{\"files\": {\"hotfix.dll\": "); }, &kModuleV2},
+        {"record overwritten", 1, [&] { rztest::WriteFile(Record(), "{\"files\": {\"hotfix.dll\": "); }, &kModuleV2},
+        // After the process ended: the file cut short, or one of its pages damaged, by the disk.
+        {"record torn", 1,
+         [&] {
+             Redizad::InstalledFiles::CloseAll();
+             rztest::WriteFile(Record(), rztest::ReadFile(Record()).substr(0, 4096 + 100));
+         },
+         &kModuleV2},
+        {"record page damaged", 1,
+         [&] {
+             Redizad::InstalledFiles::CloseAll();
+             std::string bytes = rztest::ReadFile(Record());
+             for (std::size_t at = bytes.size() - 4096; at < bytes.size(); ++at) bytes[at] = static_cast<char>(~bytes[at]);
+             rztest::WriteFile(Record(), bytes);
+         },
+         &kModuleV2},
         // Without a hot update the shipped module is unpacked again.
         {"record deleted, no hot update", 0, [&] { std::filesystem::remove(Record()); }, &kModuleV1},
     };
@@ -249,12 +273,16 @@ protected:
     // A damage right after the record was written could fall in the file system's clock tick of the
     // stamps (a real next start never does). Waits for that tick to pass.
     void LetTheFileClockTick() {
-        const auto recorded = platform::TryStampOf(Record());
-        ASSERT_TRUE(recorded);
+        std::int64_t recorded = 0;  // the last write of the record (to its file, its log or an old record)
+        for (const auto& file : {Record(), std::filesystem::path(Record().string() + "-wal"),
+                                 Home() / "persistent" / Redizad::InstalledFiles::kLegacyFileName}) {
+            if (const auto stamp = platform::TryStampOf(file)) recorded = std::max(recorded, stamp->modifiedNs);
+        }
+        ASSERT_GT(recorded, 0);
         const auto probe = Home() / "clock-probe";
         for (;;) {
             rztest::WriteFile(probe, "tick");
-            if (platform::TryStampOf(probe)->changedNs > recorded->modifiedNs) break;
+            if (platform::TryStampOf(probe)->changedNs > recorded) break;
         }
         std::filesystem::remove(probe);
     }
@@ -278,9 +306,7 @@ TEST_F(RecordStamps, AWarmStartReadsNoFileTheRecordVouchesFor) {
 
 TEST_F(RecordStamps, ARecordWithoutStampsIsHashedOnceAndThenTrusted) {
     InstallHotUpdate();
-    auto json = *platform::TryParseJson(rztest::ReadFile(Record()));
-    json.erase("stamps");
-    rztest::WriteFile(Record(), platform::ToJsonText(json));
+    DowngradeRecordToAnOldOne();
     WarmStart(1);
     EXPECT_EQ(HashedPerPass(), (std::vector<int>{2, 0}));  // both files, by the check; the plan trusts them
     WarmStart(1);

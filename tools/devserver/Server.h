@@ -2,8 +2,6 @@
 // What the development server answers, without any transport: the upgrade check with its signature
 // check, the hot-update folder, the IP echo, the WebSocket handshake check, the fault table and the
 // control endpoints. The transport (Transport.h) feeds it requests and applies the faults it hands out.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/Json.h"
+
 namespace Redizad::DevServer {
 
-using Json = nlohmann::ordered_json;
+using Json = platform::Json;
 
 // One signing key the server accepts, for requests whose "bundle_id" is `signIdentifier`.
 struct Entry {

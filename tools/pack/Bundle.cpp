@@ -3,7 +3,7 @@
 #include "Drawing.h"
 #include "FileUtil.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/json/Json.h"
 
 #include <algorithm>
 #include <set>
@@ -12,7 +12,7 @@
 namespace Redizad::Pack {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = platform::Json;
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;

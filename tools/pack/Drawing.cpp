@@ -12,7 +12,7 @@
 namespace Redizad::Pack {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = platform::Json;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }

@@ -1,9 +1,9 @@
 #pragma once
 // Generated art and sound: images drawn from a small list of shape operations, and short tones.
 // Both are pure functions of their description, so a release packs to the same bytes every time.
-#include <nlohmann/json.hpp>
-
 #include <string>
+
+#include "platform/json/Json.h"
 
 namespace Redizad::Pack {
 
@@ -17,11 +17,11 @@ namespace Redizad::Pack {
 //   {"op": "ring", "center", "r", "width", "color", "start"?, "end"?}   arc in degrees
 //   {"op": "text", "pos": [x, y], "size", "color", "text", "bold"?, "align"?: "left"|"center"}
 // Throws std::runtime_error on a malformed description.
-std::string DrawPng(const nlohmann::ordered_json& source);
+std::string DrawPng(const platform::Json& source);
 
 // Renders {"frequency", "durationMs", "sampleRate"?, "volume"?} as a 16-bit mono WAV with a decaying
 // envelope (a button click or a chime).
-std::string ToneWav(const nlohmann::ordered_json& source);
+std::string ToneWav(const platform::Json& source);
 
 // Composes several drawings on one page. Returns the page PNG and each sprite's rectangle.
 struct AtlasSprite {
@@ -33,6 +33,6 @@ struct AtlasPage {
     std::vector<AtlasSprite> sprites;
 };
 // sprites: name -> drawing (as for DrawPng), laid out in name order on shelves at most maxWidth wide.
-AtlasPage DrawAtlas(const nlohmann::ordered_json& sprites, int padding, int maxWidth);
+AtlasPage DrawAtlas(const platform::Json& sprites, int padding, int maxWidth);
 
 }  // namespace Redizad::Pack

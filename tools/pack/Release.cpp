@@ -10,7 +10,7 @@
 #include "shell/boot/BundleOffset.h"
 #include "shell/update/ListSignature.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/json/Json.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +22,7 @@
 namespace Redizad::Pack {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
+using Json = platform::Json;
 
 namespace {
 

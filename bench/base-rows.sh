@@ -92,15 +92,15 @@ PY
 # Both passes of a run, in seconds, and the files they read.
 digest_sum() { calc "$(digest_pass "$1" 1 3) + $(digest_pass "$1" 2 3)"; }
 digest_read() { calc "$(digest_pass "$1" 1 2) + $(digest_pass "$1" 2 2)" | sed 's/\.000$//'; }
-# A warm start on a record without stamps, as an older shell wrote it: every file is read once. Only
-# where the record is that JSON file.
+# A warm start on a record without stamps, as an older shell wrote it: every file is read once.
 rehashed=0
-if [ -f "$home/persistent/installed.json" ]; then
-  python3 - "$home/persistent/installed.json" <<'PY'
-import json, sys
-record = json.load(open(sys.argv[1]))
-record.pop("stamps", None)
-json.dump(record, open(sys.argv[1], "w"))
+if [ -f "$home/persistent/installed.sqlite" ]; then
+  python3 - "$home/persistent/installed.sqlite" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE files SET size=NULL, inode=NULL, modified=NULL, changed=NULL")
+db.commit()
+db.close()
 PY
   run_shell rehash
   rehashed=1
@@ -161,7 +161,6 @@ frame: a task whose operation completes goes on before the frame ends or between
 The digest rows come from the shell's own log of its two digest passes (the check before unpacking and
 the plan): a warm start takes a file's digest from the installed-file record when the file's stamp is
 the recorded one, so it reads almost nothing; the row "record without stamps" strips the stamps from
-"installed.json" first, as an older shell left it, so every file is read once (only while the record
-is that file).
+the record ("installed.sqlite") first, as an older shell left it, so every file is read once.
 DOC
 )

@@ -34,10 +34,10 @@ gb_run bench_event_dispatcher BM_EventDispatcherFromFourThreads/real_time BM_Mut
   "event hub, posted from 4 threads, delivered by the frame step" "mutex-and-vector queue"
 
 # The installed-file record's cost per file at growing record sizes: a Google Benchmark program
-# bench_record, when the tree has one. Its medians are listed with the goals (bench/rows.py).
+# bench_installed_files, when the tree has one. Its medians are listed with the goals (bench/rows.py).
 record_benchmark() {
-  cmake --build "$BUILD" -j 4 --target bench_record > "$OUT/bench_record-build.log" 2>&1 || true
-  gb_program bench_record || say "no bench_record program in this tree"
+  cmake --build "$BUILD" -j 4 --target bench_installed_files > "$OUT/bench_installed_files-build.log" 2>&1 || true
+  gb_program bench_installed_files || say "no bench_installed_files program in this tree"
 }
 record_benchmark
 

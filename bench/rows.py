@@ -188,9 +188,9 @@ def goal_record():
 
 def record_benchmark():
     """The medians of the record's benchmark program, when the tree has one."""
-    path = RUN / "bench_record.json"
+    path = RUN / "bench_installed_files.json"
     if not path.exists():
-        return ["no record benchmark program (bench_record) in this tree"]
+        return ["no record benchmark program (bench_installed_files) in this tree"]
     medians = [b for b in json.loads(path.read_text()).get("benchmarks", []) if b.get("aggregate_name") == "median"]
     return [f"{b['run_name']}: {b['real_time']:.3g} {b.get('time_unit', 'ns')} per iteration" for b in medians] or \
         ["the record benchmark reported no medians"]

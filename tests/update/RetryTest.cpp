@@ -21,7 +21,7 @@ void OversizedHeaders(httplib::Response& res) {
 struct Refusal {
     const char* name;
     std::function<void(httplib::Response&)> respond;
-    const char* logged;
+    std::string logged;
 };
 
 // Attempts watched per case: the first and five retries (the first of them at once).
@@ -136,7 +136,9 @@ TEST_F(Retries, RefusedListsAndSignaturesAreSpacedAndTheirLinesFolded) {
     const Case cases[] = {
         {{"list 404", [](httplib::Response& res) { res.status = 404; }, "Status Code: 404-Not Found"}, "/hot/ablist.txt"},
         {{"list oversized headers", OversizedHeaders, "result=ConnectionError"}, "/hot/ablist.txt"},
-        {{"endless list", Endless, "passed the limit of 4194304 bytes"}, "/hot/ablist.txt"},
+        {{"endless list", Endless,
+          "passed the limit of " + std::to_string(Redizad::VersionUpdater::kMaxListBytes) + " bytes"},
+         "/hot/ablist.txt"},
         {{"signature 404", [](httplib::Response& res) { res.status = 404; }, "ablist.txt.sig: Request Successfully"},
          "/hot/ablist.txt.sig"},
         {{"signature refused", [](httplib::Response& res) { res.set_content("not a signature", "text/plain"); },

@@ -21,7 +21,7 @@ served() { awk -v uri="$1" -v agent="$2" '$1 == uri && $5 ~ agent { t = $4 } END
 
 run_shell() {  # $1: name of the run
   /usr/bin/time -f '%M' -o "$OUT/$1.rss" timeout -k 10 "$(bound 330)" "$shell" --package "$release/package" \
-    --home "$home" --headless --exit-on run --timeout "$(bound 300)" --log "$OUT/$1.log" > "$OUT/$1.out" 2> "$OUT/$1.err" ||
+    --home "$home" --headless --exit-on run --timeout "$(bound 300)" --log "$OUT/$1.log" --log-to-console > "$OUT/$1.out" 2> "$OUT/$1.err" ||
     say "$1: the start did not reach the module's entry (see $OUT/$1.err)"
 }
 

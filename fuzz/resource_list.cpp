@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "fuzz/FuzzSupport.h"
 #include "platform/engine/Engine.h"
@@ -12,7 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     rzfuzz::SharedEngine();
-    for (std::string line : Redizad::SplitListLines(rzfuzz::Text(data, size))) {
+    for (const std::string_view piece : Redizad::SplitListLines(rzfuzz::Text(data, size))) {
+        std::string line(piece);
         for (std::size_t pos; (pos = line.find("\r\n")) != std::string::npos;) line.erase(pos, 2);
         const auto file = Redizad::HotfixFile::FromLine(line);
         (void)file.ToPackageName();

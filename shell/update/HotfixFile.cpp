@@ -1,5 +1,6 @@
 #include "shell/update/HotfixFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -58,9 +59,16 @@ std::uint64_t HotfixFile::MaxDownloadBytes() const {
     return static_cast<std::uint64_t>(std::ceil(listed * (1 + kSizeMarginShare))) + kSizeMarginBytes;
 }
 
-std::vector<std::string> SplitListLines(std::string_view text) {
-    std::vector<std::string> out;
-    for (const auto line : SplitLines(text)) out.emplace_back(line);
+NameList SplitListLines(std::string_view text) {
+    NameList out;
+    out.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, text.size());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\r' || text[i] == '\n') {
+            if (i > start) out.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
     return out;
 }
 

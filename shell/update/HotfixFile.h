@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/update/NameList.h"
+
 namespace Redizad {
 
 struct HotfixFile {
@@ -41,7 +43,21 @@ struct HotfixFile {
     std::uint64_t MaxDownloadBytes() const;
 };
 
+// Every entry of a resource list, kept as its lines in one buffer (four strings an entry would cost
+// several times the list's size); each entry is made again from its line when it is read.
+class HotfixFileList {
+public:
+    void push_back(std::string_view line) { lines.push_back(line); }
+    void reserve(std::size_t entries, std::size_t bytes) { lines.reserve(entries, bytes); }
+    HotfixFile operator[](std::size_t i) const { return HotfixFile::FromLine(lines[i]); }
+    std::size_t size() const { return lines.size(); }
+    bool empty() const { return lines.empty(); }
+
+private:
+    NameList lines;
+};
+
 // The lines of a list text: split at CR and LF, empty pieces dropped.
-std::vector<std::string> SplitListLines(std::string_view text);
+NameList SplitListLines(std::string_view text);
 
 }  // namespace Redizad

@@ -27,7 +27,8 @@ std::string UpperAscii(std::string text) {
 // stamps to add.
 struct Shared {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    std::vector<std::optional<InstalledFiles::Entry>> entries;  // per name
+    // Per name: the stamp its record entry vouches for (none without an entry or without a stamp).
+    std::vector<std::optional<platform::FileStamp>> stamps;
     std::atomic<std::size_t> next{0};
     std::atomic<unsigned> left{0};
     std::mutex mutex;
@@ -36,23 +37,23 @@ struct Shared {
 
 void DigestNames(LocalDigests& job, Shared& shared) {
     for (std::size_t i; (i = shared.next.fetch_add(1)) < job.names.size();) {
-        const auto& name = job.names[i];
+        const std::string_view name = job.names[i];
         if (name.empty()) continue;
         const auto path = job.folder / name;
         const auto before = platform::TryStampOf(path);
         if (!before) continue;
-        if (job.trustRecord && shared.entries[i] && shared.entries[i]->Vouches(before)) {
-            job.digests[i] = UpperAscii(shared.entries[i]->digest);
+        if (job.trustRecord && !job.recorded[i].empty() && shared.stamps[i] && *shared.stamps[i] == *before) {
+            job.digests[i] = HexDigest(UpperAscii(job.recorded[i].ToString()));
             continue;
         }
         const auto digest = platform::TrySha1File(path);
         if (!digest) continue;
-        job.digests[i] = platform::ToHex(*digest);
+        job.digests[i] = HexDigest(platform::ToHex(*digest));
         job.hashedCount.fetch_add(1, std::memory_order_relaxed);
         // Unchanged while it was read, and what the record says: the record may vouch for it from now on.
         if (job.Intact(i) && platform::TryStampOf(path) == before) {
             std::lock_guard lock(shared.mutex);
-            shared.verified[name] = {job.recorded[i], *before};
+            shared.verified[std::string(name)] = {job.recorded[i].ToString(), *before};
         }
     }
 }
@@ -61,15 +62,21 @@ void DigestNames(LocalDigests& job, Shared& shared) {
 
 bool LocalDigests::Intact(std::size_t i) const {
     if (i >= digests.size() || digests[i].empty()) return false;
-    const std::string& entry = recorded[i];
-    return entry.size() == digests[i].size() &&
-           std::equal(entry.begin(), entry.end(), digests[i].begin(), [](char a, char b) {
+    const std::string_view entry = recorded[i].View(), digest = digests[i].View();
+    return entry.size() == digest.size() &&
+           std::equal(entry.begin(), entry.end(), digest.begin(), [](char a, char b) {
                return std::toupper(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
            });
 }
 
-std::shared_ptr<LocalDigests> LocalDigests::Start(std::filesystem::path folder, std::vector<std::string> names,
+std::shared_ptr<LocalDigests> LocalDigests::Start(std::filesystem::path folder, const std::vector<std::string>& names,
                                                   bool trustRecord) {
+    NameList list;
+    for (const auto& name : names) list.push_back(name);
+    return Start(std::move(folder), std::move(list), trustRecord);
+}
+
+std::shared_ptr<LocalDigests> LocalDigests::Start(std::filesystem::path folder, NameList names, bool trustRecord) {
     auto job = std::make_shared<LocalDigests>();
     job->folder = std::move(folder);
     job->names = std::move(names);
@@ -83,9 +90,15 @@ std::shared_ptr<LocalDigests> LocalDigests::Start(std::filesystem::path folder, 
     auto shared = std::make_shared<Shared>();
     shared->left.store(workers);
     pool.Submit([job, shared, workers, &pool] {
-        shared->entries = InstalledFiles::ReadEntries(job->folder, job->names);
-        for (std::size_t i = 0; i < job->names.size(); ++i) {
-            if (shared->entries[i]) job->recorded[i] = shared->entries[i]->digest;
+        // The entries, read at one moment, are kept as a digest and a stamp each.
+        shared->stamps.resize(job->names.size());
+        {
+            auto entries = InstalledFiles::ReadEntries(job->folder, job->names.ToVector());
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (!entries[i]) continue;
+                job->recorded[i] = HexDigest(entries[i]->digest);
+                shared->stamps[i] = entries[i]->stamp;
+            }
         }
         auto work = [job, shared] {
             DigestNames(*job, *shared);

@@ -3,6 +3,7 @@
 #include "shell/update/VersionUpdater.h"
 
 #include <ctime>
+#include <optional>
 #include <memory>
 
 #include "platform/engine/ComponentRegistry.h"
@@ -25,6 +26,7 @@
 #include "shell/update/BriefText.h"
 #include "shell/update/HttpRequest.h"
 #include "shell/update/ListSignature.h"
+#include "shell/update/PoolWork.h"
 #include "shell/update/ReleaseTrust.h"
 #include "shell/update/RequestFailure.h"
 
@@ -334,7 +336,16 @@ platform::FrameTask VersionUpdater::RequestABList() {
             co_await abListRetry.Pause();
             continue;
         }
-        auto lines = SplitListLines(request->Body());
+        // Split on the pool: a list of some hundred thousand lines takes longer than a frame.
+        auto split = StartPoolWork([request] { return std::optional(SplitListLines(request->Body())); });
+        co_await platform::WaitFor(split);
+        if (!split->result) {
+            OnRequestABListFail(failed + "the list could not be split]");
+            co_await abListRetry.Pause();
+            continue;
+        }
+        NameList lines = std::move(*split->result);
+        split.reset();
         if (lines.size() > kMaxListLines) {
             OnRequestABListFail(failed +
                                 Log::Format("{0} lines, more than the limit of {1}", lines.size(), kMaxListLines) + "]");
@@ -354,7 +365,17 @@ platform::FrameTask VersionUpdater::RequestABList() {
                 co_await abListRetry.Pause();
                 continue;
             }
-            if (const auto trusted = ReleaseTrust::TryCheckList(request->Body(), signature->Body()); !trusted) {
+            // Hashing the whole list is checked on the pool too.
+            auto check = StartPoolWork([request, signature] {
+                return std::optional(ReleaseTrust::TryCheckList(request->Body(), signature->Body()));
+            });
+            co_await platform::WaitFor(check);
+            if (!check->result) {
+                OnRequestABListFail(failed + "签名校验失败 (signature refused): the check did not finish]");
+                co_await abListRetry.Pause();
+                continue;
+            }
+            if (const auto& trusted = *check->result; !trusted) {
                 OnRequestABListFail(failed + "签名校验失败 (signature refused): " + trusted.error().message + "]");
                 co_await abListRetry.Pause();
                 continue;

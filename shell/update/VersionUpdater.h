@@ -188,7 +188,7 @@ public:
     void OnRequestedABList();
     void GenNeedCopyItemsEx(bool force);
     void OnExtractFilesEnd();
-    void CreateHotfixFileList(const std::vector<std::string>& files);
+    void CreateHotfixFileList(const NameList& files);
     std::string GetleftDownloadFiles() const;
     void OnHotfixEnd();
     void GoEnterpoint();
@@ -198,15 +198,15 @@ public:
     std::optional<NetWork::UpgradeResponse::Data> upgradeResponse;
     std::string UpgradeUrl;
     std::string UpgradeUrlHotfix;
-    std::vector<std::string> ABListLines;
+    NameList ABListLines;
     bool abListArrived = false;
-    std::vector<HotfixFile> hotfixFileList;
+    HotfixFileList hotfixFileList;
     std::vector<HotfixFile> real_hotfixs;
     std::vector<std::string> leftDownloadFiles;
-    std::vector<std::string> verlistFilenames;
-    std::set<std::string> needCopyItemsEx;
+    NameList verlistFilenames;
+    NameSet needCopyItemsEx;
     // Shipped-list names lying in the data folder exactly as recorded; the others are unpacked again.
-    std::set<std::string> intactFiles;
+    NameSet intactFiles;
     int unZipedCountSeen = 0;  // files the last extraction wrote
     bool extractionDone = false;
 
@@ -231,7 +231,7 @@ private:
     platform::FrameTask RequestABList();
     platform::FrameTask LoadABListFile();
     platform::FrameTask StartExtractFiles();
-    platform::FrameTask BuildPlan(std::vector<std::string> files);
+    platform::FrameTask BuildPlan(NameList files);
     platform::FrameTask DownloadHotfixFile(HotfixFile _hotfix);
     platform::FrameTask DelayGoEnterpoint();
     void StartPlan();

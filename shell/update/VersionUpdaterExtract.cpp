@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "platform/archive/ZipReader.h"
 #include "platform/crypto/Sha1.h"
@@ -24,6 +26,7 @@
 #include "shell/sdk/SDKInstance.h"
 #include "shell/update/InstalledFiles.h"
 #include "shell/update/LocalDigests.h"
+#include "shell/update/PoolWork.h"
 #include "shell/update/VersionUpdater.h"
 
 namespace Redizad {
@@ -37,7 +40,7 @@ namespace {
 struct ExtractJob {
     std::filesystem::path archive;  // read in place by the worker: never whole in memory
     std::filesystem::path folder;
-    std::set<std::string> names;    // emptied by the worker as it matches them to entries
+    NameSet names;                  // the files to extract
     std::atomic<int> unZipedCount{0};
     std::atomic<bool> unZipFinished{false};
 };
@@ -161,13 +164,14 @@ void RecordBatch(const ExtractJob& job, const Batch& done) {
 std::vector<std::uint32_t> ChooseEntries(ExtractJob& job, const platform::ZipReader& zip) {
     const auto& entries = zip.Entries();
     std::vector<std::uint32_t> chosen;
+    std::vector<bool> taken(job.names.size());
     for (std::size_t i = entries.size(); i-- > 0;) {
         const auto& entry = entries[i];
         if (entry.isDirectory) continue;
         const std::string name = MapEntryName(entry.name);
-        const auto wanted = job.names.find(name);
-        if (wanted == job.names.end()) continue;
-        job.names.erase(wanted);
+        const std::size_t wanted = job.names.IndexOf(name);
+        if (wanted == job.names.size() || taken[wanted]) continue;
+        taken[wanted] = true;
         if (!IsSafeFileName(name)) {
             Log::Error("解压失败: unsafe entry name refused: " + entry.name);
             continue;
@@ -242,6 +246,34 @@ void SweepPartialFiles(const std::filesystem::path& folder) {
     }
 }
 
+// The file names of the shipped list, appended to `names`.
+void ReadShippedNames(std::string_view list, NameList& names) {
+    std::string name;
+    for (const auto line : SplitLines(list)) {
+        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+        const auto fields = SplitDroppingEmpty(line, '|');
+        if (fields.size() != 4) continue;
+        name = LowerAscii(fields[0]);
+        name += '.';
+        name += fields[3];
+        names.push_back(name);
+    }
+}
+
+// The names of `shipped` to extract into `folder`, in list order: all when forced, otherwise those not
+// intact. Unsafe names are logged and left out.
+void ChooseCopyItems(const std::filesystem::path& folder, const NameList& shipped, const NameSet& intact, bool force,
+                     NameSet& chosen) {
+    for (const auto name : shipped) {
+        if (!SafePathInFolder(folder, name)) {
+            Log::Error("解压失败: unsafe file name refused: " + std::string(name));
+            continue;
+        }
+        // A file that is missing, unrecorded or changed since it was recorded counts as missing.
+        if (force || intact.count(name) == 0) chosen.insert(name);
+    }
+}
+
 }  // namespace
 
 platform::FrameTask VersionUpdater::LoadABListFile() {
@@ -251,25 +283,18 @@ platform::FrameTask VersionUpdater::LoadABListFile() {
         Log::Error("读取解压文件失败: error=" + request->result.error().message);
         co_return;
     }
-    for (const auto line : SplitLines(*request->result)) {
-        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-        const auto fields = SplitDroppingEmpty(line, '|');
-        if (fields.size() != 4) continue;
-        std::string name = LowerAscii(fields[0]) + "." + std::string(fields[3]);
-        verlistFilenames.push_back(std::move(name));
-    }
+    // Read on the pool (a list of some hundred thousand lines takes longer than a frame), appended to
+    // the names there may be already.
+    auto read = StartPoolWork([request, names = std::move(verlistFilenames)]() mutable {
+        ReadShippedNames(*request->result, names);
+        return std::optional(std::move(names));
+    });
+    co_await platform::WaitFor(read);
+    if (read->result) verlistFilenames = std::move(*read->result);
 }
 
 void VersionUpdater::GenNeedCopyItemsEx(bool force) {
-    const auto folder = platform::Engine::Get().PersistentDataPath();
-    for (const auto& name : verlistFilenames) {
-        if (!SafePathInFolder(folder, name)) {
-            Log::Error("解压失败: unsafe file name refused: " + name);
-            continue;
-        }
-        // A file that is missing, unrecorded or changed since it was recorded counts as missing.
-        if (force || intactFiles.count(name) == 0) needCopyItemsEx.insert(name);
-    }
+    ChooseCopyItems(platform::Engine::Get().PersistentDataPath(), verlistFilenames, intactFiles, force, needCopyItemsEx);
 }
 
 platform::FrameTask VersionUpdater::StartExtractFiles() {
@@ -280,19 +305,45 @@ platform::FrameTask VersionUpdater::StartExtractFiles() {
     const auto folder = engine.PersistentDataPath();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    SweepPartialFiles(folder);
+    // A pass over the whole folder: on the pool.
+    auto swept = StartPoolWork([folder] {
+        SweepPartialFiles(folder);
+        return true;
+    });
+    co_await platform::WaitFor(swept);
+    swept.reset();
     const bool force = IsForceCopy();
     intactFiles.clear();
     if (!force) {
-        std::vector<std::string> names;
-        for (const auto& name : verlistFilenames) names.push_back(IsSafeFileName(name) ? name : std::string());
-        auto local = LocalDigests::Start(folder, std::move(names));
+        auto listed = StartPoolWork([shipped = verlistFilenames] {
+            NameList names;
+            for (const auto name : shipped) names.push_back(IsSafeFileName(name) ? name : std::string_view());
+            return names;
+        });
+        co_await platform::WaitFor(listed);
+        auto local = LocalDigests::Start(folder, std::move(listed->result));
+        listed.reset();
         co_await platform::WaitFor(local);
-        for (std::size_t i = 0; i < local->names.size(); ++i) {
-            if (local->Intact(i)) intactFiles.insert(local->names[i]);
-        }
+        auto intact = StartPoolWork([local] {
+            NameSet names;
+            for (std::size_t i = 0; i < local->names.size(); ++i) {
+                if (local->Intact(i)) names.insert(local->names[i]);
+            }
+            return names;
+        });
+        local.reset();
+        co_await platform::WaitFor(intact);
+        intactFiles = std::move(intact->result);
     }
-    GenNeedCopyItemsEx(force);
+    // Chosen on the pool, from the state the task holds meanwhile.
+    auto chosen = StartPoolWork([folder, shipped = std::move(verlistFilenames), intact = std::move(intactFiles), force,
+                                 chosen = std::move(needCopyItemsEx)]() mutable {
+        ChooseCopyItems(folder, shipped, intact, force, chosen);
+        return std::optional(std::tuple(std::move(shipped), std::move(intact), std::move(chosen)));
+    });
+    co_await platform::WaitFor(chosen);
+    if (chosen->result) std::tie(verlistFilenames, intactFiles, needCopyItemsEx) = std::move(*chosen->result);
+    chosen.reset();
 
     int written = 0;
     const std::filesystem::path archive = Utils::GetFileStreamingAssetsPath("abs1.zip");

@@ -18,6 +18,7 @@
 #include "shell/update/InstalledFiles.h"
 #include "shell/update/ListSignature.h"
 #include "shell/update/LocalDigests.h"
+#include "shell/update/PoolWork.h"
 #include "shell/update/ReleaseTrust.h"
 #include "shell/update/RequestFailure.h"
 #include "shell/update/VersionUpdater.h"
@@ -62,40 +63,72 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 // ---- Plan ----------------------------------------------------------------------------------------
 
-void VersionUpdater::CreateHotfixFileList(const std::vector<std::string>& files) {
-    StartTask(BuildPlan(files));
-}
+void VersionUpdater::CreateHotfixFileList(const NameList& files) { StartTask(BuildPlan(files)); }
 
-platform::FrameTask VersionUpdater::BuildPlan(std::vector<std::string> files) {
-    for (std::string line : files) {
-        for (std::size_t pos; (pos = line.find("\r\n")) != std::string::npos;) line.erase(pos, 2);
-        hotfixFileList.push_back(HotfixFile::FromLine(line));
-    }
-    std::vector<std::string> names;
-    for (const auto& file : hotfixFileList) names.push_back(file.HasSafeFileName() ? file.ToFileName() : std::string());
-    auto local = LocalDigests::Start(platform::Engine::Get().PersistentDataPath(), std::move(names));
+platform::FrameTask VersionUpdater::BuildPlan(NameList files) {
+    // The list is read and compared on the pool (some hundred thousand lines take longer than a frame);
+    // the plan comes back whole, in list order, with the refusals logged in that order.
+    auto listed = StartPoolWork([files = std::move(files), entries = std::move(hotfixFileList)]() mutable {
+        std::string line;
+        for (const auto piece : files) {
+            line = piece;
+            for (std::size_t pos; (pos = line.find("\r\n")) != std::string::npos;) line.erase(pos, 2);
+            entries.push_back(line);
+        }
+        files.clear();
+        NameList names;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const HotfixFile file = entries[i];
+            names.push_back(file.HasSafeFileName() ? file.ToFileName() : std::string());
+        }
+        return std::optional(std::pair(std::move(entries), std::move(names)));
+    });
+    co_await platform::WaitFor(listed);
+    if (!listed->result) co_return;
+    hotfixFileList = std::move(listed->result->first);
+    auto local = LocalDigests::Start(platform::Engine::Get().PersistentDataPath(), std::move(listed->result->second));
+    listed.reset();
     // NOTE: through WaitFor, not a lambda temporary in the co_await expression, which g++ 12 may
     // destroy twice.
     co_await platform::WaitFor(local);
-    for (std::size_t i = 0; i < hotfixFileList.size(); ++i) {
-        const HotfixFile& file = hotfixFileList[i];
-        if (!file.HasSafeFileName()) {
-            Log::Error("VersionUpdater: unsafe file name in ablist.txt refused: " + file.ToFileName());
-            continue;
+    struct Plan {
+        std::vector<HotfixFile> files;
+        std::vector<std::string> names;
+        float sizeMb = 0;
+    };
+    auto planned = StartPoolWork([local, entries = std::move(hotfixFileList), sizeMb = allSizeMb]() mutable {
+        Plan plan;
+        plan.sizeMb = sizeMb;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const HotfixFile file = entries[i];
+            if (!file.HasSafeFileName()) {
+                Log::Error("VersionUpdater: unsafe file name in ablist.txt refused: " + file.ToFileName());
+                continue;
+            }
+            if (!file.HasValidSize()) {
+                Log::Error(Log::Format("VersionUpdater: size {0} MB in ablist.txt refused, not from 0 to {1}: {2}",
+                                       file.sizeMb, HotfixFile::kMaxSizeMb, file.ToFileName()));
+                continue;
+            }
+            // A file that matches the list but not its record (installed by a start that was cut short,
+            // or a lost record) is fetched again: only a recorded file is ever loaded.
+            if (local->digests[i] != file.value || !local->Intact(i)) {
+                plan.names.push_back(file.name);
+                plan.sizeMb += file.sizeMb;
+                plan.files.push_back(file);
+            }
         }
-        if (!file.HasValidSize()) {
-            Log::Error(Log::Format("VersionUpdater: size {0} MB in ablist.txt refused, not from 0 to {1}: {2}", file.sizeMb,
-                                   HotfixFile::kMaxSizeMb, file.ToFileName()));
-            continue;
-        }
-        // A file that matches the list but not its record (installed by a start that was cut short,
-        // or a lost record) is fetched again: only a recorded file is ever loaded.
-        if (local->digests[i] != file.value || !local->Intact(i)) {
-            real_hotfixs.push_back(file);
-            leftDownloadFiles.push_back(file.name);
-            allSizeMb += file.sizeMb;
-        }
-    }
+        return std::optional(std::pair(std::move(entries), std::move(plan)));
+    });
+    local.reset();
+    co_await platform::WaitFor(planned);
+    if (!planned->result) co_return;
+    hotfixFileList = std::move(planned->result->first);
+    Plan& plan = planned->result->second;
+    for (auto& file : plan.files) real_hotfixs.push_back(std::move(file));
+    for (auto& name : plan.names) leftDownloadFiles.push_back(std::move(name));
+    allSizeMb = plan.sizeMb;
+    planned.reset();
     StartPlan();
 }
 

@@ -77,7 +77,7 @@ TEST_F(HotfixFileTest, LinesAndDerivedNames) {
         EXPECT_FALSE(e.HasSafeFileName());
     }
     EXPECT_FALSE(HotfixFile::FromLine("../x|D|1|ab").HasSafeFileName());
-    EXPECT_EQ(Redizad::SplitListLines("a\r\nb\n\n\rc"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Redizad::SplitListLines("a\r\nb\n\n\rc").ToVector(), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(MessageBox, ShowOKAfterShowHidesCancelAndDropsItsCallback) {

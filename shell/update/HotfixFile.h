@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/update/NameList.h"
@@ -47,6 +48,9 @@ struct HotfixFile {
 // several times the list's size); each entry is made again from its line when it is read.
 class HotfixFileList {
 public:
+    HotfixFileList() = default;
+    // The entries of these lines, one a line.
+    explicit HotfixFileList(NameList lines) : lines(std::move(lines)) {}
     void push_back(std::string_view line) { lines.push_back(line); }
     void reserve(std::size_t entries, std::size_t bytes) { lines.reserve(entries, bytes); }
     HotfixFile operator[](std::size_t i) const { return HotfixFile::FromLine(lines[i]); }

@@ -376,35 +376,53 @@ InstalledFiles::Snapshot InstalledFiles::ReadSnapshot(const std::filesystem::pat
 
 std::vector<std::optional<InstalledFiles::Entry>> InstalledFiles::ReadEntries(
     const std::filesystem::path& persistentFolder, const std::vector<std::string>& names) {
-    using Entries = std::vector<std::optional<Entry>>;
-    Entries none(names.size());
-    auto outcome = WithRecord(persistentFolder, false, none, [&](OpenRecord& record) -> Outcome<Entries> {
-        Entries entries(names.size());
+    std::vector<std::optional<Entry>> entries(names.size());
+    if (!ReadEntries(
+            persistentFolder, names.size(), [&](std::size_t i) -> std::string_view { return names[i]; },
+            [&](std::size_t i, Entry entry) { entries[i] = std::move(entry); })) {
+        entries.assign(names.size(), std::nullopt);
+    }
+    return entries;
+}
+
+bool InstalledFiles::ReadEntries(const std::filesystem::path& persistentFolder, std::size_t count,
+                                 const std::function<std::string_view(std::size_t)>& nameAt,
+                                 const std::function<void(std::size_t, Entry)>& found) {
+    auto outcome = WithRecord(persistentFolder, false, true, [&](OpenRecord& record) -> Outcome<bool> {
         // Few names among many files: one lookup each. Otherwise one pass over the record, keeping only
-        // the entries asked for.
-        if (names.size() * 16 < record.count) {
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                if (names[i].empty()) continue;
-                auto entry = TryLookup(record, names[i]);
+        // an index of the names asked for.
+        if (count * 16 < record.count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::string name(nameAt(i));
+                if (name.empty()) continue;
+                auto entry = TryLookup(record, name);
                 if (!entry) return entry.error();
-                entries[i] = std::move(*entry);
+                if (*entry) found(i, std::move(**entry));
             }
-            return entries;
+            return true;
         }
+        constexpr std::size_t kLast = static_cast<std::size_t>(-1);
         std::unordered_map<std::string_view, std::size_t> wanted;  // name to its first index
-        wanted.reserve(names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) wanted.emplace(names[i], i);
+        std::vector<std::size_t> sameName(count, kLast);              // the next index of the same name
+        std::vector<std::size_t> lastOfName(count, kLast);
+        wanted.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto [at, added] = wanted.emplace(nameAt(i), i);
+            const std::size_t first = at->second;
+            if (!added) sameName[lastOfName[first] == kLast ? first : lastOfName[first]] = i;
+            if (!added) lastOfName[first] = i;
+        }
+        lastOfName = {};
         auto read = TryEachRow(*record.all, [&](const DatabaseStatement& row) {
-            if (const auto found = wanted.find(row.Text(0)); found != wanted.end())
-                entries[found->second] = EntryAt(row, 1);
+            const auto hit = wanted.find(row.Text(0));
+            if (hit == wanted.end()) return;
+            const Entry entry = EntryAt(row, 1);
+            for (std::size_t i = hit->second; i != kLast; i = sameName[i]) found(i, entry);
         });
         if (!read) return read.error();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (const std::size_t first = wanted.at(names[i]); first != i) entries[i] = entries[first];
-        }
-        return entries;
+        return true;
     });
-    return ReadOr(std::move(outcome), std::move(none));
+    return ReadOr(std::move(outcome), false);
 }
 
 std::optional<std::string> InstalledFiles::DigestOf(const std::filesystem::path& persistentFolder,

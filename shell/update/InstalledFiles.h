@@ -28,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,12 @@ public:
     // moment; holds only what it returns, whatever the size of the record.
     static std::vector<std::optional<Entry>> ReadEntries(const std::filesystem::path& persistentFolder,
                                                          const std::vector<std::string>& names);
+    // The same, handed over one by one: found(i, entry) for each of the `count` names (nameAt(i)) that
+    // has an entry, without holding them. False when the record could not be read (logged): no entry
+    // then counts, whatever `found` was given before.
+    static bool ReadEntries(const std::filesystem::path& persistentFolder, std::size_t count,
+                            const std::function<std::string_view(std::size_t)>& nameAt,
+                            const std::function<void(std::size_t, Entry)>& found);
     // The recorded digest of one file; nullopt when it was never installed by the pipeline.
     static std::optional<std::string> DigestOf(const std::filesystem::path& persistentFolder, const std::string& name);
     // Records (or replaces) a file's digest, with the file's stamp as it is now. False when the record

@@ -92,13 +92,15 @@ std::shared_ptr<LocalDigests> LocalDigests::Start(std::filesystem::path folder, 
     pool.Submit([job, shared, workers, &pool] {
         // The entries, read at one moment, are kept as a digest and a stamp each.
         shared->stamps.resize(job->names.size());
-        {
-            auto entries = InstalledFiles::ReadEntries(job->folder, job->names.ToVector());
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                if (!entries[i]) continue;
-                job->recorded[i] = HexDigest(entries[i]->digest);
-                shared->stamps[i] = entries[i]->stamp;
-            }
+        const bool read = InstalledFiles::ReadEntries(
+            job->folder, job->names.size(), [&](std::size_t i) { return job->names[i]; },
+            [&](std::size_t i, InstalledFiles::Entry entry) {
+                job->recorded[i] = HexDigest(entry.digest);
+                shared->stamps[i] = entry.stamp;
+            });
+        if (!read) {
+            job->recorded.assign(job->names.size(), HexDigest());
+            shared->stamps.assign(job->names.size(), std::nullopt);
         }
         auto work = [job, shared] {
             DigestNames(*job, *shared);

@@ -69,14 +69,21 @@ platform::FrameTask VersionUpdater::BuildPlan(NameList files) {
     // The list is read and compared on the pool (some hundred thousand lines take longer than a frame);
     // the plan comes back whole, in list order, with the refusals logged in that order.
     auto listed = StartPoolWork([files = std::move(files), entries = std::move(hotfixFileList)]() mutable {
-        std::string line;
-        for (const auto piece : files) {
-            line = piece;
-            for (std::size_t pos; (pos = line.find("\r\n")) != std::string::npos;) line.erase(pos, 2);
-            entries.push_back(line);
+        const bool plain = std::none_of(files.begin(), files.end(),
+                                        [](std::string_view line) { return line.find("\r\n") != std::string_view::npos; });
+        if (entries.empty() && plain) {
+            entries = HotfixFileList(std::move(files));  // lines split from a text: taken as they are
+        } else {
+            std::string line;
+            for (const auto piece : files) {
+                line = piece;
+                for (std::size_t pos; (pos = line.find("\r\n")) != std::string::npos;) line.erase(pos, 2);
+                entries.push_back(line);
+            }
         }
         files.clear();
         NameList names;
+        names.reserve(entries.size(), entries.size() * 24);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const HotfixFile file = entries[i];
             names.push_back(file.HasSafeFileName() ? file.ToFileName() : std::string());

@@ -1,6 +1,8 @@
 // redizad-shell: the desktop host of the Redizad shell.
 #include <CLI/CLI.hpp>
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -8,6 +10,9 @@
 #include "apps/shell/ShellHost.h"
 
 int main(int argc, char** argv) {
+    // One malloc arena for every thread: glibc otherwise gives each pool worker its own and keeps what
+    // was freed there, which at some hundred thousand listed files doubles the peak memory.
+    mallopt(M_ARENA_MAX, 1);
     using namespace Redizad::Host;
     CLI::App app{"redizad-shell: runs the Redizad shell on an app package and a home folder"};
     app.option_defaults()->always_capture_default();

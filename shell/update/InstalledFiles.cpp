@@ -401,23 +401,36 @@ bool InstalledFiles::ReadEntries(const std::filesystem::path& persistentFolder, 
             }
             return true;
         }
-        constexpr std::size_t kLast = static_cast<std::size_t>(-1);
-        std::unordered_map<std::string_view, std::size_t> wanted;  // name to its first index
-        std::vector<std::size_t> sameName(count, kLast);              // the next index of the same name
-        std::vector<std::size_t> lastOfName(count, kLast);
-        wanted.reserve(count);
+        // The names' index: open addressing over their first indices (1 + index, 0 free), at most half
+        // full; each name's later indices chained in sameName.
+        constexpr std::uint32_t kLast = 0xFFFFFFFFu;
+        if (count >= kLast) return DatabaseError{DatabaseFault::Other, "too many names asked for"};
+        std::size_t slotCount = 16;
+        while (slotCount < count * 2) slotCount *= 2;
+        std::vector<std::uint32_t> slots(slotCount, 0);
+        const std::size_t mask = slotCount - 1;
+        auto slotOf = [&](std::string_view name) {
+            std::size_t s = std::hash<std::string_view>{}(name) & mask;
+            while (slots[s] != 0 && nameAt(slots[s] - 1) != name) s = (s + 1) & mask;
+            return s;
+        };
+        std::vector<std::uint32_t> sameName(count, kLast), lastOfName(count, kLast);
         for (std::size_t i = 0; i < count; ++i) {
-            const auto [at, added] = wanted.emplace(nameAt(i), i);
-            const std::size_t first = at->second;
-            if (!added) sameName[lastOfName[first] == kLast ? first : lastOfName[first]] = i;
-            if (!added) lastOfName[first] = i;
+            const std::size_t s = slotOf(nameAt(i));
+            if (slots[s] == 0) {
+                slots[s] = static_cast<std::uint32_t>(i + 1);
+                continue;
+            }
+            const std::uint32_t first = slots[s] - 1;
+            sameName[lastOfName[first] == kLast ? first : lastOfName[first]] = static_cast<std::uint32_t>(i);
+            lastOfName[first] = static_cast<std::uint32_t>(i);
         }
         lastOfName = {};
         auto read = TryEachRow(*record.all, [&](const DatabaseStatement& row) {
-            const auto hit = wanted.find(row.Text(0));
-            if (hit == wanted.end()) return;
+            const std::size_t s = slotOf(row.Text(0));
+            if (slots[s] == 0) return;
             const Entry entry = EntryAt(row, 1);
-            for (std::size_t i = hit->second; i != kLast; i = sameName[i]) found(i, entry);
+            for (std::uint32_t i = slots[s] - 1; i != kLast; i = sameName[i]) found(i, entry);
         });
         if (!read) return read.error();
         return true;

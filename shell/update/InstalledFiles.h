@@ -68,7 +68,8 @@ public:
     // moment; holds only what it returns, whatever the size of the record.
     static std::vector<std::optional<Entry>> ReadEntries(const std::filesystem::path& persistentFolder,
                                                          const std::vector<std::string>& names);
-    // The same, handed over one by one: found(i, entry) for each of the `count` names (nameAt(i)) that
+    // The same, handed over one by one: found(i, entry) for each of the `count` names (nameAt(i);
+    // fewer than 2^32) that
     // has an entry, without holding them. False when the record could not be read (logged): no entry
     // then counts, whatever `found` was given before.
     static bool ReadEntries(const std::filesystem::path& persistentFolder, std::size_t count,

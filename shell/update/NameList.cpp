@@ -1,5 +1,6 @@
 #include "shell/update/NameList.h"
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -9,20 +10,37 @@ NameList::NameList(std::initializer_list<std::string_view> texts) {
     for (const auto t : texts) push_back(t);
 }
 
+NameList::Storage& NameList::Own() {
+    if (!data) {
+        data = std::make_shared<Storage>();
+    } else if (data.use_count() != 1) {
+        data = std::make_shared<Storage>(*data);
+    } else {
+        // A copy on another thread may just have let go of the storage: its reads come before this
+        // list's writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *data;
+}
+
 void NameList::push_back(std::string_view t) {
-    if (t.size() > kMaxBytes - text.size()) throw std::length_error("NameList: more than 4 GiB of texts");
-    text.append(t);
-    ends.push_back(static_cast<std::uint32_t>(text.size()));
+    auto& own = Own();
+    if (t.size() > kMaxBytes - own.text.size()) throw std::length_error("NameList: more than 4 GiB of texts");
+    own.text.append(t);
+    own.ends.push_back(static_cast<std::uint32_t>(own.text.size()));
 }
 
 void NameList::reserve(std::size_t texts, std::size_t bytes) {
-    ends.reserve(texts);
-    text.reserve(bytes);
+    auto& own = Own();
+    own.ends.reserve(texts);
+    own.text.reserve(bytes);
 }
 
-void NameList::clear() {
-    text = std::string();
-    ends = std::vector<std::uint32_t>();
+void NameList::clear() { data.reset(); }
+
+bool NameList::operator==(const NameList& other) const {
+    if (size() != other.size()) return false;
+    return empty() || data == other.data || (data->text == other.data->text && data->ends == other.data->ends);
 }
 
 std::vector<std::string> NameList::ToVector() const {

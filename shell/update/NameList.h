@@ -1,12 +1,14 @@
 #pragma once
 // Many short texts (list lines, file names) kept in one buffer. A std::string each costs a heap block
 // and 32 bytes more per text: at some hundred thousand listed files that was most of the update's
-// memory. NameList keeps texts in order (duplicates too); NameSet keeps each text once, with lookups
-// in constant time, and lists them in the order they were first inserted.
+// memory. NameList keeps texts in order (duplicates too); its copies share one buffer until one of
+// them changes, so handing a list to a worker or keeping it twice costs nothing. NameSet keeps each
+// text once, with lookups in constant time, and lists them in the order they were first inserted.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,21 +53,28 @@ public:
     void push_back(std::string_view text);
     void reserve(std::size_t texts, std::size_t bytes);
     void clear();
-    std::size_t size() const { return ends.size(); }
-    bool empty() const { return ends.empty(); }
+    std::size_t size() const { return data ? data->ends.size() : 0; }
+    bool empty() const { return size() == 0; }
     std::string_view operator[](std::size_t i) const {
+        const auto& ends = data->ends;
         const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
-        return std::string_view(text).substr(begin, ends[i] - begin);
+        return std::string_view(data->text).substr(begin, ends[i] - begin);
     }
     std::string_view back() const { return (*this)[size() - 1]; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
     std::vector<std::string> ToVector() const;
-    bool operator==(const NameList&) const = default;
+    bool operator==(const NameList& other) const;
 
 private:
-    std::string text;
-    std::vector<std::uint32_t> ends;  // where each text ends in `text`
+    struct Storage {
+        std::string text;
+        std::vector<std::uint32_t> ends;  // where each text ends in `text`
+    };
+    // The storage this list alone holds, made or copied first when it is shared.
+    Storage& Own();
+
+    std::shared_ptr<Storage> data;  // shared by the copies of a list until one of them changes
 };
 
 class NameSet {

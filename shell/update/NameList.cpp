@@ -1,6 +1,5 @@
 #include "shell/update/NameList.h"
 
-#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -10,15 +9,26 @@ NameList::NameList(std::initializer_list<std::string_view> texts) {
     for (const auto t : texts) push_back(t);
 }
 
+NameList::NameList(const NameList& other) : data(other.data) {
+    if (data) data->shared.store(true, std::memory_order_relaxed);
+}
+
+NameList& NameList::operator=(const NameList& other) {
+    if (this != &other) {
+        data = other.data;
+        if (data) data->shared.store(true, std::memory_order_relaxed);
+    }
+    return *this;
+}
+
 NameList::Storage& NameList::Own() {
-    if (!data) {
-        data = std::make_shared<Storage>();
-    } else if (data.use_count() != 1) {
-        data = std::make_shared<Storage>(*data);
-    } else {
-        // A copy on another thread may just have let go of the storage: its reads come before this
-        // list's writes.
-        std::atomic_thread_fence(std::memory_order_acquire);
+    if (!data || data->shared.load(std::memory_order_relaxed)) {
+        auto own = std::make_shared<Storage>();
+        if (data) {
+            own->text = data->text;
+            own->ends = data->ends;
+        }
+        data = std::move(own);
     }
     return *data;
 }

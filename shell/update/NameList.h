@@ -4,6 +4,7 @@
 // memory. NameList keeps texts in order (duplicates too); its copies share one buffer until one of
 // them changes, so handing a list to a worker or keeping it twice costs nothing. NameSet keeps each
 // text once, with lookups in constant time, and lists them in the order they were first inserted.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -48,6 +49,10 @@ public:
 
     NameList() = default;
     NameList(std::initializer_list<std::string_view> texts);
+    NameList(const NameList& other);
+    NameList& operator=(const NameList& other);
+    NameList(NameList&&) noexcept = default;
+    NameList& operator=(NameList&&) noexcept = default;
 
     // Throws std::length_error past kMaxBytes.
     void push_back(std::string_view text);
@@ -70,11 +75,14 @@ private:
     struct Storage {
         std::string text;
         std::vector<std::uint32_t> ends;  // where each text ends in `text`
+        // Set once a copy of the list was made: from then on the storage is never changed (a change
+        // copies it first), so copies on other threads may read it without a lock.
+        std::atomic<bool> shared{false};
     };
-    // The storage this list alone holds, made or copied first when it is shared.
+    // The storage this list alone may change, made or copied first.
     Storage& Own();
 
-    std::shared_ptr<Storage> data;  // shared by the copies of a list until one of them changes
+    std::shared_ptr<Storage> data;  // shared by the copies of a list
 };
 
 class NameSet {

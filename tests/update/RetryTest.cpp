@@ -39,8 +39,12 @@ protected:
     void ExpectOneLineAndItsSummary(const std::string& logged, int repeats) {
         const std::string summary = "… " + std::to_string(repeats) + (repeats == 1 ? " more time" : " more times");
         int lines = 0;
+        // The analyzer's periodic report of the outstanding request carries the failure text too; how
+        // many of them come depends on how much virtual time the attempts took, so they are not counted.
         for (const auto& line : capture->Texts()) {
-            if (line.find(logged) != std::string::npos && line.find(" more time") == std::string::npos) ++lines;
+            if (line.find(logged) != std::string::npos && line.find(" more time") == std::string::npos &&
+                line.rfind("WebRequestAnalyzer:", 0) != 0)
+                ++lines;
         }
         EXPECT_EQ(lines, 1) << logged;
         EXPECT_EQ(LoggedLines(" more time"), 1);

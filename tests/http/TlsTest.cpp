@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "LoopbackServer.h"
 
@@ -72,6 +74,12 @@ protected:
         server->Get("/to-secure", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect(server.Url("https", "/secure"));
         });
+        server->Get("/port", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            clientPorts.insert(req.remote_port);
+            res.set_content("port", "text/plain");
+        });
+        server->set_keep_alive_max_count(100000);
         plain->Get("/plain", [this](const httplib::Request&, httplib::Response& res) {
             ++plainHits;
             res.set_content("plain", "text/plain");
@@ -83,6 +91,8 @@ protected:
     rztest::Loopback<httplib::SSLServer> server{std::make_unique<httplib::SSLServer>(certificate.cert, certificate.key)};
     rztest::Loopback<httplib::Server> plain{std::make_unique<httplib::Server>()};
     std::atomic<int> plainHits{0};
+    std::mutex mutex;
+    std::set<int> clientPorts;  // one per connection the server saw
     platform::HttpClient client;
 };
 
@@ -145,6 +155,37 @@ TEST_F(HttpsTest, ATrustedCertificatePassesAndTheCheckCanOnlyRefuseFurther) {
     ASSERT_TRUE(rztest::Drain(client, *untrusted));
     EXPECT_EQ(untrusted->State(), WebRequestResult::ConnectionError);
     EXPECT_EQ(calls, 0);
+}
+
+// A kept connection is checked again by every request sent on it: the check accepts each request on
+// its own, and a request whose check refuses is not sent, even on a connection an earlier one accepted.
+TEST_F(HttpsTest, EveryRequestOnAKeptConnectionPassesTheCheckAgain) {
+    platform::HttpClientSettings settings;
+    settings.keepAliveByDefault = true;
+    platform::HttpClient keeping(settings);
+    int calls = 0;
+    bool refuse = false;
+    WebRequestOptions o;
+    o.url = server.Url("https", "/port");
+    o.caFile = certificate.pemPath.string();
+    o.onCertificate = [&](std::span<const std::byte> der) {
+        ++calls;
+        return !refuse && std::string(reinterpret_cast<const char*>(der.data()), der.size()) == certificate.der;
+    };
+    for (int i = 0; i < 5; ++i) {
+        auto r = keeping.Send(o);
+        ASSERT_TRUE(rztest::Drain(keeping, *r));
+        ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+    }
+    EXPECT_EQ(calls, 5);
+    refuse = true;
+    auto refused = keeping.Send(o);
+    ASSERT_TRUE(rztest::Drain(keeping, *refused));
+    EXPECT_EQ(refused->State(), WebRequestResult::ConnectionError);
+    EXPECT_NE(refused->ErrorMessage().find("certificate"), std::string::npos) << refused->ErrorMessage();
+    EXPECT_EQ(calls, 6);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(clientPorts.size(), 1u) << "the five accepted requests and the refused one share a connection";
 }
 
 }  // namespace

@@ -415,11 +415,10 @@ void HttpClient::Impl::Finish(std::unique_ptr<HttpTransfer> owned, CURLcode code
         // An empty success body still yields a (empty) file to commit.
         if (r.temporaryFile.empty() && !HttpTransfer::WriteToTemporaryFile(t, "", 0)) {
             end(WebRequestResult::DataProcessingError, t.refusal);
-        } else if (::fdatasync(t.file.Get()) != 0) {
-            // A download is handed over durable, so a record naming it never outlives its bytes.
-            end(WebRequestResult::DataProcessingError,
-                "http: cannot flush " + r.temporaryFile.string() + ": " + std::strerror(errno));
         } else {
+            // The rest of the file starts on its way to disk now, so the flush of the commit (off this
+            // thread, where it cannot hold up the other transfers) mostly finds it there. A hint only.
+            ::sync_file_range(t.file.Get(), static_cast<off_t>(t.writebackFrom), 0, SYNC_FILE_RANGE_WRITE);
             r.downloadSha1 = ToHex(t.digest.Finish());
         }
     }
@@ -506,6 +505,9 @@ HttpClient::HttpClient(HttpClientSettings settings) : settings(std::move(setting
     impl->multi.reset(curl_multi_init());
     if (!impl->multi) std::abort();  // out of memory at start-up
     curl_multi_setopt(impl->multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, this->settings.maxConnectionsPerHost);
+    // Kept connections stay kept between bursts of requests: left to itself the pool would shrink to four
+    // per request still running, and close kept connections whenever few requests are.
+    curl_multi_setopt(impl->multi.get(), CURLMOPT_MAXCONNECTS, std::max(4L, 4 * this->settings.maxConnectionsPerHost));
     // Requests to one https server share a connection where the server speaks HTTP/2 (chosen in the TLS
     // handshake); plain http stays HTTP/1.1 (no unannounced HTTP/2).
     curl_multi_setopt(impl->multi.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);

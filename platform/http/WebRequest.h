@@ -115,13 +115,15 @@ public:
     // Download to file: after a Success, the complete body lies in TemporaryFile(), closed. Nothing
     // replaces the download path until the caller, having checked the file (its digest), commits it. A
     // temporary file that is never committed is removed with the request; failed requests leave none.
-    // The file is on disk (flushed on the transfer thread) before the request succeeds, so a record
-    // written after the commit never names bytes a power loss could take back.
+    // The commit flushes the file to disk before it moves it in place, so a record written after the
+    // commit never names bytes a power loss could take back (the folder's entry is the caller's: flush
+    // the folder, or write something there that does, before relying on the new name).
     const std::filesystem::path& TemporaryFile() const { return temporaryFile; }
     // The SHA-1 (upper-case hex) of the bytes written to TemporaryFile(), computed as they arrived; empty
     // unless a download to file succeeded.
     const std::string& DownloadSha1() const { return downloadSha1; }
-    // May run on another thread (the pool) while the polling thread leaves this request alone.
+    // Flushes the file and renames it over the download path. May run on another thread (the pool)
+    // while the polling thread leaves this request alone; the flush takes a disk's time, not a frame's.
     [[nodiscard]] Status<> TryCommitDownload();
 
 private:

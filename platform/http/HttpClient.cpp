@@ -681,7 +681,7 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
 
 std::size_t HttpClient::ActiveCount() const { return impl->active.size() + impl->unstarted.size(); }
 
-void HttpClient::WaitForDelivery(std::chrono::milliseconds maxWait) {
+void HttpClient::WaitForDelivery(std::chrono::microseconds maxWait) {
     if (impl->active.empty() || !impl->unstarted.empty()) return;
     std::unique_lock lock(impl->shared.mutex);
     impl->shared.delivered.wait_for(lock, maxWait, [&] { return impl->shared.HasDelivery(); });

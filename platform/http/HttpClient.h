@@ -71,8 +71,9 @@ public:
     void Poll(std::chrono::milliseconds maxWait = std::chrono::milliseconds(0));
 
     // Waits up to `maxWait` until the next Poll has something to deliver; delivers nothing itself. For
-    // a loop that steps frames faster than a network answer can arrive (tests on a virtual clock).
-    void WaitForDelivery(std::chrono::milliseconds maxWait);
+    // a loop that waits between frames (the host's idle wait, tests on a virtual clock): an answer ends
+    // the wait as soon as it has arrived.
+    void WaitForDelivery(std::chrono::microseconds maxWait);
 
     std::size_t ActiveCount() const;
     const HttpClientSettings& Settings() const { return settings; }

@@ -122,8 +122,12 @@ public:
     // The SHA-1 (upper-case hex) of the bytes written to TemporaryFile(), computed as they arrived; empty
     // unless a download to file succeeded.
     const std::string& DownloadSha1() const { return downloadSha1; }
-    // Flushes the file and renames it over the download path. May run on another thread (the pool)
-    // while the polling thread leaves this request alone; the flush takes a disk's time, not a frame's.
+    // Flushes the file to disk (once; a later call does nothing). For a batch of downloads, flush them
+    // all before committing any: their flushes then mostly share the disk's work.
+    [[nodiscard]] Status<> TryFlushDownload();
+    // Flushes the file unless that is done and renames it over the download path. Both may run on
+    // another thread (the pool) while the polling thread leaves this request alone; a flush takes a
+    // disk's time, not a frame's.
     [[nodiscard]] Status<> TryCommitDownload();
 
 private:
@@ -141,6 +145,7 @@ private:
     std::atomic<bool> abortRequested{false};  // read by the transfer thread
     std::filesystem::path downloadPath;
     std::filesystem::path temporaryFile;
+    bool temporaryFileFlushed = false;
     std::string downloadSha1;
 };
 

@@ -209,6 +209,11 @@ public:
     // the per-frame driver starts each file once the one before has arrived; with more, an arrival
     // starts the next planned file at once.
     int MaxDownloadHotfixCount = 1;
+    // With several in flight: files verified and still being committed (out of flight, not arrived
+    // yet), at most kCommitsPerPlace per place; and files whose commit failed, waiting for a place.
+    static constexpr int kCommitsPerPlace = 8;
+    int filesCommitting = 0;
+    int filesAwaitingPlace = 0;
     int HotfixFileStatus = 0;
     float allSizeMb = 0;
     float realSizeMb = 0;
@@ -230,7 +235,8 @@ private:
     platform::FrameTask DownloadHotfixFile(HotfixFile _hotfix);
     // Starts planned files, in plan order, while fewer than MaxDownloadHotfixCount are in flight.
     void StartDownloads();
-    void OnHotfixFileArrived(const HotfixFile& _hotfix);
+    // `heldPlace`: the file was still counted in flight.
+    void OnHotfixFileArrived(const HotfixFile& _hotfix, bool heldPlace);
     platform::FrameTask DelayGoEnterpoint();
     void StartPlan();
     void OnRequestUpgradeCheckFail(const std::string& msg);

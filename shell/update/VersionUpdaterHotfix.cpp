@@ -2,6 +2,8 @@
 // their per-frame driver.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -33,10 +35,11 @@ namespace Redizad {
 using platform::Log;
 using NetWork::WebRequestAnalyzer;
 
-// Verified downloads put in place on the pool: each file flushed and renamed over its target, then the
-// files of a batch recorded in one write of the record (all of it too slow for a frame). Whatever
-// arrives while a batch is being written goes into the next one, so files that arrive together cost
-// one record write, not one each. Shared with the pool's work items, so it outlives the screen.
+// Verified downloads put in place on the pool, in batches: every file of a batch flushed, then each
+// renamed over its target, then the batch recorded in one write of the record (all of it too slow for
+// a frame). Whatever arrives while a batch is being written goes into the next one, so files that
+// arrive together share the disk's flushes and one record write. Shared with the pool's work items,
+// so it outlives the screen.
 struct VersionUpdater::DownloadCommits {
     // One file's commit; the download's task waits on it (IsDone()) and leaves its request alone meanwhile.
     struct Entry {
@@ -48,12 +51,16 @@ struct VersionUpdater::DownloadCommits {
         bool IsDone() const { return done.load(std::memory_order_acquire); }
     };
 
-    explicit DownloadCommits(std::filesystem::path folder) : folder(std::move(folder)) {}
+    // A batch is taken once it has `gather` files, or when no more came for kGatherTime; with one file
+    // in flight at a time, at once.
+    static constexpr auto kGatherTime = std::chrono::milliseconds(2);
+    DownloadCommits(std::filesystem::path folder, std::size_t gather) : folder(std::move(folder)), gather(gather) {}
 
     static void Add(const std::shared_ptr<DownloadCommits>& self, std::shared_ptr<Entry> entry) {
         {
             std::lock_guard lock(self->mutex);
             self->waiting.push_back(std::move(entry));
+            self->arrived.notify_one();
             if (self->draining) return;
             self->draining = true;
         }
@@ -65,7 +72,13 @@ private:
         for (;;) {
             std::vector<std::shared_ptr<Entry>> batch;
             {
-                std::lock_guard lock(mutex);
+                std::unique_lock lock(mutex);
+                // Every batch costs the disk a few flushes whatever its size: files that arrive close
+                // together are let gather first.
+                for (std::size_t seen = 0; waiting.size() > seen && waiting.size() < gather;) {
+                    seen = waiting.size();
+                    arrived.wait_for(lock, kGatherTime, [&] { return waiting.size() > seen; });
+                }
                 if (waiting.empty()) {
                     draining = false;
                     return;
@@ -77,8 +90,13 @@ private:
     }
 
     void Commit(const std::vector<std::shared_ptr<Entry>>& batch) const {
+        for (const auto& entry : batch) {
+            if (const auto flushed = entry->request->TryFlushDownload(); !flushed)
+                entry->error = "commit failed: " + flushed.error().message;
+        }
         std::map<std::string, std::string> placed;
         for (const auto& entry : batch) {
+            if (!entry->error.empty()) continue;
             if (const auto committed = entry->request->TryCommitDownload(); !committed) {
                 entry->error = "commit failed: " + committed.error().message;
             } else {
@@ -99,7 +117,9 @@ private:
     }
 
     const std::filesystem::path folder;
+    const std::size_t gather;
     std::mutex mutex;
+    std::condition_variable arrived;
     std::vector<std::shared_ptr<Entry>> waiting;
     bool draining = false;  // a work item of the pool is taking batches
 };
@@ -336,6 +356,9 @@ void VersionUpdater::OnFrame() {
 }
 
 void VersionUpdater::StartDownloads() {
+    // A file going back to downloading goes first; and past a bound of verified files still to be
+    // committed a slow disk slows the downloads instead of letting files pile up.
+    if (filesAwaitingPlace > 0 || filesCommitting >= kCommitsPerPlace * MaxDownloadHotfixCount) return;
     const int n = std::min({SrcHotfixFileCount - DownloadHotfixFileIdx, MaxDownloadHotfixCount,
                             MaxDownloadHotfixCount - DownloadHotfixFileCount});
     if (n <= 0) return;
@@ -350,6 +373,9 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
     // This file's own retries: the first at once, then further and further apart. A file waiting for
     // its next attempt keeps its place in flight and holds up no other file.
     platform::RetrySpacing spacing;
+    // With several in flight a file leaves its place once its bytes are verified, so the next file is
+    // fetched while this one is committed; with one, it keeps it until it has arrived.
+    const bool leavesBeforeCommit = MaxDownloadHotfixCount > 1;
     for (;;) {
         if (NoNetwork()) {
             SetDescTextNew(20000, false);
@@ -380,14 +406,32 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
                 commit->request = request;
                 commit->name = fileName;
                 commit->digest = got;
-                if (!commits) commits = std::make_shared<DownloadCommits>(platform::Engine::Get().PersistentDataPath());
+                if (!commits) {
+                    // Half the files that may wait for their commit make a batch worth gathering.
+                    const int gather = leavesBeforeCommit ? kCommitsPerPlace * MaxDownloadHotfixCount / 2 : 1;
+                    commits = std::make_shared<DownloadCommits>(platform::Engine::Get().PersistentDataPath(),
+                                                                static_cast<std::size_t>(gather));
+                }
                 DownloadCommits::Add(commits, commit);
+                if (leavesBeforeCommit) {
+                    --DownloadHotfixFileCount;
+                    ++filesCommitting;
+                    StartDownloads();
+                }
                 co_await platform::WaitFor(commit);
+                if (leavesBeforeCommit) --filesCommitting;
                 if (commit->error.empty()) {
-                    OnHotfixFileArrived(_hotfix);
+                    OnHotfixFileArrived(_hotfix, !leavesBeforeCommit);
                     co_return;
                 }
                 error = commit->error;
+                if (leavesBeforeCommit) {
+                    // Downloaded again: back into a place, before any file not started yet.
+                    ++filesAwaitingPlace;
+                    co_await platform::WaitUntil([this] { return DownloadHotfixFileCount < MaxDownloadHotfixCount; });
+                    --filesAwaitingPlace;
+                    ++DownloadHotfixFileCount;
+                }
             } else {
                 refused = true;
                 error = "SHA-1 mismatch: expected " + _hotfix.value + ", got " + (got.empty() ? "nothing" : got);
@@ -412,9 +456,9 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
     }
 }
 
-void VersionUpdater::OnHotfixFileArrived(const HotfixFile& _hotfix) {
+void VersionUpdater::OnHotfixFileArrived(const HotfixFile& _hotfix, bool heldPlace) {
     --HotfixFileCount;
-    --DownloadHotfixFileCount;
+    if (heldPlace) --DownloadHotfixFileCount;
     realSizeMb += _hotfix.sizeMb;
     if (auto it = std::find(leftDownloadFiles.begin(), leftDownloadFiles.end(), _hotfix.name);
         it != leftDownloadFiles.end()) {
@@ -428,8 +472,8 @@ void VersionUpdater::OnHotfixFileArrived(const HotfixFile& _hotfix) {
     Log::Info(Log::Format("【完成】下载:{0} 【{1}Mb】  已下载:【{2}/{3}个】【{4}/{5}mb】未下载:【{6}】", _hotfix.name,
                           _hotfix.sizeMb, SrcHotfixFileCount - HotfixFileCount, SrcHotfixFileCount, realSizeMb,
                           allSizeMb, BriefJoin(leftDownloadFiles, "|")));
-    // With more than one in flight the freed place goes to the next planned file now, not in the next
-    // frame's driver run.
+    // With more than one in flight a freed place goes to the next planned file now, not in the next
+    // frame's driver run (the commit just done may have been what held it up).
     if (MaxDownloadHotfixCount > 1 && HotfixFileStatus == 1) StartDownloads();
 }
 

@@ -303,17 +303,24 @@ TEST_F(DownloadsInFlight, ByDefaultEachFileStartsInTheFrameAfterTheOneBeforeArri
 }
 
 // Eight at once over kept connections: files finish out of plan order (the first is held back), yet
-// they start in plan order, each arrival starts the next file at once, and every count, log line,
-// analyzer text and the bar mean what they meant one at a time.
+// they start in plan order, a place is taken by the next file as soon as a download ends (never left
+// for the next frame's driver), and every count, log line, analyzer text and the bar mean what they
+// meant one at a time.
 TEST_F(DownloadsInFlight, EightAtOnceFinishOutOfOrderAndEveryCountKeepsItsMeaning) {
     UseBuildSettings({{"downloadsInFlight", 8}, {"httpKeepAlive", true}});
     const auto plan = PublishFiles(24);
     files.Set("f000.ab", Reply::Hold);
     StartScreen();
     int mostInFlight = 0;
+    int framesWithAFreePlace = 0;  // once the driver has started the first ones, while more were to start
     bool heldReleased = false;
     ASSERT_TRUE(StepUntil([&] {
-        if (updater->HotfixFileStatus == 1) mostInFlight = std::max(mostInFlight, updater->DownloadHotfixFileCount);
+        if (updater->HotfixFileStatus == 1) {
+            mostInFlight = std::max(mostInFlight, updater->DownloadHotfixFileCount);
+            const int started = updater->DownloadHotfixFileIdx;
+            if (started > 0 && started < updater->SrcHotfixFileCount && updater->DownloadHotfixFileCount < 8)
+                ++framesWithAFreePlace;
+        }
         // The first file comes once sixteen later ones have arrived.
         if (!heldReleased && updater->SrcHotfixFileCount - updater->HotfixFileCount >= 16) {
             heldReleased = true;
@@ -323,6 +330,7 @@ TEST_F(DownloadsInFlight, EightAtOnceFinishOutOfOrderAndEveryCountKeepsItsMeanin
     }));
     EXPECT_EQ(updater->MaxDownloadHotfixCount, 8);
     EXPECT_EQ(mostInFlight, 8);
+    EXPECT_EQ(framesWithAFreePlace, 0);
     EXPECT_GT(files.MostAnsweredAtOnce(), 1);
     // Kept connections: the list, its signature and 24 files over at most eight.
     EXPECT_LE(files.Connections(), 8u);
@@ -332,14 +340,12 @@ TEST_F(DownloadsInFlight, EightAtOnceFinishOutOfOrderAndEveryCountKeepsItsMeanin
     const auto arrivals = Lines("【完成】下载:");
     ASSERT_EQ(starts.size(), plan.size());
     ASSERT_EQ(arrivals.size(), plan.size());
-    // Started in plan order: the first eight by the driver, each later one in the frame of an arrival.
+    // Started in plan order, the first eight together by the driver.
     for (std::size_t i = 0; i < plan.size(); ++i) {
         SCOPED_TRACE(plan[i].first);
         EXPECT_NE(starts[i].text.find("/hot/" + plan[i].first), std::string::npos) << starts[i].text;
         if (i < 8) {
             EXPECT_EQ(starts[i].frame, starts[0].frame);
-        } else {
-            EXPECT_TRUE(std::any_of(arrivals.begin(), arrivals.end(), [&](const FramedLine& a) { return a.frame == starts[i].frame; }));
         }
     }
     // Arrivals in their own order: the counts rise by one each, the rest is named in plan order.

@@ -228,6 +228,14 @@ protected:
         files.Publish(published);
         return list;
     }
+    // The start lines of the downloads, checked to name the plan's files in plan order.
+    std::vector<FramedLine> StartsInPlanOrder(const std::vector<std::pair<std::string, std::string>>& plan) const {
+        const auto starts = Lines("====> 【开始】下载更新文件:");
+        EXPECT_EQ(starts.size(), plan.size());
+        for (std::size_t i = 0; i < plan.size() && i < starts.size(); ++i)
+            EXPECT_NE(starts[i].text.find("/hot/" + plan[i].first), std::string::npos) << starts[i].text;
+        return starts;
+    }
     std::vector<FramedLine> Lines(std::string_view fragment) const {
         std::vector<FramedLine> out;
         for (const auto& line : framed) {
@@ -286,13 +294,12 @@ TEST_F(DownloadsInFlight, ByDefaultEachFileStartsInTheFrameAfterTheOneBeforeArri
     ASSERT_TRUE(RunUntilHandOver());
     EXPECT_EQ(updater->MaxDownloadHotfixCount, 1);
     EXPECT_EQ(files.MostAnsweredAtOnce(), 1);
-    const auto starts = Lines("====> 【开始】下载更新文件:");
+    const auto starts = StartsInPlanOrder(plan);
     const auto arrivals = Lines("【完成】下载:");
     ASSERT_EQ(starts.size(), plan.size());
     ASSERT_EQ(arrivals.size(), plan.size());
     for (std::size_t i = 0; i < plan.size(); ++i) {
         SCOPED_TRACE(plan[i].first);
-        EXPECT_NE(starts[i].text.find("/hot/" + plan[i].first), std::string::npos) << starts[i].text;
         EXPECT_EQ(arrivals[i].text.find("【完成】下载:" + plan[i].first.substr(0, 4) + " "), 0u) << arrivals[i].text;
         if (i > 0) {
             EXPECT_EQ(starts[i].frame, arrivals[i - 1].frame + 1);
@@ -336,18 +343,12 @@ TEST_F(DownloadsInFlight, EightAtOnceFinishOutOfOrderAndEveryCountKeepsItsMeanin
     EXPECT_LE(files.Connections(), 8u);
     EXPECT_EQ(files.Requests().size(), 26u);
 
-    const auto starts = Lines("====> 【开始】下载更新文件:");
+    // Started in plan order, the first eight together by the driver.
+    const auto starts = StartsInPlanOrder(plan);
     const auto arrivals = Lines("【完成】下载:");
     ASSERT_EQ(starts.size(), plan.size());
     ASSERT_EQ(arrivals.size(), plan.size());
-    // Started in plan order, the first eight together by the driver.
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        SCOPED_TRACE(plan[i].first);
-        EXPECT_NE(starts[i].text.find("/hot/" + plan[i].first), std::string::npos) << starts[i].text;
-        if (i < 8) {
-            EXPECT_EQ(starts[i].frame, starts[0].frame);
-        }
-    }
+    for (std::size_t i = 1; i < 8; ++i) EXPECT_EQ(starts[i].frame, starts[0].frame) << starts[i].text;
     // Arrivals in their own order: the counts rise by one each, the rest is named in plan order.
     std::vector<std::string> left;
     for (const auto& [name, bytes] : plan) left.push_back(name.substr(0, 4));

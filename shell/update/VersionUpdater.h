@@ -206,8 +206,8 @@ public:
     int DownloadHotfixFileIdx = 0;
     int DownloadHotfixFileCount = 0;
     // Downloads in flight at most: the build's "downloadsInFlight", read when the plan starts. With one,
-    // the per-frame driver starts each file once the one before has arrived; with more, an arrival
-    // starts the next planned file at once.
+    // the per-frame driver starts each file once the one before has arrived; with more, a download that
+    // ends with its bytes verified starts the next planned file at once, and is committed meanwhile.
     int MaxDownloadHotfixCount = 1;
     // With several in flight: files verified and still being committed (out of flight, not arrived
     // yet), at most kCommitsPerPlace per place; and files whose commit failed, waiting for a place.

@@ -308,7 +308,13 @@ void Engine::IdleUntil(std::chrono::steady_clock::time_point deadline) {
             std::this_thread::sleep_until(deadline);
             return;
         }
-        std::this_thread::sleep_until(std::min(deadline, now + kCompletionCheckInterval));
+        // An HTTP completion ends the wait at once; other operations are looked at again shortly.
+        const auto until = std::min(deadline, now + kCompletionCheckInterval);
+        if (http && http->ActiveCount() > 0) {
+            http->WaitForDelivery(std::chrono::duration_cast<std::chrono::microseconds>(until - now));
+        } else {
+            std::this_thread::sleep_until(until);
+        }
     }
 }
 

@@ -73,7 +73,8 @@ public:
     // Whether a task waits for an operation, i.e. whether RunCompletedWaits may have work.
     bool HasOperationWaits() const;
     // The host's wait until `deadline` (the next frame's start on the wall clock): runs completed
-    // operation waits as they come (checked every kCompletionCheckInterval), otherwise sleeps.
+    // operation waits as they come (an HTTP answer at once, the others checked every
+    // kCompletionCheckInterval), otherwise sleeps.
     void IdleUntil(std::chrono::steady_clock::time_point deadline);
     static constexpr int kMaxEarlyResumesPerFrame = 8;
     static constexpr std::chrono::milliseconds kCompletionCheckInterval{1};

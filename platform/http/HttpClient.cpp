@@ -70,11 +70,6 @@ bool IsFolderUrl(const std::string& url) {
     return folder;
 }
 
-int CertificateIndex() {
-    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return index;
-}
-
 }  // namespace
 
 namespace detail {
@@ -111,6 +106,7 @@ struct HttpTransfer {
     // Transfer thread only, until ended.
     WebRequest staged;     // the outcome as it builds up; its destructor removes an unclaimed file
     bool refused = false;  // our side stopped the body (limit or file)
+    bool certificateRefused = false;  // the request's certificate check refused its connection
     std::string refusal;
     UniqueFd file;
     Sha1Pipe digest;  // hashed beside the transfer, so receiving never waits for the digest
@@ -148,7 +144,10 @@ struct HttpTransfer {
     static bool WriteToTemporaryFile(HttpTransfer& t, const char* data, std::size_t size);
     static std::size_t OnBody(char* data, std::size_t, std::size_t size, void* user);
     static std::size_t OnHeader(char* data, std::size_t, std::size_t size, void* user);
-    static int VerifyCertificate(int preverified, X509_STORE_CTX* store);
+    static int OnPrerequest(void* user, char*, char*, int, int);
+    // The request's certificate check on the certificate of the connection it is about to be sent on;
+    // true for a connection without TLS.
+    bool CertificateAccepted();
     // False (with the refusal set) once `more` bytes, or the announced length, would pass maxBodyBytes.
     bool WithinBodyLimit(std::uint64_t more);
 };
@@ -301,36 +300,47 @@ std::size_t HttpTransfer::OnHeader(char* data, std::size_t, std::size_t size, vo
     return size;
 }
 
-int HttpTransfer::VerifyCertificate(int preverified, X509_STORE_CTX* store) {
-    if (!preverified) return 0;  // the standard checks already refused it; never overridden
-    if (X509_STORE_CTX_get_error_depth(store) != 0) return preverified;
-    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    auto* t = ssl ? static_cast<HttpTransfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CertificateIndex())) : nullptr;
-    if (!t || !t->options.onCertificate) return 0;
-    X509* certificate = X509_STORE_CTX_get_current_cert(store);
+bool HttpTransfer::CertificateAccepted() {
+    curl_tlssessioninfo* tls = nullptr;
+    if (curl_easy_getinfo(easy.get(), CURLINFO_TLS_SSL_PTR, &tls) != CURLE_OK) tls = nullptr;
+    if (!tls || tls->backend == CURLSSLBACKEND_NONE || !tls->internals) {
+        // Plain http has no certificate to check (an https request never leads there).
+        char* scheme = nullptr;
+        curl_easy_getinfo(easy.get(), CURLINFO_SCHEME, &scheme);
+        if (scheme && HasScheme(scheme, "http") && std::string_view(scheme).size() == 4) return true;
+    }
+    if (!tls || tls->backend != CURLSSLBACKEND_OPENSSL || !tls->internals) {
+        // Fails closed: a TLS connection whose certificate cannot be seen is never used.
+        refusal = "http: this TLS library offers no certificate check";
+        return false;
+    }
+    X509* certificate = SSL_get1_peer_certificate(static_cast<SSL*>(tls->internals));
     unsigned char* der = nullptr;
-    int length = certificate ? i2d_X509(certificate, &der) : -1;
-    if (length <= 0) return 0;
+    const int length = certificate ? i2d_X509(certificate, &der) : -1;
+    X509_free(certificate);
     bool accepted = false;
-    try {
-        accepted = t->options.onCertificate(std::as_bytes(std::span(der, static_cast<std::size_t>(length))));
-    } catch (...) {
-        t->reports.push_back("http: certificate check threw for " + t->request->Url());
+    if (length > 0) {
+        try {
+            accepted = options.onCertificate(std::as_bytes(std::span(der, static_cast<std::size_t>(length))));
+        } catch (...) {
+            reports.push_back("http: certificate check threw for " + request->Url());
+        }
     }
     OPENSSL_free(der);
-    if (!accepted) t->refusal = "http: the certificate check refused the server's certificate";
-    return accepted ? 1 : 0;
+    if (!accepted) refusal = "http: the certificate check refused the server's certificate";
+    return accepted;
+}
+
+// Runs once the connection for the request is there (made now or kept from an earlier request) and
+// before any of the request is sent on it.
+int HttpTransfer::OnPrerequest(void* user, char*, char*, int, int) {
+    auto& t = *static_cast<HttpTransfer*>(user);
+    if (!t.options.onCertificate || t.CertificateAccepted()) return CURL_PREREQFUNC_OK;
+    t.certificateRefused = true;
+    return CURL_PREREQFUNC_ABORT;
 }
 
 namespace {
-
-CURLcode OnSslContext(CURL*, void* context, void* user) {
-    auto* ctx = static_cast<SSL_CTX*>(context);
-    SSL_CTX_set_ex_data(ctx, CertificateIndex(), user);
-    // Keeps the mode curl chose (peer verification on) and only adds our narrowing check.
-    SSL_CTX_set_verify(ctx, SSL_CTX_get_verify_mode(ctx), HttpTransfer::VerifyCertificate);
-    return CURLE_OK;
-}
 
 WebRequestResult StateOf(CURLcode code) {
     switch (code) {
@@ -393,10 +403,10 @@ void HttpClient::Impl::Finish(std::unique_ptr<HttpTransfer> owned, CURLcode code
         }
     } else if (t.request->abortRequested.load(std::memory_order_relaxed)) {
         end(WebRequestResult::Aborted, "http: aborted");
+    } else if (t.certificateRefused) {
+        end(WebRequestResult::ConnectionError, t.refusal);
     } else if (t.refused || !t.refusal.empty()) {
-        // A refused certificate surfaces from curl as a TLS failure: say why.
-        bool tls = code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR;
-        end(tls ? WebRequestResult::ConnectionError : WebRequestResult::DataProcessingError, t.refusal);
+        end(WebRequestResult::DataProcessingError, t.refusal);
     } else {
         std::string message = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
         end(StateOf(code), std::move(message));
@@ -405,11 +415,10 @@ void HttpClient::Impl::Finish(std::unique_ptr<HttpTransfer> owned, CURLcode code
         // An empty success body still yields a (empty) file to commit.
         if (r.temporaryFile.empty() && !HttpTransfer::WriteToTemporaryFile(t, "", 0)) {
             end(WebRequestResult::DataProcessingError, t.refusal);
-        } else if (::fdatasync(t.file.Get()) != 0) {
-            // A download is handed over durable, so a record naming it never outlives its bytes.
-            end(WebRequestResult::DataProcessingError,
-                "http: cannot flush " + r.temporaryFile.string() + ": " + std::strerror(errno));
         } else {
+            // The rest of the file starts on its way to disk now, so the flush of the commit (off this
+            // thread, where it cannot hold up the other transfers) mostly finds it there. A hint only.
+            ::sync_file_range(t.file.Get(), static_cast<off_t>(t.writebackFrom), 0, SYNC_FILE_RANGE_WRITE);
             r.downloadSha1 = ToHex(t.digest.Finish());
         }
     }
@@ -496,6 +505,12 @@ HttpClient::HttpClient(HttpClientSettings settings) : settings(std::move(setting
     impl->multi.reset(curl_multi_init());
     if (!impl->multi) std::abort();  // out of memory at start-up
     curl_multi_setopt(impl->multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, this->settings.maxConnectionsPerHost);
+    // Kept connections stay kept between bursts of requests: left to itself the pool would shrink to four
+    // per request still running, and close kept connections whenever few requests are.
+    curl_multi_setopt(impl->multi.get(), CURLMOPT_MAXCONNECTS, std::max(4L, 4 * this->settings.maxConnectionsPerHost));
+    // Requests to one https server share a connection where the server speaks HTTP/2 (chosen in the TLS
+    // handshake); plain http stays HTTP/1.1 (no unannounced HTTP/2).
+    curl_multi_setopt(impl->multi.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
     impl->thread = std::thread([impl = impl.get()] { impl->Run(); });
 }
 
@@ -554,6 +569,10 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
     t->request->downloadPath = options.downloadPath;
     t->isHttp = IsHttpUrl(options.url);
     t->options = std::move(options);
+    if (t->options.maxBodyBytes == 0) {
+        t->options.maxBodyBytes =
+            t->options.downloadPath.empty() ? settings.defaultMaxBodyBytes : settings.defaultMaxDownloadBytes;
+    }
     auto request = t->request;
     const WebRequestOptions& o = t->options;
 
@@ -590,10 +609,15 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
     set(CURLOPT_MAXAGE_CONN, settings.maxIdleSeconds);
     set(CURLOPT_CONNECTTIMEOUT_MS, milliseconds(settings.connectTimeoutSeconds));
     double timeout = o.timeoutSeconds > 0 ? o.timeoutSeconds : settings.defaultTimeoutSeconds;
+    if (o.timeoutSeconds <= 0 && !o.downloadPath.empty() && o.maxBodyBytes > 0 &&
+        settings.downloadDeadlineFloorBytesPerSecond > 0) {
+        timeout = settings.downloadDeadlineBaseSeconds +
+                  static_cast<double>(o.maxBodyBytes) / settings.downloadDeadlineFloorBytesPerSecond;
+    }
     if (timeout > 0) set(CURLOPT_TIMEOUT_MS, std::max(1L, milliseconds(timeout)));
-    if (settings.stallTimeoutSeconds > 0) {
-        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-        set(CURLOPT_LOW_SPEED_TIME, settings.stallTimeoutSeconds);
+    if (settings.lowSpeedSeconds > 0 && settings.lowSpeedBytesPerSecond > 0) {
+        set(CURLOPT_LOW_SPEED_LIMIT, settings.lowSpeedBytesPerSecond);
+        set(CURLOPT_LOW_SPEED_TIME, settings.lowSpeedSeconds);
     }
     if (!o.caFile.empty()) set(CURLOPT_CAINFO, o.caFile.c_str());
 
@@ -602,6 +626,9 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
         fine = t->AddHeader("Connection: close") && fine;
         set(CURLOPT_FORBID_REUSE, 1L);
     }
+    // Several requests started at once to an https server wait for its first connection to say
+    // whether it multiplexes, instead of each opening its own.
+    if (keepAlive && IsHttpsUrl(o.url)) set(CURLOPT_PIPEWAIT, 1L);
     for (const auto& [name, value] : o.headers)
         fine = t->AddHeader(name + ": " + value) && fine;
     fine = t->AddHeader("Expect:") && fine;  // no 100-continue round trip for forms
@@ -626,14 +653,13 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
     set(CURLOPT_HTTPHEADER, t->headers.get());
 
     if (fine && o.onCertificate) {
-        // Every handshake of this request must reach the check: no reused connection, no resumed session.
-        set(CURLOPT_FRESH_CONNECT, 1L);
-        set(CURLOPT_FORBID_REUSE, 1L);
+        // The check sees the certificate of every connection the request is sent on, new or kept; a new
+        // one is never a resumed session, whose certificate was checked under other settings.
         set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
-        set(CURLOPT_SSL_CTX_DATA, t.get());
-        if (fine && curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnSslContext) != CURLE_OK) {
+        set(CURLOPT_PREREQDATA, t.get());
+        if (fine && curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, HttpTransfer::OnPrerequest) != CURLE_OK) {
             // Fails closed: a request that asked for a check never runs without it.
-            t->startError = "http: this TLS library offers no certificate check";
+            t->startError = "http: this HTTP library offers no certificate check";
         }
     }
     if (!o.localFile && !t->isHttp) t->startError = "http: only http:// and https:// addresses may be requested: " + o.url;
@@ -655,7 +681,7 @@ std::shared_ptr<WebRequest> HttpClient::Send(WebRequestOptions options) {
 
 std::size_t HttpClient::ActiveCount() const { return impl->active.size() + impl->unstarted.size(); }
 
-void HttpClient::WaitForDelivery(std::chrono::milliseconds maxWait) {
+void HttpClient::WaitForDelivery(std::chrono::microseconds maxWait) {
     if (impl->active.empty() || !impl->unstarted.empty()) return;
     std::unique_lock lock(impl->shared.mutex);
     impl->shared.delivered.wait_for(lock, maxWait, [&] { return impl->shared.HasDelivery(); });

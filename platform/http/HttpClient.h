@@ -6,6 +6,7 @@
 // is thrown out of the client. One thread sends and polls; the certificate check alone runs elsewhere.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,11 +20,27 @@ namespace platform {
 
 struct HttpClientSettings {
     long maxConnectionsPerHost = 8;
-    bool keepAliveByDefault = false;  // off: every request asks the server to close ("Connection: close")
+    // Off: every request asks the server to close ("Connection: close") and its connection is never
+    // reused. On: connections are kept for the next request to the same server (HTTP/1.1 keep-alive),
+    // and over https requests share one connection where the server offers HTTP/2.
+    bool keepAliveByDefault = false;
     long maxIdleSeconds = 20;         // a pooled connection idle longer is not reused
     double connectTimeoutSeconds = 30;
     double defaultTimeoutSeconds = 0;  // whole-request limit for requests that set none; 0: none
-    long stallTimeoutSeconds = 60;     // a transfer that receives nothing this long ends as Timeout
+    // A transfer that averages less than this many bytes a second over lowSpeedSeconds (a stalled or a
+    // trickling server) ends as Timeout. A transfer paused for a slow poller is not counted. 0 seconds:
+    // no such limit.
+    long lowSpeedBytesPerSecond = 1024;
+    long lowSpeedSeconds = 30;
+    // The body cap of a request whose maxBodyBytes is 0: in memory or streamed to a fragment handler,
+    // and downloaded to a file. 0: no cap.
+    std::uint64_t defaultMaxBodyBytes = 16 * 1024 * 1024;
+    std::uint64_t defaultMaxDownloadBytes = 4ull * 1024 * 1024 * 1024;
+    // The whole-request limit of a download to a file that sets no timeout of its own: this many
+    // seconds, plus its body cap at the floor rate below (so a 4 KiB file has about two minutes and a
+    // 200 MiB one about seven hours). The low-speed limit ends a stalled download long before.
+    double downloadDeadlineBaseSeconds = 120;
+    double downloadDeadlineFloorBytesPerSecond = 8 * 1024;
     std::string userAgent = "Redizad";
     // The client reports only exceptions and internal failures, here; unset: standard error.
     std::function<void(std::string_view)> onException;
@@ -54,8 +71,9 @@ public:
     void Poll(std::chrono::milliseconds maxWait = std::chrono::milliseconds(0));
 
     // Waits up to `maxWait` until the next Poll has something to deliver; delivers nothing itself. For
-    // a loop that steps frames faster than a network answer can arrive (tests on a virtual clock).
-    void WaitForDelivery(std::chrono::milliseconds maxWait);
+    // a loop that waits between frames (the host's idle wait, tests on a virtual clock): an answer ends
+    // the wait as soon as it has arrived.
+    void WaitForDelivery(std::chrono::microseconds maxWait);
 
     std::size_t ActiveCount() const;
     const HttpClientSettings& Settings() const { return settings; }

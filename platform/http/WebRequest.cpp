@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/files/AtomicFile.h"
+
 namespace platform {
 
 std::string_view ToString(WebRequestResult result) {
@@ -35,10 +37,20 @@ std::optional<std::string> WebRequest::ResponseHeader(std::string_view name) con
     return std::nullopt;
 }
 
-Status<> WebRequest::TryCommitDownload() {
+Status<> WebRequest::TryFlushDownload() {
     if (state != WebRequestResult::Success || downloadPath.empty())
         return Error{"http: nothing to commit for " + url};
     if (temporaryFile.empty()) return Error{"http: download of " + url + " was already committed"};
+    if (temporaryFileFlushed) return {};
+    if (auto flushed = TryFlushFile(temporaryFile); !flushed) return Error{"http: " + flushed.error().message};
+    temporaryFileFlushed = true;
+    return {};
+}
+
+Status<> WebRequest::TryCommitDownload() {
+    // Durable before it is in place: a record written after the commit never names bytes a power loss
+    // could take back.
+    if (auto flushed = TryFlushDownload(); !flushed) return flushed;
     std::error_code ec;
     std::filesystem::rename(temporaryFile, downloadPath, ec);
     if (ec) return Error{"http: cannot move download to " + downloadPath.string() + ": " + ec.message()};

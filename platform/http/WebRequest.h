@@ -52,8 +52,10 @@ using WebFragmentHandler = std::function<bool(std::span<const std::byte>)>;
 
 // Sees the server's certificate (DER) after it passed the standard chain check; the host name is checked
 // by the client as well. It can only refuse (return false) a connection the standard checks accepted.
-// NOTE: it runs on the client's transfer thread, during the handshake: it must not touch what the
-// polling thread uses.
+// It runs for every connection the request is sent on, new or reused, before anything of the request
+// is sent; a refusal ends the request as ConnectionError. Give it the same answer for the same
+// certificate: a kept connection is checked again by each request that reuses it.
+// NOTE: it runs on the client's transfer thread: it must not touch what the polling thread uses.
 using WebCertificateCheck = std::function<bool(std::span<const std::byte> certificateDer)>;
 
 struct WebRequestOptions {
@@ -65,7 +67,8 @@ struct WebRequestOptions {
     WebMethod method = WebMethod::Get;
     std::vector<std::pair<std::string, std::string>> formFields;  // sent url-encoded with Post
     WebHeaders headers;
-    double timeoutSeconds = 0;          // for the whole request; 0: the client's default
+    // For the whole request; 0: the client's default (for a download to a file, its download deadline).
+    double timeoutSeconds = 0;
     std::optional<bool> keepAlive;      // unset: the client's default
     WebFragmentHandler onFragment;      // set: a success body streams here instead of into Body()
     // Set: a success body is written to a fresh temporary file beside this path (see TryCommitDownload),
@@ -74,9 +77,11 @@ struct WebRequestOptions {
     std::string caFile;                 // set: trust only the certificate authorities in this file
     WebCertificateCheck onCertificate;  // set: an extra check after the standard ones (see above)
     std::function<void(WebRequest&)> onCompleted;  // once, when the request ends in any state
-    // Above 0: an answer whose Content-Length, or whose body as it arrives, passes this many bytes ends
-    // the request as DataProcessingError; nothing beyond the limit is kept, streamed or written, and
-    // an announced length beyond it is refused before any of the body is.
+    // An answer whose Content-Length, or whose body as it arrives, passes this many bytes ends the
+    // request as DataProcessingError; nothing beyond the limit is kept, streamed or written, and an
+    // announced length beyond it is refused before any of the body is. 0: the client's default cap
+    // (HttpClientSettings::defaultMaxBodyBytes, or defaultMaxDownloadBytes for a download to a file); a
+    // request that needs more says so here.
     std::uint64_t maxBodyBytes = 0;
 };
 
@@ -110,13 +115,19 @@ public:
     // Download to file: after a Success, the complete body lies in TemporaryFile(), closed. Nothing
     // replaces the download path until the caller, having checked the file (its digest), commits it. A
     // temporary file that is never committed is removed with the request; failed requests leave none.
-    // The file is on disk (flushed on the transfer thread) before the request succeeds, so a record
-    // written after the commit never names bytes a power loss could take back.
+    // The commit flushes the file to disk before it moves it in place, so a record written after the
+    // commit never names bytes a power loss could take back (the folder's entry is the caller's: flush
+    // the folder, or write something there that does, before relying on the new name).
     const std::filesystem::path& TemporaryFile() const { return temporaryFile; }
     // The SHA-1 (upper-case hex) of the bytes written to TemporaryFile(), computed as they arrived; empty
     // unless a download to file succeeded.
     const std::string& DownloadSha1() const { return downloadSha1; }
-    // May run on another thread (the pool) while the polling thread leaves this request alone.
+    // Flushes the file to disk (once; a later call does nothing). For a batch of downloads, flush them
+    // all before committing any: their flushes then mostly share the disk's work.
+    [[nodiscard]] Status<> TryFlushDownload();
+    // Flushes the file unless that is done and renames it over the download path. Both may run on
+    // another thread (the pool) while the polling thread leaves this request alone; a flush takes a
+    // disk's time, not a frame's.
     [[nodiscard]] Status<> TryCommitDownload();
 
 private:
@@ -134,6 +145,7 @@ private:
     std::atomic<bool> abortRequested{false};  // read by the transfer thread
     std::filesystem::path downloadPath;
     std::filesystem::path temporaryFile;
+    bool temporaryFileFlushed = false;
     std::string downloadSha1;
 };
 

@@ -131,11 +131,13 @@ BuildSettings Read() {
     }
     for (auto [key, flag] : {std::pair{"unsignedDevelopmentRelease", &settings.unsignedDevelopmentRelease},
                              std::pair{"releaseBuild", &settings.releaseBuild},
-                             std::pair{"nativeModuleEntry", &settings.nativeModuleEntry}}) {
+                             std::pair{"nativeModuleEntry", &settings.nativeModuleEntry},
+                             std::pair{"httpKeepAlive", &settings.httpKeepAlive}}) {
         if (auto it = json->find(key); it != json->end() && it->is_boolean()) *flag = it->get<bool>();
     }
     ReadLimit(*json, "moduleMemoryLimitMiB", 65536, settings.moduleMemoryLimitMiB);
     ReadLimit(*json, "moduleCallTimeLimitMs", 3600000, settings.moduleCallTimeLimitMs);
+    ReadLimit(*json, "downloadsInFlight", BuildSettings::kMaxDownloadsInFlight, settings.downloadsInFlight);
     ReadAdDefaults(*json, settings);
     return settings;
 }

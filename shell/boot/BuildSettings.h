@@ -11,8 +11,10 @@
 // interpreter host), "moduleMemoryLimitMiB" and
 // "moduleCallTimeLimitMs" (positive integers: the hot-update module's limits), "maxAd" ({"sdkKey": 86
 // letters, digits, "-" or "_"; "rewardedUnitId", "interstitialUnitId": 16 lower-case hex digits each}: the
-// ad defaults where the server delivers none). A missing or malformed file is logged once and every value
-// reads as empty or false (no key, so no list is accepted), the module limits as their defaults.
+// ad defaults where the server delivers none), "downloadsInFlight" (1 to 32: hot-update files fetched at
+// once), "httpKeepAlive" (true: the HTTP client keeps connections for the next request). A missing or
+// malformed file is logged once and every value reads as empty or false (no key, so no list is
+// accepted), the limits and the download settings as their defaults.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -38,6 +40,11 @@ struct BuildSettings {
     // Memory the hot-update module may hold, and wall time each call into it may take.
     long long moduleMemoryLimitMiB = 1024;
     long long moduleCallTimeLimitMs = 5000;
+    // Hot-update files downloaded at once, and whether the HTTP client keeps its connections: by
+    // default one file at a time over a new connection each.
+    long long downloadsInFlight = 1;
+    static constexpr long long kMaxDownloadsInFlight = 32;
+    bool httpKeepAlive = false;
     // The ads SDK key and ad units used where the server delivers none.
     std::string maxAdSdkKey;
     std::string maxAdRewardedUnitId;

@@ -160,7 +160,7 @@ void Starter::InitHttpClient() {
     initedHttpClient = true;
     platform::HttpClientSettings settings;
     settings.maxConnectionsPerHost = 8;
-    settings.keepAliveByDefault = false;
+    settings.keepAliveByDefault = BuildSettings::Get().httpKeepAlive;  // off unless the build says so
     settings.maxIdleSeconds = 20;
     settings.onException = [](std::string_view text) { Log::Error("HttpClient: " + std::string(text)); };
     NetWork::WebClient::Configure(std::move(settings));

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/RepeatedLines.h"
 #include "platform/core/Signal.h"
 #include "platform/engine/Component.h"
 #include "platform/ui/ObjectRef.h"
@@ -60,16 +61,15 @@ public:
 
     static constexpr float CopyPer = 0.2f;
     static constexpr float UpdatePer = 0.4f;
-    static constexpr int MaxDownloadHotfixCount = 1;
     static constexpr float kVirtualSpeedMbPerSecond = 0.3f;
     static constexpr const char* PrefVersion = "_PrefVersion_";
     static constexpr const char* PrefExtractFileVersion = "_ExtractFileVersio_";
     static constexpr const char* PrefSupportEmail = "_SupportEmail_";
     static constexpr const char* PrefVerUpdateAsdkDay = "VerUpdateAsdkDay_Bulid";
-    // Consecutive digest mismatches of one file after which its retries are spaced out.
-    static constexpr int kMismatchesBeforeBackoff = 3;
-    static constexpr float kMismatchBackoffSeconds = 5;
-    static constexpr float kMismatchBackoffMaxSeconds = 60;
+    // What failed downloads pass to the request analyzer: each failure text cut to the first, and no
+    // more than the second between two of its reports (the status text it asks for comes on top).
+    static constexpr std::size_t kDownloadFailureInfoBytes = 2 * 1024;
+    static constexpr std::size_t kDownloadInfoBytesPerReport = 8 * 1024;
     // Bodies held in memory: the upgrade answer and the server's resource list. A longer body, or a
     // list of more lines, fails its request, which is retried like any failure. A real game lists up to
     // some hundred thousand files, about 100 bytes a line.
@@ -214,6 +214,15 @@ public:
     int HotfixFileCount = 0;
     int DownloadHotfixFileIdx = 0;
     int DownloadHotfixFileCount = 0;
+    // Downloads in flight at most: the build's "downloadsInFlight", read when the plan starts. With one,
+    // the per-frame driver starts each file once the one before has arrived; with more, a download that
+    // ends with its bytes verified starts the next planned file at once, and is committed meanwhile.
+    int MaxDownloadHotfixCount = 1;
+    // With several in flight: files verified and still being committed (out of flight, not arrived
+    // yet), at most kCommitsPerPlace per place; and files whose commit failed, waiting for a place.
+    static constexpr int kCommitsPerPlace = 8;
+    int filesCommitting = 0;
+    int filesAwaitingPlace = 0;
     int HotfixFileStatus = 0;
     float allSizeMb = 0;
     float realSizeMb = 0;
@@ -233,6 +242,10 @@ private:
     platform::FrameTask StartExtractFiles();
     platform::FrameTask BuildPlan(NameList files);
     platform::FrameTask DownloadHotfixFile(HotfixFile _hotfix);
+    // Starts planned files, in plan order, while fewer than MaxDownloadHotfixCount are in flight.
+    void StartDownloads();
+    // `heldPlace`: the file was still counted in flight.
+    void OnHotfixFileArrived(const HotfixFile& _hotfix, bool heldPlace);
     platform::FrameTask DelayGoEnterpoint();
     void StartPlan();
     // `fault` names the failure without the attempt number and the signed query (see RequestRetry).
@@ -256,8 +269,16 @@ private:
     platform::Subscription logoListener;
     platform::Subscription serviceListener;
     double stopwatchHotfix = 0;  // start of the download step, on the unscaled clock
-    std::map<std::string, int> mismatchCounts;  // consecutive digest or size failures per file name
     NetWork::RequestRetry abListRetry;          // the list with its signature, as one attempt
+    // Per file name: the runs of identical start and failure lines of its attempts, logged once each.
+    struct DownloadLines {
+        platform::RepeatedLines starts;
+        platform::RepeatedLines failures;
+    };
+    std::map<std::string, DownloadLines> downloadLines;
+    struct DownloadCommits;
+    std::shared_ptr<DownloadCommits> commits;  // made with the first verified download
+    std::size_t downloadInfoBytes = 0;  // failure text passed to the analyzer since its last report
 };
 
 inline VersionUpdater::State VersionUpdater::state;

@@ -1,14 +1,21 @@
 // The update component's hot update: the download plan, the downloads and their per-frame driver.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <vector>
 
+#include "platform/core/RetrySpacing.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/http/WebRequest.h"
 #include "platform/threads/ThreadPool.h"
+#include "shell/boot/BuildSettings.h"
 #include "shell/boot/Utils.h"
 #include "shell/net/WebClient.h"
 #include "shell/sdk/SDKInstance.h"
@@ -28,30 +35,103 @@ namespace Redizad {
 using platform::Log;
 using NetWork::WebRequestAnalyzer;
 
+// Verified downloads put in place on the pool, in batches: every file of a batch flushed, then each
+// renamed over its target, then the batch recorded in one write of the record (all of it too slow for
+// a frame). Whatever arrives while a batch is being written goes into the next one, so files that
+// arrive together share the disk's flushes and one record write. Shared with the pool's work items,
+// so it outlives the screen.
+struct VersionUpdater::DownloadCommits {
+    // One file's commit; the download's task waits on it (IsDone()) and leaves its request alone meanwhile.
+    struct Entry {
+        std::shared_ptr<platform::WebRequest> request;
+        std::string name;
+        std::string digest;
+        std::string error;  // empty once the file is in place and recorded
+        std::atomic<bool> done{false};
+        bool IsDone() const { return done.load(std::memory_order_acquire); }
+    };
+
+    // A batch is taken once it has `gather` files, or when no more came for kGatherTime; with one file
+    // in flight at a time, at once.
+    static constexpr auto kGatherTime = std::chrono::milliseconds(2);
+    DownloadCommits(std::filesystem::path folder, std::size_t gather) : folder(std::move(folder)), gather(gather) {}
+
+    static void Add(const std::shared_ptr<DownloadCommits>& self, std::shared_ptr<Entry> entry) {
+        {
+            std::lock_guard lock(self->mutex);
+            self->waiting.push_back(std::move(entry));
+            self->arrived.notify_one();
+            if (self->draining) return;
+            self->draining = true;
+        }
+        platform::Engine::Get().Pool().Submit([self] { self->Drain(); });
+    }
+
+private:
+    void Drain() {
+        for (;;) {
+            std::vector<std::shared_ptr<Entry>> batch;
+            {
+                std::unique_lock lock(mutex);
+                // Every batch costs the disk a few flushes whatever its size: files that arrive close
+                // together are let gather first.
+                for (std::size_t seen = 0; waiting.size() > seen && waiting.size() < gather;) {
+                    seen = waiting.size();
+                    arrived.wait_for(lock, kGatherTime, [&] { return waiting.size() > seen; });
+                }
+                if (waiting.empty()) {
+                    draining = false;
+                    return;
+                }
+                batch.swap(waiting);
+            }
+            Commit(batch);
+        }
+    }
+
+    void Commit(const std::vector<std::shared_ptr<Entry>>& batch) const {
+        for (const auto& entry : batch) {
+            if (const auto flushed = entry->request->TryFlushDownload(); !flushed)
+                entry->error = "commit failed: " + flushed.error().message;
+        }
+        std::map<std::string, std::string> placed;
+        for (const auto& entry : batch) {
+            if (!entry->error.empty()) continue;
+            if (const auto committed = entry->request->TryCommitDownload(); !committed) {
+                entry->error = "commit failed: " + committed.error().message;
+            } else {
+                placed[entry->name] = entry->digest;
+            }
+        }
+        // The record is written all or none: when a batch of several cannot be, each file is tried alone,
+        // so only the ones that cannot be recorded fail. Unrecorded, a file would never be loaded: its
+        // download has failed and is retried.
+        if (!placed.empty() && !InstalledFiles::RecordAll(folder, placed)) {
+            for (const auto& entry : batch) {
+                if (!entry->error.empty()) continue;
+                if (placed.size() == 1 || !InstalledFiles::Record(folder, entry->name, entry->digest))
+                    entry->error = "the installed-file record could not be written";
+            }
+        }
+        for (const auto& entry : batch) entry->done.store(true, std::memory_order_release);
+    }
+
+    const std::filesystem::path folder;
+    const std::size_t gather;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::shared_ptr<Entry>> waiting;
+    bool draining = false;  // a work item of the pool is taking batches
+};
+
 namespace {
 
-// A verified download put in place on the pool: renamed over its target, then recorded (the record is
-// flushed to disk, too slow for a frame). The frame loop waits on IsDone() and leaves the request alone
-// meanwhile.
-struct CommitJob {
-    std::shared_ptr<platform::WebRequest> request;
-    std::filesystem::path folder;
-    std::string name;
-    std::string digest;
-    std::string error;  // empty once the file is in place and recorded
-    std::atomic<bool> done{false};
-    bool IsDone() const { return done.load(std::memory_order_acquire); }
-
-    void Run() {
-        if (const auto committed = request->TryCommitDownload(); !committed) {
-            error = "commit failed: " + committed.error().message;
-        } else if (!InstalledFiles::Record(folder, name, digest)) {
-            // Unrecorded, the file would never be loaded: the download has failed and is retried.
-            error = "the installed-file record could not be written";
-        }
-        done.store(true, std::memory_order_release);
-    }
-};
+// Logs `text` unless it repeats the run `lines` is in; a different text first sums the run up.
+void LogOnce(platform::RepeatedLines& lines, void (*log)(std::string_view), const std::string& text) {
+    auto out = lines.Add(text);
+    if (out.summary) log(*out.summary);
+    if (out.line) log(*out.line);
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -171,10 +251,14 @@ std::string VersionUpdater::DownloadStatusText() const {
 }
 
 void VersionUpdater::StartPlan() {
-    // The watch list is process-wide and outlives the screen: it holds a handle, never `this`.
+    // The watch list is process-wide and outlives the screen: it holds a handle, never `this`. Each
+    // report empties the analyzer's gathered text, so the failures may fill it anew.
     WebRequestAnalyzer::Add("download_ab", 30, 10, [self = platform::Handle<VersionUpdater>(this)] {
-        return self ? self->DownloadStatusText() : std::string();
+        if (!self) return std::string();
+        self->downloadInfoBytes = 0;
+        return self->DownloadStatusText();
     });
+    MaxDownloadHotfixCount = static_cast<int>(BuildSettings::Get().downloadsInFlight);
     DownloadHotfixFileIdx = 0;
     DownloadHotfixFileCount = 0;
     SrcHotfixFileCount = HotfixFileCount = static_cast<int>(real_hotfixs.size());
@@ -199,13 +283,8 @@ void VersionUpdater::OnFrame() {
             UpdateProgressBoxMuch();
             if (HotfixFileCount <= 0) {
                 HotfixFileStatus = 2;
-            } else if (DownloadHotfixFileCount <= 0 && DownloadHotfixFileIdx < SrcHotfixFileCount) {
-                const int n = std::min({SrcHotfixFileCount - DownloadHotfixFileIdx, MaxDownloadHotfixCount,
-                                        MaxDownloadHotfixCount - DownloadHotfixFileCount});
-                const int first = DownloadHotfixFileIdx;
-                DownloadHotfixFileIdx += n;
-                DownloadHotfixFileCount += n;
-                for (int i = first; i < first + n; ++i) StartTask(DownloadHotfixFile(real_hotfixs[i]));
+            } else if (DownloadHotfixFileCount < MaxDownloadHotfixCount && DownloadHotfixFileIdx < SrcHotfixFileCount) {
+                StartDownloads();
             }
             break;
         case 2:
@@ -228,7 +307,27 @@ void VersionUpdater::OnFrame() {
     if (platform::Engine::Get().GetInput().GetKeyDown(platform::Key::Back)) ShowQuitBoxUI();
 }
 
+void VersionUpdater::StartDownloads() {
+    // A file going back to downloading goes first; and past a bound of verified files still to be
+    // committed a slow disk slows the downloads instead of letting files pile up.
+    if (filesAwaitingPlace > 0 || filesCommitting >= kCommitsPerPlace * MaxDownloadHotfixCount) return;
+    const int n = std::min({SrcHotfixFileCount - DownloadHotfixFileIdx, MaxDownloadHotfixCount,
+                            MaxDownloadHotfixCount - DownloadHotfixFileCount});
+    if (n <= 0) return;
+    const int first = DownloadHotfixFileIdx;
+    DownloadHotfixFileIdx += n;
+    DownloadHotfixFileCount += n;
+    for (int i = first; i < first + n; ++i) StartTask(DownloadHotfixFile(real_hotfixs[i]));
+}
+
 platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
+    const std::string fileName = _hotfix.ToFileName();
+    // This file's own retries: the first at once, then further and further apart. A file waiting for
+    // its next attempt keeps its place in flight and holds up no other file.
+    platform::RetrySpacing spacing;
+    // With several in flight a file leaves its place once its bytes are verified, so the next file is
+    // fetched while this one is committed; with one, it keeps it until it has arrived.
+    const bool leavesBeforeCommit = MaxDownloadHotfixCount > 1;
     for (;;) {
         if (NoNetwork()) {
             SetDescTextNew(20000, false);
@@ -236,77 +335,107 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
             continue;
         }
         SetDescText({}, false);
-        const std::string url = UpgradeUrlHotfix + "/" + _hotfix.ToFileName();
-        Log::Info("====> 【开始】下载更新文件:" + url);
+        const std::string url = UpgradeUrlHotfix + "/" + fileName;
+        LogOnce(downloadLines[fileName].starts, Log::Info, "====> 【开始】下载更新文件:" + url);
         platform::WebRequestOptions options = NetWork::WebClient::GetOptions(url);
         // The body goes to a temporary file beside the target; only a verified file replaces it. A body
-        // longer than listed is cut, so a careless server cannot fill the disk.
+        // longer than listed is cut, so a careless server cannot fill the disk, and the client's
+        // download deadline follows from that size.
         options.downloadPath = _hotfix.ToLocalFullFileName();
         options.maxBodyBytes = _hotfix.MaxDownloadBytes();
         auto request = NetWork::WebClient::Get().Send(std::move(options));
         co_await platform::WaitFor(request);
 
         std::string error;
-        bool mismatch = false;
+        bool refused = false;  // our side refused the bytes: likely to happen again
         if (request->Succeeded()) {
             // The client hashed the bytes as they arrived.
             const std::string got = request->DownloadSha1();
             // Case does not matter for the content check; the plan itself compares as written, so a
             // list with lower-case digests fetches the file again at every start, but never loops.
             if (!got.empty() && EqualsIgnoringCase(got, _hotfix.value)) {
-                auto commit = std::make_shared<CommitJob>();
+                auto commit = std::make_shared<DownloadCommits::Entry>();
                 commit->request = request;
-                commit->folder = platform::Engine::Get().PersistentDataPath();
-                commit->name = _hotfix.ToFileName();
+                commit->name = fileName;
                 commit->digest = got;
-                platform::Engine::Get().Pool().Submit([commit] { commit->Run(); });
-                co_await platform::WaitFor(commit);
-                if (!commit->error.empty()) {
-                    error = commit->error;
-                } else {
-                    mismatchCounts.erase(_hotfix.name);
-                    --HotfixFileCount;
+                if (!commits) {
+                    // Half the files that may wait for their commit make a batch worth gathering.
+                    const int gather = leavesBeforeCommit ? kCommitsPerPlace * MaxDownloadHotfixCount / 2 : 1;
+                    commits = std::make_shared<DownloadCommits>(platform::Engine::Get().PersistentDataPath(),
+                                                                static_cast<std::size_t>(gather));
+                }
+                DownloadCommits::Add(commits, commit);
+                if (leavesBeforeCommit) {
                     --DownloadHotfixFileCount;
-                    realSizeMb += _hotfix.sizeMb;
-                    if (auto it = std::find(leftDownloadFiles.begin(), leftDownloadFiles.end(), _hotfix.name);
-                        it != leftDownloadFiles.end()) {
-                        leftDownloadFiles.erase(it);
-                    }
-                    Log::Info(Log::Format("【完成】下载:{0} 【{1}Mb】  已下载:【{2}/{3}个】【{4}/{5}mb】未下载:【{6}】", _hotfix.name,
-                                          _hotfix.sizeMb, SrcHotfixFileCount - HotfixFileCount, SrcHotfixFileCount,
-                                          realSizeMb, allSizeMb, BriefJoin(leftDownloadFiles, "|")));
+                    ++filesCommitting;
+                    StartDownloads();
+                }
+                co_await platform::WaitFor(commit);
+                if (leavesBeforeCommit) --filesCommitting;
+                if (commit->error.empty()) {
+                    OnHotfixFileArrived(_hotfix, !leavesBeforeCommit);
                     co_return;
                 }
+                error = commit->error;
+                if (leavesBeforeCommit) {
+                    // Downloaded again: back into a place, before any file not started yet.
+                    ++filesAwaitingPlace;
+                    co_await platform::WaitUntil([this] { return DownloadHotfixFileCount < MaxDownloadHotfixCount; });
+                    --filesAwaitingPlace;
+                    ++DownloadHotfixFileCount;
+                }
             } else {
-                mismatch = true;
+                refused = true;
                 error = "SHA-1 mismatch: expected " + _hotfix.value + ", got " + (got.empty() ? "nothing" : got);
             }
         } else {
             error = RequestErrorText(*request);
-            // Refused by our side (longer than listed, not writable): as lasting as a wrong digest.
-            mismatch = request->State() == platform::WebRequestResult::DataProcessingError;
+            // Longer than listed, or not writable: as lasting as a wrong digest.
+            refused = request->State() == platform::WebRequestResult::DataProcessingError;
         }
         const std::string failure =
-            Log::Format("[【失败】下载: file={0}, 已下载:【{1}/{2}个】,【{3}/{4}mb】未下载:【{5}】]", _hotfix.ToFileName(),
+            Log::Format("[【失败】下载: file={0}, 已下载:【{1}/{2}个】,【{3}/{4}mb】未下载:【{5}】]", fileName,
                         SrcHotfixFileCount - HotfixFileCount, SrcHotfixFileCount, realSizeMb, allSizeMb,
                         BriefJoin(leftDownloadFiles, "|"));
         OnDownloadHotfixFileFail(_hotfix, "[" + failure + ", " + error + "]");
-        // A file whose served bytes keep failing their digest (or their listed size) is not asked for in
-        // a tight loop: after a few such failures in a row the retries are spaced out, and the status
-        // line says why.
-        const int mismatches = mismatch ? ++mismatchCounts[_hotfix.name] : (mismatchCounts.erase(_hotfix.name), 0);
-        if (mismatches >= kMismatchesBeforeBackoff) {
-            const float wait = std::min(kMismatchBackoffSeconds * static_cast<float>(1 << std::min(mismatches - kMismatchesBeforeBackoff, 4)),
-                                        kMismatchBackoffMaxSeconds);
-            SetDescTextNew(Log::Format("[文件校验失败，{0}秒后重试: {1}]", static_cast<int>(wait), _hotfix.ToFileName()), false);
-            co_await platform::WaitSeconds(wait);
+        const double wait = spacing.NextDelaySeconds();
+        if (wait <= 0) continue;
+        // A file whose served bytes keep failing their check waits long enough to say so.
+        if (refused && wait >= 1) {
+            SetDescTextNew(Log::Format("[文件校验失败，{0}秒后重试: {1}]", static_cast<int>(wait), fileName), false);
         }
+        co_await platform::WaitRealSeconds(wait);
     }
 }
 
-void VersionUpdater::OnDownloadHotfixFileFail(const HotfixFile&, const std::string& msg) {
-    WebRequestAnalyzer::AddInfo("download_ab", msg);
-    Log::Warning(msg);
+void VersionUpdater::OnHotfixFileArrived(const HotfixFile& _hotfix, bool heldPlace) {
+    --HotfixFileCount;
+    if (heldPlace) --DownloadHotfixFileCount;
+    realSizeMb += _hotfix.sizeMb;
+    if (auto it = std::find(leftDownloadFiles.begin(), leftDownloadFiles.end(), _hotfix.name);
+        it != leftDownloadFiles.end()) {
+        leftDownloadFiles.erase(it);
+    }
+    if (auto lines = downloadLines.find(_hotfix.ToFileName()); lines != downloadLines.end()) {
+        if (auto summary = lines->second.starts.Flush()) Log::Info(*summary);
+        if (auto summary = lines->second.failures.Flush()) Log::Warning(*summary);
+        downloadLines.erase(lines);
+    }
+    Log::Info(Log::Format("【完成】下载:{0} 【{1}Mb】  已下载:【{2}/{3}个】【{4}/{5}mb】未下载:【{6}】", _hotfix.name,
+                          _hotfix.sizeMb, SrcHotfixFileCount - HotfixFileCount, SrcHotfixFileCount, realSizeMb,
+                          allSizeMb, BriefJoin(leftDownloadFiles, "|")));
+    // With more than one in flight a freed place goes to the next planned file now, not in the next
+    // frame's driver run (the commit just done may have been what held it up).
+    if (MaxDownloadHotfixCount > 1 && HotfixFileStatus == 1) StartDownloads();
+}
+
+void VersionUpdater::OnDownloadHotfixFileFail(const HotfixFile& _hotfix, const std::string& msg) {
+    if (downloadInfoBytes < kDownloadInfoBytesPerReport) {
+        std::string info = BriefText(msg, kDownloadFailureInfoBytes);
+        downloadInfoBytes += info.size();
+        WebRequestAnalyzer::AddInfo("download_ab", info);
+    }
+    LogOnce(downloadLines[_hotfix.ToFileName()].failures, Log::Warning, msg);
 }
 
 void VersionUpdater::OnHotfixEnd() {

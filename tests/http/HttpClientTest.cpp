@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 
 #include "LoopbackServer.h"
 #include "platform/crypto/Sha1.h"
@@ -114,8 +115,31 @@ protected:
                                          return sink.write(chunk.data(), chunk.size());
                                      });
         });
+        // Which connection each request came on: its client port.
+        s.Get("/port", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            clientPorts.push_back(req.remote_port);
+            res.set_content("port", "text/plain");
+        });
+        // One byte every 50 ms: alive, but far below any useful speed.
+        s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [this](std::size_t offset, httplib::DataSink& sink) {
+                std::unique_lock lock(mutex);
+                if (release || offset >= 400) {
+                    sink.done();
+                    return true;
+                }
+                released.wait_for(lock, std::chrono::milliseconds(50), [this] { return release; });
+                lock.unlock();
+                return sink.write("t", 1);
+            });
+        });
         s.Get("/to-hello", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
+        // Kept connections serve any number of requests (the library's default closes after five), each
+        // answer without waiting for the acknowledgement of its headers.
+        s.set_keep_alive_max_count(100000);
+        s.set_tcp_nodelay(true);
         server.Start();
     }
 
@@ -145,6 +169,7 @@ protected:
     std::condition_variable released;
     bool release = false;
     std::vector<std::string> seenConnection;
+    std::vector<int> clientPorts;
     int concurrent = 0;
     int maxConcurrent = 0;
     std::size_t largeSent = 0;
@@ -388,6 +413,7 @@ TEST_F(HttpClientTest, AFragmentHandlerThatFallsBehindGetsEveryByteInOrder) {
     std::string received;
     WebRequestOptions o;
     o.url = Url("/large");
+    o.maxBodyBytes = kLargeBytes;  // more than the client's default cap
     o.onFragment = [&](std::span<const std::byte> bytes) {
         received.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return true;
@@ -435,6 +461,118 @@ TEST_F(HttpClientTest, BodiesPastTheirLimitAreRefusedWhereverTheyGo) {
         EXPECT_LE(r->ReceivedBytes(), std::string(c.path) == "/announced" ? 0 : c.limit);
         EXPECT_TRUE(r->TemporaryFile().empty());
         EXPECT_TRUE(fs::is_empty(dir));
+    }
+}
+
+// A request that names no cap of its own still has one: the client's, one for bodies it holds or
+// streams to a handler and a larger one for downloads to a file.
+TEST_F(HttpClientTest, EveryBodyIsCappedByDefaultAndARequestMaySayItNeedsMore) {
+    const std::uint64_t payload = StreamPayload().size();  // 256 KiB
+    platform::HttpClientSettings settings;
+    settings.defaultMaxBodyBytes = 64 * 1024;
+    settings.defaultMaxDownloadBytes = 128 * 1024;
+    HttpClient capped(settings);
+    struct Case {
+        const char* name;
+        bool toFile;
+        bool streamed;
+        std::uint64_t limit;
+        WebRequestResult state;
+        std::uint64_t cap;  // named in the error
+    };
+    const Case cases[] = {
+        {"in memory", false, false, 0, WebRequestResult::DataProcessingError, 64 * 1024},
+        {"to a fragment handler", false, true, 0, WebRequestResult::DataProcessingError, 64 * 1024},
+        {"to a file", true, false, 0, WebRequestResult::DataProcessingError, 128 * 1024},
+        {"in memory, saying it needs more", false, false, payload, WebRequestResult::Success, 0},
+        {"to a file, saying it needs more", true, false, payload, WebRequestResult::Success, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebRequestOptions o;
+        o.url = Url("/stream");
+        o.maxBodyBytes = c.limit;
+        if (c.toFile) o.downloadPath = dir / "capped.bin";
+        std::uint64_t streamed = 0;
+        if (c.streamed) o.onFragment = [&](std::span<const std::byte> b) { return (streamed += b.size()), true; };
+        auto r = capped.Send(o);
+        ASSERT_TRUE(Drain(capped, *r));
+        EXPECT_EQ(r->State(), c.state) << r->ErrorMessage();
+        if (c.state == WebRequestResult::Success) continue;
+        EXPECT_NE(r->ErrorMessage().find(std::to_string(c.cap)), std::string::npos) << r->ErrorMessage();
+        EXPECT_LE(r->Body().size() + streamed, c.cap);
+        EXPECT_TRUE(r->TemporaryFile().empty());
+    }
+}
+
+// A server that stays connected but sends next to nothing ends the transfer as Timeout: below the
+// low-speed limit for its period, or past a download's deadline.
+TEST_F(HttpClientTest, TricklingAndStalledTransfersEndAsTimeout) {
+    platform::HttpClientSettings slow;
+    slow.lowSpeedBytesPerSecond = 1024;
+    slow.lowSpeedSeconds = 1;
+    HttpClient lowSpeed(slow);
+    auto trickled = lowSpeed.Get(Url("/trickle"));
+    ASSERT_TRUE(Drain(lowSpeed, *trickled));
+    EXPECT_EQ(trickled->State(), WebRequestResult::Timeout) << trickled->ErrorMessage();
+
+    // A download to a file with no timeout of its own has a deadline: the base plus its cap at the floor
+    // rate (here half a second in all), whatever the low-speed limit (here off).
+    platform::HttpClientSettings brief;
+    brief.lowSpeedSeconds = 0;
+    brief.downloadDeadlineBaseSeconds = 0.5;
+    brief.downloadDeadlineFloorBytesPerSecond = 1e12;
+    HttpClient deadline(brief);
+    WebRequestOptions o;
+    o.url = Url("/slow");
+    o.downloadPath = dir / "stalled.bin";
+    auto stalled = deadline.Send(o);
+    ASSERT_TRUE(Drain(deadline, *stalled));
+    EXPECT_EQ(stalled->State(), WebRequestResult::Timeout) << stalled->ErrorMessage();
+    EXPECT_TRUE(stalled->TemporaryFile().empty());
+}
+
+// Kept connections carry the next requests: one after another over one connection, many at once
+// over at most the per-host limit; without keep-alive every request has its own.
+TEST_F(HttpClientTest, KeptConnectionsAreReusedForTheNextRequests) {
+    struct Case {
+        const char* name;
+        bool keepAlive;
+        bool atOnce;
+        int requests;
+        std::size_t fewest;
+        std::size_t most;
+    };
+    const Case cases[] = {
+        {"kept, one after another", true, false, 40, 1, 1},
+        {"kept, all at once", true, true, 40, 1, 8},
+        {"closed, one after another", false, false, 10, 10, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex);
+            clientPorts.clear();
+        }
+        platform::HttpClientSettings settings;
+        settings.keepAliveByDefault = c.keepAlive;
+        HttpClient local(settings);
+        std::vector<std::shared_ptr<platform::WebRequest>> requests;
+        for (int i = 0; i < c.requests; ++i) {
+            requests.push_back(local.Get(Url("/port")));
+            if (!c.atOnce) {
+                ASSERT_TRUE(Drain(local, *requests.back()));
+            }
+        }
+        for (const auto& r : requests) {
+            ASSERT_TRUE(Drain(local, *r));
+            ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+        }
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(clientPorts.size(), static_cast<std::size_t>(c.requests));
+        const std::set<int> connections(clientPorts.begin(), clientPorts.end());
+        EXPECT_GE(connections.size(), c.fewest);
+        EXPECT_LE(connections.size(), c.most);
     }
 }
 

@@ -8,8 +8,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <set>
 
 #include "LoopbackServer.h"
+#include "tests/support/NginxProcess.h"
 
 namespace {
 
@@ -22,6 +26,7 @@ struct TestCertificate {
     EVP_PKEY* key = nullptr;
     X509* cert = nullptr;
     fs::path pemPath;
+    fs::path keyPath;
     std::string der;
 
     TestCertificate() {
@@ -50,6 +55,10 @@ struct TestCertificate {
         std::FILE* f = std::fopen(pemPath.c_str(), "w");
         PEM_write_X509(f, cert);
         std::fclose(f);
+        keyPath = fs::temp_directory_path() / ("rz_http_tls_" + std::to_string(::getpid()) + ".key");
+        f = std::fopen(keyPath.c_str(), "w");
+        PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+        std::fclose(f);
         unsigned char* out = nullptr;
         int n = i2d_X509(cert, &out);
         der.assign(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
@@ -57,6 +66,7 @@ struct TestCertificate {
     }
     ~TestCertificate() {
         fs::remove(pemPath);
+        fs::remove(keyPath);
         X509_free(cert);
         EVP_PKEY_free(key);
     }
@@ -72,6 +82,12 @@ protected:
         server->Get("/to-secure", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect(server.Url("https", "/secure"));
         });
+        server->Get("/port", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            clientPorts.insert(req.remote_port);
+            res.set_content("port", "text/plain");
+        });
+        server->set_keep_alive_max_count(100000);
         plain->Get("/plain", [this](const httplib::Request&, httplib::Response& res) {
             ++plainHits;
             res.set_content("plain", "text/plain");
@@ -83,6 +99,8 @@ protected:
     rztest::Loopback<httplib::SSLServer> server{std::make_unique<httplib::SSLServer>(certificate.cert, certificate.key)};
     rztest::Loopback<httplib::Server> plain{std::make_unique<httplib::Server>()};
     std::atomic<int> plainHits{0};
+    std::mutex mutex;
+    std::set<int> clientPorts;  // one per connection the server saw
     platform::HttpClient client;
 };
 
@@ -145,6 +163,86 @@ TEST_F(HttpsTest, ATrustedCertificatePassesAndTheCheckCanOnlyRefuseFurther) {
     ASSERT_TRUE(rztest::Drain(client, *untrusted));
     EXPECT_EQ(untrusted->State(), WebRequestResult::ConnectionError);
     EXPECT_EQ(calls, 0);
+}
+
+// A kept connection is checked again by every request sent on it: the check accepts each request on
+// its own, and a request whose check refuses is not sent, even on a connection an earlier one accepted.
+TEST_F(HttpsTest, EveryRequestOnAKeptConnectionPassesTheCheckAgain) {
+    platform::HttpClientSettings settings;
+    settings.keepAliveByDefault = true;
+    platform::HttpClient keeping(settings);
+    int calls = 0;
+    bool refuse = false;
+    WebRequestOptions o;
+    o.url = server.Url("https", "/port");
+    o.caFile = certificate.pemPath.string();
+    o.onCertificate = [&](std::span<const std::byte> der) {
+        ++calls;
+        return !refuse && std::string(reinterpret_cast<const char*>(der.data()), der.size()) == certificate.der;
+    };
+    for (int i = 0; i < 5; ++i) {
+        auto r = keeping.Send(o);
+        ASSERT_TRUE(rztest::Drain(keeping, *r));
+        ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+    }
+    EXPECT_EQ(calls, 5);
+    refuse = true;
+    auto refused = keeping.Send(o);
+    ASSERT_TRUE(rztest::Drain(keeping, *refused));
+    EXPECT_EQ(refused->State(), WebRequestResult::ConnectionError);
+    EXPECT_NE(refused->ErrorMessage().find("certificate"), std::string::npos) << refused->ErrorMessage();
+    EXPECT_EQ(calls, 6);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(clientPorts.size(), 1u) << "the five accepted requests and the refused one share a connection";
+}
+
+// Where the https server offers HTTP/2, requests sent together go over one connection, each still
+// passing the certificate check.
+TEST_F(HttpsTest, RequestsSentTogetherToAnHttp2ServerShareOneConnection) {
+    if (!rztest::NginxProcess::Installed()) GTEST_SKIP() << "no nginx to speak HTTP/2";
+    const fs::path dir = fs::temp_directory_path() / ("rz_http_h2_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "root");
+    constexpr int kRequests = 20;
+    for (int i = 0; i < kRequests; ++i) std::ofstream(dir / "root" / ("f" + std::to_string(i))) << "file " << i;
+    rztest::NginxProcess::Options served;
+    served.root = dir / "root";
+    served.dir = dir / "nginx";
+    served.certificateFile = certificate.pemPath;
+    served.keyFile = certificate.keyPath;
+    rztest::NginxProcess nginx(served);
+    ASSERT_TRUE(nginx.Running());
+
+    std::atomic<int> checks{0};
+    {
+        platform::HttpClientSettings settings;
+        settings.keepAliveByDefault = true;
+        platform::HttpClient keeping(settings);  // gone before nginx stops, so it holds no connection
+        std::vector<std::shared_ptr<platform::WebRequest>> requests;
+        for (int i = 0; i < kRequests; ++i) {
+            WebRequestOptions o;
+            o.url = nginx.Url() + "/f" + std::to_string(i);
+            o.caFile = certificate.pemPath.string();
+            o.onCertificate = [&](std::span<const std::byte>) { return ++checks > 0; };
+            requests.push_back(keeping.Send(o));
+        }
+        for (int i = 0; i < kRequests; ++i) {
+            ASSERT_TRUE(rztest::Drain(keeping, *requests[i]));
+            ASSERT_EQ(requests[i]->State(), WebRequestResult::Success) << requests[i]->ErrorMessage();
+            EXPECT_EQ(requests[i]->Body(), "file " + std::to_string(i));
+        }
+    }
+    EXPECT_EQ(checks.load(), kRequests);
+    nginx.Stop();
+    const auto log = nginx.AccessLog();
+    ASSERT_EQ(log.size(), static_cast<std::size_t>(kRequests));
+    std::set<std::string> connections;
+    for (const auto& line : log) {
+        connections.insert(line.substr(0, line.find(' ')));
+        EXPECT_NE(line.find(" HTTP/2.0 "), std::string::npos) << line;
+    }
+    EXPECT_EQ(connections.size(), 1u);
+    fs::remove_all(dir);
 }
 
 }  // namespace

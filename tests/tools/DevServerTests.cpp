@@ -8,12 +8,16 @@
 #include "platform/crypto/Sha1.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -286,6 +290,43 @@ TEST_F(DevServerTest, EchoesTheCallersAddressAndLogsRequests) {
     ASSERT_EQ(entries.size(), 1u) << "control requests are not part of the log";
     EXPECT_EQ(entries[0]["path"], "/ip");
     EXPECT_NE(server->LogText().find("GET /ip?format=json -> 200"), std::string::npos);
+}
+
+// A kept connection serves request after request, and each answer leaves in one piece (headers and
+// body together), so a client on a kept connection never waits on the acknowledgement of the headers.
+TEST_F(DevServerTest, AKeptConnectionServesManyRequestsEachAnswerInOnePiece) {
+    auto client = Client(server->Port());
+    client.set_keep_alive(true);
+    const std::string list = ReadText(Out() / "hotupdate" / "ablist.txt");
+    for (int i = 0; i < 50; ++i) {
+        auto res = client.Get("/hotupdate/ablist.txt");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->body, list);
+    }
+    auto closing = Client(server->Port());
+    auto log = closing.Get("/_control/log");
+    ASSERT_TRUE(log);
+    std::set<std::uint64_t> connections;
+    for (const auto& entry : Json::parse(log->body)) connections.insert(entry["connection"].get<std::uint64_t>());
+    EXPECT_EQ(connections.size(), 1u) << log->body;
+
+    // One read takes the whole answer: it was written at once.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server->Port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string request = "GET /hotupdate/ablist.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    std::string answer(64 * 1024, '\0');
+    const ssize_t n = ::recv(fd, answer.data(), answer.size(), 0);
+    ::close(fd);
+    ASSERT_GT(n, 0);
+    answer.resize(static_cast<std::size_t>(n));
+    const auto end = answer.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << answer;
+    EXPECT_EQ(answer.substr(end + 4), list);
 }
 
 TEST_F(DevServerTest, ALaterReleaseIsServedInPlace) {

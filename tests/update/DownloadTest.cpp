@@ -81,12 +81,12 @@ TEST_F(Downloads, AFileThatNeverMatchesIsNotAskedForInATightLoop) {
     server.Corrupt("ui.ab", -1);
     Answer(1);
     StartScreen();
-    ASSERT_TRUE(StepUntil([&] { return capture->Count("SHA-1 mismatch") >= 3; }));
-    EXPECT_NE(updater->DescText().find("ui.ab"), std::string::npos);
-    const int before = server.Count("ui.ab");
-    Frames(60 * 4);  // four seconds: inside the first pause
-    EXPECT_EQ(server.Count("ui.ab"), before);
-    // Served correctly again: the pause ends and the file arrives.
+    // Once its waits reach a second, the status line names the file (the fourth failure waits 1.5 to 2 s).
+    ASSERT_TRUE(StepUntil([&] { return updater->DescText().find("ui.ab") != std::string::npos; }));
+    EXPECT_EQ(server.Count("ui.ab"), 4);
+    Frames(60);  // one second: inside that wait
+    EXPECT_EQ(server.Count("ui.ab"), 4);
+    // Served correctly again: the wait ends and the file arrives.
     server.Corrupt("ui.ab", 0);
     ASSERT_TRUE(RunUntilHandOver());
     EXPECT_EQ(rztest::ReadFile(Data("ui.ab")), "ui v2");
@@ -175,11 +175,13 @@ TEST_F(Downloads, OverdueDownloadsAreReportedWithTheirStatusEveryTenSeconds) {
     ASSERT_TRUE(RunUntilHandOver());
     Redizad::NetWork::ClientLog::sendTAEvent = nullptr;
     ASSERT_GE(reports.size(), 3u);
+    // The first report carries the failures since the start; the retries then thin out, so a later
+    // period may hold none and its report only the status.
+    EXPECT_NE(reports[0]["info"].get<std::string>().find("[[【失败】下载: file=ui.ab"), std::string::npos);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(reports[i]["succ"], false);
         const std::string info = reports[i]["info"];
-        EXPECT_NE(info.find("[[【失败】下载: file=ui.ab"), std::string::npos);
         // At most 1024 characters (not bytes: the text is mostly Chinese), none of them cut.
         const auto characters = std::count_if(info.begin(), info.end(), [](char c) { return (c & 0xC0) != 0x80; });
         EXPECT_LE(characters, 1024);

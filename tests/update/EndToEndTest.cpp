@@ -3,13 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <functional>
@@ -26,10 +20,9 @@
 #include "platform/ui/UiTypes.h"
 #include "shell/update/RegisterUpdateTypes.h"
 #include "shell/update/InstalledFiles.h"
+#include "tests/support/NginxProcess.h"
 #include "tests/tools/DevServerProcess.h"
 #include "tests/update/PipelineSupport.h"
-
-extern char** environ;
 
 using namespace pipelinetest;
 namespace fs = std::filesystem;
@@ -269,72 +262,11 @@ TEST_F(EndToEnd, AReleaseBuildNeverSpeaksPlainHttp) {
 }
 
 // nginx as the hot-update server (the local hot update points at it); the devserver answers the check.
-class Nginx {
-public:
-    explicit Nginx(const fs::path& root, const fs::path& dir) {
-        fs::create_directories(dir / "logs");
-        port = FreePort();
-        std::ofstream(dir / "nginx.conf") << "daemon off;\nworker_processes 1;\npid " << (dir / "nginx.pid").string()
-                                          << ";\nerror_log " << (dir / "logs" / "error.log").string()
-                                          << ";\nevents { worker_connections 64; }\nhttp {\n access_log off;\n"
-                                          << " client_body_temp_path " << (dir / "body").string() << ";\n"
-                                          << " proxy_temp_path " << (dir / "proxy").string() << ";\n"
-                                          << " fastcgi_temp_path " << (dir / "fastcgi").string() << ";\n"
-                                          << " uwsgi_temp_path " << (dir / "uwsgi").string() << ";\n"
-                                          << " scgi_temp_path " << (dir / "scgi").string() << ";\n"
-                                          << " types { text/plain txt; }\n default_type application/octet-stream;\n"
-                                          << " server {\n  listen 127.0.0.1:" << port << ";\n  location /hot/ {\n   alias "
-                                          << root.string() << "/;\n  }\n }\n}\n";
-        const std::string prefix = dir.string() + "/";
-        const std::string conf = (dir / "nginx.conf").string();
-        std::vector<std::string> args = {"/usr/sbin/nginx", "-p", prefix, "-c", conf};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
-        // Bounded wait for the listening socket.
-        for (int i = 0; i < 500 && pid > 0; ++i) {
-            httplib::Client probe("127.0.0.1", port);
-            if (auto res = probe.Get("/hot/ablist.txt")) return;
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;  // nginx gave up (its reason is on standard error)
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~Nginx() {
-        if (pid <= 0) return;
-        kill(pid, SIGQUIT);
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/hot"; }
-    bool Running() const { return pid > 0; }
-
-private:
-    // A port that was free a moment ago (nginx binds it next).
-    static int FreePort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        int port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port = ntohs(address.sin_port);
-        }
-        ::close(fd);
-        return port;
-    }
-    pid_t pid = -1;
-    int port = 0;
-};
-
 TEST_F(EndToEnd, ResourceListAndFilesFromNginx) {
-    Nginx nginx(Out() / "hotupdate", dir.Path() / "nginx");
+    rztest::NginxProcess::Options served;
+    served.root = Out() / "hotupdate";
+    served.dir = dir.Path() / "nginx";
+    rztest::NginxProcess nginx(served);
     ASSERT_TRUE(nginx.Running());
     Redizad::LocalAppConfig::UseLocalHotfix = true;
     Redizad::LocalAppConfig::UseLocalHotfixUrl = nginx.Url();

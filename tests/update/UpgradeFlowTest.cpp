@@ -222,12 +222,15 @@ TEST_F(UpgradeFlow, FailuresOfCheckListAndFileReachTheAnalyzerAndAreRetried) {
 
     server.FailNext("/hot/ablist.txt", 0);
     server.FailNext("/hot/hotfix.dll", 2);
-    ASSERT_TRUE(StepUntil([&] { return capture->Count("[[【失败】下载: file=hotfix.dll") >= 2; }));
+    ASSERT_TRUE(StepUntil([&] { return server.Count("hotfix.dll") >= 2; }));
     EXPECT_EQ(updater->HotfixFileCount, 2 - (server.Count("ui.ab") > 0 ? 1 : 0));
     EXPECT_TRUE(WebRequestAnalyzer::IsWatching("download_ab"));
     ASSERT_TRUE(RunUntilHandOver());
     EXPECT_EQ(rztest::ReadFile(Data("hotfix.dll")), "module v2");
     EXPECT_EQ(server.Count("hotfix.dll"), 3);
+    // The two identical failures of the file: one line, then its repeat counted.
+    EXPECT_EQ(capture->Count("[[【失败】下载: file=hotfix.dll"), 2);
+    EXPECT_TRUE(capture->Contains("… 1 more time"));
     EXPECT_TRUE(capture->Contains("[2个热更文件下载完成]"));
 }
 

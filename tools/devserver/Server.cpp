@@ -129,14 +129,14 @@ void Server::Log(const std::string& line) {
 }
 
 void Server::Record(const std::string& method, const std::string& target, int status, std::uint64_t bytes,
-                    FaultMode fault) {
+                    FaultMode fault, std::uint64_t connection) {
     std::string line = method + " " + target + " -> " + std::to_string(status) + " " + std::to_string(bytes) + "B";
     if (fault != FaultMode::None) line += std::string(" fault=") + FaultModeName(fault);
     Log(line);
     const auto q = target.find('?');
     std::lock_guard lock(mutex);
     requestLog.push_back({{"method", method}, {"path", target.substr(0, q)}, {"status", status},
-                          {"bytes", bytes}, {"fault", FaultModeName(fault)}});
+                          {"bytes", bytes}, {"fault", FaultModeName(fault)}, {"connection", connection}});
 }
 
 Fault Server::TakeFault(const std::string& path) {

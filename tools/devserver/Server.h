@@ -84,8 +84,10 @@ public:
     std::optional<Reply> CheckWebSocket(const Request& request) const;
 
     // Appends one line to the request log (stdout) and to the log the control endpoint reports.
+    // `connection` numbers the connection the request came on (1, 2, ... in the order they were
+    // accepted), so a client's reuse of kept connections shows.
     void Record(const std::string& method, const std::string& target, int status, std::uint64_t bytes,
-                FaultMode fault);
+                FaultMode fault, std::uint64_t connection = 0);
     void Log(const std::string& line);
 
     // Set by the transport: sends a message to every open WebSocket; returns how many got it.

@@ -7,9 +7,12 @@
 #include <boost/beast.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -31,6 +34,12 @@ using tcp = net::ip::tcp;
 
 namespace {
 
+// A kept connection that brings no next request within this time is closed (clients keep theirs idle
+// for less: the shell's HTTP client 20 s).
+constexpr int kKeepAliveIdleMs = 30000;
+// Body bytes per write; the first piece goes out with the headers.
+constexpr std::size_t kWriteChunkBytes = 64 * 1024;
+
 const char* Reason(int status) {
     switch (status) {
         case 200: return "OK";
@@ -44,6 +53,16 @@ const char* Reason(int status) {
         case 503: return "Service Unavailable";
         case 504: return "Gateway Timeout";
         default: return "Status";
+    }
+}
+
+// Waits until the connection brings more (or closes); false after kKeepAliveIdleMs of silence.
+bool AwaitNextRequest(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&p, 1, kKeepAliveIdleMs);
+        if (ready < 0 && errno == EINTR) continue;
+        return ready > 0;
     }
 }
 
@@ -64,11 +83,12 @@ struct Transport::Impl {
     std::condition_variable connDone;
     std::set<int> liveFds;  // HTTP connections, shut down on stop
     int activeThreads = 0;
+    std::uint64_t connections = 0;  // accepted so far, numbering them
 
     std::vector<std::weak_ptr<WsSession>> sessions;  // event-loop thread only
 
     void Accept();
-    void Serve(tcp::socket socket);
+    void Serve(tcp::socket socket, std::uint64_t connection);
     // Writes the answer; `record` is called with the body bytes about to be sent before anything
     // goes out, so a client that has its answer always finds it in the log.
     void WriteReply(tcp::socket& socket, const Reply& reply, const Fault& fault, bool head, bool keepAlive,
@@ -199,11 +219,13 @@ void Transport::Stop() {
 void Transport::Impl::Accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
         if (ec || stopping) return;
+        std::uint64_t connection = 0;
         {
             std::lock_guard lock(connMutex);
             ++activeThreads;
+            connection = ++connections;
         }
-        std::thread([this, s = std::move(socket)]() mutable { Serve(std::move(s)); }).detach();
+        std::thread([this, s = std::move(socket), connection]() mutable { Serve(std::move(s), connection); }).detach();
         Accept();
     });
 }
@@ -273,16 +295,14 @@ void Transport::Impl::WriteReply(tcp::socket& socket, const Reply& reply, const 
     header += "Content-Type: " + reply.contentType + "\r\n";
     header += "Content-Length: " + std::to_string(length) + "\r\n";
     header += std::string("Connection: ") + (keepAlive ? "keep-alive" : "close") + "\r\n\r\n";
+    // The headers and the first piece of the body leave in one write: a client on a kept connection
+    // never waits for the acknowledgement of the headers before the body comes.
     beast::error_code ec;
-    net::write(socket, net::buffer(header), ec);
-    if (ec) {
-        broken = true;
-        return;
-    }
     std::uint64_t sent = 0;
     std::string chunk;
-    while (sent < limit) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(64 * 1024, limit - sent));
+    bool first = true;
+    do {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kWriteChunkBytes, limit - sent));
         if (reply.file) {
             chunk.resize(n);
             file.read(chunk.data(), static_cast<std::streamsize>(n));
@@ -291,22 +311,31 @@ void Transport::Impl::WriteReply(tcp::socket& socket, const Reply& reply, const 
                 return;
             }
         } else {
-            chunk.assign(reply.body, sent, n);
+            chunk.assign(reply.body, static_cast<std::size_t>(sent), n);
         }
         if (fault.mode == FaultMode::Corrupt) {
             for (char& ch : chunk) ch = static_cast<char>(ch ^ 0x5A);
         }
-        net::write(socket, net::buffer(chunk), ec);
+        if (first) {
+            const std::array<net::const_buffer, 2> pieces{net::buffer(header), net::buffer(chunk)};
+            net::write(socket, pieces, ec);
+        } else {
+            net::write(socket, net::buffer(chunk), ec);
+        }
         if (ec) {
             broken = true;
             return;
         }
+        first = false;
         sent += n;
-    }
+    } while (sent < limit);
 }
 
-void Transport::Impl::Serve(tcp::socket socket) {
+void Transport::Impl::Serve(tcp::socket socket, std::uint64_t connection) {
     const int fd = socket.native_handle();
+    beast::error_code option;
+    // Every write goes out at once (headers and body are written together anyway).
+    socket.set_option(tcp::no_delay(true), option);
     {
         std::lock_guard lock(connMutex);
         liveFds.insert(fd);
@@ -328,6 +357,8 @@ void Transport::Impl::Serve(tcp::socket socket) {
     if (auto ep = socket.remote_endpoint(ec); !ec) remote = ep.address().to_string();
     bool handedOver = false;
     while (!stopping) {
+        // An idle kept connection does not hold its thread for ever.
+        if (buffer.size() == 0 && !AwaitNextRequest(fd)) break;
         http::request_parser<http::string_body> parser;
         parser.body_limit(4 * 1024 * 1024);
         http::read(socket, buffer, parser, ec);
@@ -347,7 +378,7 @@ void Transport::Impl::Serve(tcp::socket socket) {
         const Fault fault = server.TakeFault(r.path);
         if (fault.mode == FaultMode::Delay) SleepMs(fault.delayMs);
         if (fault.mode == FaultMode::Drop) {
-            server.Record(r.method, logTarget, 0, 0, fault.mode);
+            server.Record(r.method, logTarget, 0, 0, fault.mode, connection);
             break;
         }
         const bool upgrade = websocket::is_upgrade(req) && server.IsWebSocketPath(r.path);
@@ -359,7 +390,7 @@ void Transport::Impl::Serve(tcp::socket socket) {
             if (auto refusal = server.CheckWebSocket(r)) {
                 reply = *refusal;
             } else {
-                server.Record(r.method, logTarget, 101, 0, fault.mode);
+                server.Record(r.method, logTarget, 101, 0, fault.mode, connection);
                 release(false);
                 handedOver = true;
                 auto session = std::make_shared<WsSession>(std::move(socket), *this);
@@ -372,7 +403,7 @@ void Transport::Impl::Serve(tcp::socket socket) {
         const bool keepAlive = req.keep_alive() && !upgrade;
         bool broken = false;
         WriteReply(socket, reply, fault, r.method == "HEAD", keepAlive, broken, [&](std::uint64_t bytes) {
-            server.Record(r.method, logTarget, reply.status, bytes, fault.mode);
+            server.Record(r.method, logTarget, reply.status, bytes, fault.mode, connection);
         });
         if (broken || !keepAlive) break;
     }

@@ -41,11 +41,15 @@ function(rz_tsan_test)
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
 endfunction()
 
-# Sanitizer builds: leak reports of system libraries that are not ours are suppressed.
+# Sanitizer builds: leak reports, and races inside uninstrumented libraries, that are not ours are suppressed.
 function(rz_sanitizer_environment test)
   if(REDIZAD_SANITIZE)
     set_tests_properties(${test} PROPERTIES
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp")
+  endif()
+  if(REDIZAD_TSAN)
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/tsan.supp")
   endif()
 endfunction()
 

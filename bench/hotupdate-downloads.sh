@@ -5,8 +5,9 @@
 #
 #   bench/hotupdate-downloads.sh [FILES] [BYTES] [SETTINGS] [SERVER]
 #     FILES=3000, BYTES=4096
-#     SETTINGS: "sample" (the sample's build settings: 8 in flight, keep-alive), "spec" (one at a time,
-#               a new connection each) or "IN:on|off" (downloadsInFlight IN, httpKeepAlive on or off)
+#     SETTINGS: "sample" (the sample's build settings: 8 in flight, keep-alive), "defaults" (the
+#               settings' defaults: one at a time, a new connection each) or "IN:on|off"
+#               (downloadsInFlight IN, httpKeepAlive on or off)
 #     SERVER:   "nginx" (default) or "devserver" (the devserver serves the files as well)
 #   BUILD=build (tools from there), REPO=. (sources, samples and module from there), OUT=$BUILD/download-bench
 #

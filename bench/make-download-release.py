@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a release source for the hot-update download measure: the sample release plus FILES files of
 BYTES random bytes that only the server offers (so a cold start downloads every one of them),
-deterministic for a given seed. SETTINGS "spec" drops the download keys from build-settings.json (one
+deterministic for a given seed. SETTINGS "defaults" drops the download keys from build-settings.json (one
 file at a time, a new connection each); "IN:on" or "IN:off" sets "downloadsInFlight" to IN and
 "httpKeepAlive" on or off; without it the sample's own settings stay.
 Usage: make-download-release.py REPO OUT FILES BYTES [SETTINGS]"""
@@ -32,7 +32,7 @@ release["hotupdateOnly"] = only
 (out / "release.json").write_text(json.dumps(release, indent=2, ensure_ascii=False))
 
 settings = json.loads((out / "build-settings.json").read_text())
-if mode == "spec":
+if mode == "defaults":
     settings.pop("downloadsInFlight", None)
     settings.pop("httpKeepAlive", None)
 elif mode:

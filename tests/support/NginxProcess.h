@@ -2,6 +2,8 @@
 // An nginx of a test's own on a free loopback port, serving one folder under "/hot/": plain http, or
 // https with HTTP/2 on a given certificate. Its access log names each request's connection and
 // protocol. The process goes with the object.
+#include "tests/support/LoopbackPort.h"
+
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -36,7 +38,7 @@ public:
 
     explicit NginxProcess(const Options& options) : secure(!options.certificateFile.empty()), dir(options.dir) {
         std::filesystem::create_directories(dir / "logs");
-        port = FreePort();
+        port = UnusedLoopbackPort();  // nginx binds it next
         std::string listen = "listen 127.0.0.1:" + std::to_string(port);
         if (secure) {
             listen += " ssl http2;\n  ssl_certificate " + options.certificateFile.string() + ";\n  ssl_certificate_key " +
@@ -112,20 +114,6 @@ private:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         return address;
     }
-    // A port that was free a moment ago (nginx binds it next).
-    static int FreePort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = Loopback(0);
-        socklen_t length = sizeof(address);
-        int port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port = ntohs(address.sin_port);
-        }
-        ::close(fd);
-        return port;
-    }
-
     bool secure = false;
     std::filesystem::path dir;
     pid_t pid = -1;

@@ -2,9 +2,6 @@
 // connections when the build says so; every retry of a file spaced on the virtual clock without
 // holding up the other files.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -12,6 +9,7 @@
 #include <thread>
 
 #include "shell/update/BriefText.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/update/PipelineSupport.h"
 
 using namespace pipelinetest;
@@ -41,7 +39,7 @@ public:
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        closedPort = ClosedPort();
+        closedPort = rztest::UnusedLoopbackPort();  // nothing listens there
     }
     ~FileServer() {
         {
@@ -103,17 +101,6 @@ private:
         int status = 404;
     };
 
-    static int ClosedPort() {
-        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(probe);  // bound, never listening, now closed: nothing answers there
-        return ntohs(address.sin_port);
-    }
 
     void Handle(const httplib::Request& req, httplib::Response& res) {
         const std::string name = req.matches[1];

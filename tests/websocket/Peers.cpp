@@ -5,12 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LoopbackPort.h"
 
 namespace rztest {
 namespace {
@@ -86,16 +85,6 @@ TestCertificates TestCertificates::Make(const std::filesystem::path& dir) {
     return c;
 }
 
-int UnusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
+int UnusedPort() { return UnusedLoopbackPort(); }
 
 }  // namespace rztest

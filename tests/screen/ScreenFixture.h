@@ -87,7 +87,7 @@ protected:
     }
 
     std::shared_ptr<platform::ResourceBundle> OpenBundle(const std::string& name) {
-        auto bundle = platform::ResourceBundle::LoadFromFile(dir.Path() / "hotupdate" / (name + ".ab"),
+        auto bundle = platform::ResourceBundle::LoadFromFile(dir.Path() / "hotupdate" / "1" / (name + ".ab"),
                                                              Redizad::BundleContentOffset(name));
         EXPECT_TRUE(bundle) << name << ": " << bundle.error().message;
         return bundle.value_or(nullptr);

@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 
 #include "Release.h"
+#include "ReleaseFolders.h"
 #include "platform/crypto/Sha1.h"
 
 #include <httplib.h>
@@ -61,9 +62,13 @@ httplib::Client Client(int port) {
     return c;
 }
 
-std::map<std::string, std::string> ListedDigests() {
+// The packed release's folder, on disk and as served.
+fs::path Release() { return DevServerTest::Out() / "hotupdate" / "1"; }
+const std::string kRelease = "/hotupdate/1/";
+
+std::map<std::string, std::string> ListedDigests(const std::string& list = ReadText(Release() / "ablist.txt")) {
     std::map<std::string, std::string> digests;  // download name -> digest
-    std::istringstream in(ReadText(DevServerTest::Out() / "hotupdate" / "ablist.txt"));
+    std::istringstream in(list);
     for (std::string line; std::getline(in, line);) {
         std::vector<std::string> f;
         std::stringstream parts(line);
@@ -129,7 +134,7 @@ TEST_F(DevServerTest, UpgradeCheckAcceptsOnlyFreshCorrectlySignedRequests) {
         EXPECT_LE(std::llabs(body["time"].get<std::int64_t>() - Now()), 5);
         if (c.code == 0) {
             EXPECT_EQ(body["data"]["upgrade"], 1);
-            EXPECT_EQ(body["data"]["url"], BaseUrl() + "/hotupdate/");
+            EXPECT_EQ(body["data"]["url"], BaseUrl() + kRelease);
             EXPECT_TRUE(body["data"]["sdk_config"].is_object());
             EXPECT_TRUE(body["data"]["ui_tags"].is_array());
             EXPECT_TRUE(body.contains("popup_notice"));
@@ -144,23 +149,28 @@ TEST_F(DevServerTest, UpgradeCheckAcceptsOnlyFreshCorrectlySignedRequests) {
 
 TEST_F(DevServerTest, ServesTheListAndFilesMatchingTheirDigests) {
     auto client = Client(server->Port());
-    auto list = client.Get("/hotupdate/ablist.txt");
+    auto list = client.Get((kRelease + "ablist.txt").c_str());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->status, 200);
-    EXPECT_EQ(list->body, ReadText(Out() / "hotupdate" / "ablist.txt"));
+    EXPECT_EQ(list->body, ReadText(Release() / "ablist.txt"));
     const auto digests = ListedDigests();
     ASSERT_GE(digests.size(), 8u);
     for (const auto& [name, digest] : digests) {
         SCOPED_TRACE(name);
-        auto res = client.Get(("/hotupdate/" + name).c_str());
+        auto res = client.Get((kRelease + name).c_str());
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
-        EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(fs::file_size(Out() / "hotupdate" / name)));
+        EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(fs::file_size(Release() / name)));
         EXPECT_EQ(platform::ToHex(platform::Sha1(res->body)), digest);
     }
-    // Only plain file names of the folder are served.
+    // Only plain file names of the folder or of a release folder in it are served.
+    fs::create_directories(Out() / "hotupdate" / ".2.partial");
+    std::ofstream(Out() / "hotupdate" / ".2.partial" / "ablist.txt") << "unfinished";
     for (const char* path : {"/hotupdate/../devserver.json", "/hotupdate/%2e%2e/devserver.json", "/hotupdate/",
-                             "/hotupdate/.hidden", "/hotupdate/missing.ab", "/devserver.json"}) {
+                             "/hotupdate/.hidden", "/hotupdate/missing.ab", "/devserver.json", "/hotupdate/1",
+                             "/hotupdate/1/", "/hotupdate/1/../../devserver.json", "/hotupdate/1/.hidden",
+                             "/hotupdate/1/1/ablist.txt", "/hotupdate//ablist.txt", "/hotupdate/.2.partial/ablist.txt",
+                             "/hotupdate/ablist.txt"}) {
         SCOPED_TRACE(path);
         auto res = client.Get(path);
         ASSERT_TRUE(res);
@@ -169,9 +179,9 @@ TEST_F(DevServerTest, ServesTheListAndFilesMatchingTheirDigests) {
 }
 
 TEST_F(DevServerTest, EachFaultModeHitsTheNextRequestsOfItsPathOnly) {
-    const std::string file = "/hotupdate/gameaudio.ab";
+    const std::string file = kRelease + "gameaudio.ab";
     const std::string digest = ListedDigests().at("gameaudio.ab");
-    const auto size = fs::file_size(Out() / "hotupdate" / "gameaudio.ab");
+    const auto size = fs::file_size(Release() / "gameaudio.ab");
     struct Case {
         const char* query;
         int failures;  // requests that see the fault before the path is served normally again
@@ -193,7 +203,7 @@ TEST_F(DevServerTest, EachFaultModeHitsTheNextRequestsOfItsPathOnly) {
         ASSERT_TRUE(set);
         ASSERT_EQ(set->status, 200);
         // Another path stays untouched.
-        auto other = Client(server->Port()).Get("/hotupdate/ablist.txt");
+        auto other = Client(server->Port()).Get((kRelease + "ablist.txt").c_str());
         ASSERT_TRUE(other);
         EXPECT_EQ(other->status, 200);
         for (int i = 0; i < c.failures; ++i) {
@@ -226,8 +236,8 @@ TEST_F(DevServerTest, EachFaultModeHitsTheNextRequestsOfItsPathOnly) {
 
     // Without a count a fault stays until cleared; "*" covers every path.
     ASSERT_TRUE(control.Post("/_control/fault?path=*&mode=status&code=502", "", "text/plain"));
-    for (const char* path : {"/hotupdate/ablist.txt", "/ip", "/hotupdate/ablist.txt"}) {
-        auto res = Client(server->Port()).Get(path);
+    for (const std::string& path : {kRelease + "ablist.txt", std::string("/ip"), kRelease + "ablist.txt"}) {
+        auto res = Client(server->Port()).Get(path.c_str());
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 502) << path;
     }
@@ -267,7 +277,7 @@ TEST_F(DevServerTest, UpgradeAnswerChangesAtRunTime) {
                             "application/json"));
     body = check();
     EXPECT_EQ(body["data"]["upgrade"], 3);
-    EXPECT_EQ(body["data"]["url"], BaseUrl() + "/hotupdate/");
+    EXPECT_EQ(body["data"]["url"], BaseUrl() + kRelease);
     auto bad = client.Post("/_control/upgrade", "not json", "application/json");
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->status, 400);
@@ -297,9 +307,9 @@ TEST_F(DevServerTest, EchoesTheCallersAddressAndLogsRequests) {
 TEST_F(DevServerTest, AKeptConnectionServesManyRequestsEachAnswerInOnePiece) {
     auto client = Client(server->Port());
     client.set_keep_alive(true);
-    const std::string list = ReadText(Out() / "hotupdate" / "ablist.txt");
+    const std::string list = ReadText(Release() / "ablist.txt");
     for (int i = 0; i < 50; ++i) {
-        auto res = client.Get("/hotupdate/ablist.txt");
+        auto res = client.Get((kRelease + "ablist.txt").c_str());
         ASSERT_TRUE(res);
         ASSERT_EQ(res->body, list);
     }
@@ -317,7 +327,7 @@ TEST_F(DevServerTest, AKeptConnectionServesManyRequestsEachAnswerInOnePiece) {
     address.sin_port = htons(static_cast<std::uint16_t>(server->Port()));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const std::string request = "GET /hotupdate/ablist.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string request = "GET " + kRelease + "ablist.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
     std::string answer(64 * 1024, '\0');
     const ssize_t n = ::recv(fd, answer.data(), answer.size(), 0);
@@ -329,27 +339,65 @@ TEST_F(DevServerTest, AKeptConnectionServesManyRequestsEachAnswerInOnePiece) {
     EXPECT_EQ(answer.substr(end + 4), list);
 }
 
-TEST_F(DevServerTest, ALaterReleaseIsServedInPlace) {
-    const fs::path hot = Out().parent_path() / "inplace";
+// The upgrade answer follows the pointer at every check; the older release folder stays served, byte
+// for byte, for the clients that read its list.
+TEST_F(DevServerTest, AReleaseSwitchMovesTheAnswerAndLeavesTheOlderReleaseServed) {
+    const fs::path hot = Out().parent_path() / "switch";
     fs::remove_all(hot);
     fs::copy(Out() / "hotupdate", hot, fs::copy_options::recursive);
-    DevServerProcess second(hot, Out() / "devserver.json", Out().parent_path() / "inplace.log");
+    DevServerProcess second(hot, Out() / "devserver.json", Out().parent_path() / "switch.log");
     ASSERT_TRUE(second.Running());
+    const std::string base = "http://127.0.0.1:" + std::to_string(second.Port());
+    const auto answeredUrl = [&] {
+        auto res = Client(second.Port()).Get(("/api/upgrade/check?" + SignedQuery("com.redizad.brivo", Now(), "u", kGpKey)).c_str());
+        EXPECT_TRUE(res);
+        return res && res->status == 200 ? Json::parse(res->body)["data"]["url"].get<std::string>() : std::string();
+    };
     auto client = Client(second.Port());
-    auto before = client.Get("/hotupdate/ablist.txt");
-    ASSERT_TRUE(before);
-    Redizad::Pack::WriteHotUpdate(fs::path(RZ_SOURCE_DIR) / "samples" / "update", hot);
-    auto after = client.Get("/hotupdate/ablist.txt");
-    ASSERT_TRUE(after);
-    EXPECT_NE(before->body, after->body);
-    std::istringstream lines(after->body);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("hotfix|", 0) != 0 || line.find("|dll") == std::string::npos) continue;
-        auto dll = client.Get("/hotupdate/hotfix.dll");
+    EXPECT_EQ(answeredUrl(), base + "/hotupdate/1/");
+    auto first = client.Get("/hotupdate/1/ablist.txt");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Redizad::Pack::WriteHotUpdate(fs::path(RZ_SOURCE_DIR) / "samples" / "update", hot), 2u);
+    EXPECT_EQ(answeredUrl(), base + "/hotupdate/2/");
+    for (const char* release : {"1", "2"}) {
+        SCOPED_TRACE(release);
+        auto list = client.Get(("/hotupdate/" + std::string(release) + "/ablist.txt").c_str());
+        ASSERT_TRUE(list);
+        if (std::string(release) == "1") {
+            EXPECT_EQ(list->body, first->body);
+        }
+        const auto digests = ListedDigests(list->body);
+        ASSERT_TRUE(digests.count("hotfix.dll"));
+        auto dll = client.Get(("/hotupdate/" + std::string(release) + "/hotfix.dll").c_str());
         ASSERT_TRUE(dll);
-        EXPECT_NE(line.find(platform::ToHex(platform::Sha1(dll->body))), std::string::npos);
+        EXPECT_EQ(platform::ToHex(platform::Sha1(dll->body)), digests.at("hotfix.dll"));
     }
+    EXPECT_NE(ListedDigests(first->body).at("hotfix.dll"),
+              ListedDigests(client.Get("/hotupdate/2/ablist.txt")->body).at("hotfix.dll"));
+
+    // A pointer naming no release: no answer (the client asks again) rather than a dead address.
+    std::ofstream(hot / Redizad::Pack::kCurrentReleaseFileName) << "9\n";
+    auto broken = Client(second.Port()).Get(("/api/upgrade/check?" + SignedQuery("com.redizad.brivo", Now(), "u", kGpKey)).c_str());
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->status, 503);
+    EXPECT_NE(broken->body.find("names release 9"), std::string::npos) << broken->body;
     EXPECT_EQ(second.Terminate(), 0);
+
+    // The flat layout of older folders (no pointer) is served as it was, from the folder itself; a
+    // proxy's address replaces the server's own.
+    const fs::path flat = Out().parent_path() / "flat";
+    fs::remove_all(flat);
+    fs::copy(hot / "1", flat, fs::copy_options::recursive);
+    DevServerProcess third(flat, Out() / "devserver.json", Out().parent_path() / "flat.log",
+                           {"--hotupdate-url", "http://cdn.example/hot"});
+    ASSERT_TRUE(third.Running());
+    auto res = Client(third.Port()).Get(("/api/upgrade/check?" + SignedQuery("com.redizad.brivo", Now(), "u", kGpKey)).c_str());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(Json::parse(res->body)["data"]["url"], "http://cdn.example/hot/");
+    auto list = Client(third.Port()).Get("/hotupdate/ablist.txt");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->body, first->body);
+    EXPECT_EQ(third.Terminate(), 0);
 }
 
 TEST_F(DevServerTest, AnswerFileAndToleranceComeFromTheCommandLine) {

@@ -4,6 +4,7 @@
 #include "FileUtil.h"
 #include "ModuleBuild.h"
 #include "Release.h"
+#include "ReleaseFolders.h"
 #include "Signing.h"
 
 #include "shell/boot/BundleOffset.h"
@@ -75,6 +76,9 @@ std::map<std::string, std::string> ReadZip(const fs::path& file) {
     return entries;
 }
 
+// The release folder the packed output's hot-update folder serves now.
+fs::path Served(const fs::path& out) { return CurrentReleaseFolder(out / "hotupdate"); }
+
 std::map<std::string, std::string> AllFiles(const fs::path& dir) {
     std::map<std::string, std::string> out;
     for (auto& [rel, path] : ListFiles(dir)) out[rel] = ReadFile(path);
@@ -102,7 +106,7 @@ TEST(Pack, TwoRunsGiveIdenticalBytes) {
 TEST(Pack, ListedFilesMatchTheirDigestsSizesAndFillers) {
     const fs::path out = TempDir("list");
     PackRelease({kSource, out, std::nullopt});
-    const auto lines = Lines(ReadFile(out / "hotupdate" / "ablist.txt"));
+    const auto lines = Lines(ReadFile(Served(out) / "ablist.txt"));
     ASSERT_GE(lines.size(), 8u);
     std::set<std::string> exts;
     for (const std::string& line : lines) {
@@ -115,7 +119,7 @@ TEST(Pack, ListedFilesMatchTheirDigestsSizesAndFillers) {
         exts.insert(ext);
         EXPECT_EQ(name, Redizad::LowerAscii(name));
         const std::string download = ext == "apk" ? name + "_" + digest + ".apk" : name + "." + ext;
-        const std::string data = ReadFile(out / "hotupdate" / download);
+        const std::string data = ReadFile(Served(out) / download);
         EXPECT_EQ(Sha1Upper(data), digest);
         EXPECT_EQ(f[2], SizeMbText(data.size()));
         EXPECT_GT(std::stod(f[2]), 0.0);
@@ -156,7 +160,7 @@ TEST(Pack, ArchivesHoldWhatTheShellExtracts) {
         if (entry == "hotfix.pdb") entry = "hotfixpdb.ab";
         ASSERT_TRUE(abs1.count(entry));
         EXPECT_EQ(Sha1Upper(abs1.at(entry)), f[1]);
-        EXPECT_TRUE(abs1.at(entry) == ReadFile(out / "hotupdate" / (f[0] + "." + f[3])));
+        EXPECT_TRUE(abs1.at(entry) == ReadFile(Served(out) / (f[0] + "." + f[3])));
     }
     for (const char* file : {"app.json", "build-settings.json", "records/cfg.json", "records/localrs.json",
                              "texts/configs/game.txt", "StreamingAssets/config.txt"}) {
@@ -212,23 +216,116 @@ TEST(Pack, ModuleErrorsNameFileAndLine) {
     }
 }
 
-TEST(Pack, LaterReleaseUpdatesTheFolderInPlace) {
-    const fs::path out = TempDir("inplace");
+TEST(Pack, ALaterReleaseGetsAFolderOfItsOwnAndTheEarlierStaysAsItWas) {
+    const fs::path out = TempDir("published");
     PackRelease({kSource, out, std::nullopt});
     const fs::path hot = out / "hotupdate";
-    const auto before = Lines(ReadFile(hot / "ablist.txt"));
-    WriteHotUpdate(kUpdate, hot);
-    const auto after = Lines(ReadFile(hot / "ablist.txt"));
+    ASSERT_EQ(ReleaseSequences(hot), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(ReadFile(hot / kCurrentReleaseFileName), "1\n");
+    const auto first = AllFiles(hot / "1");
+    const auto before = Lines(first.at("ablist.txt"));
+
+    EXPECT_EQ(WriteHotUpdate(kUpdate, hot), 2u);
+    EXPECT_EQ(ReadFile(hot / kCurrentReleaseFileName), "2\n");
+    EXPECT_EQ(AllFiles(hot / "1"), first);  // not one byte of the earlier release changed
+    const auto after = Lines(ReadFile(hot / "2" / "ablist.txt"));
     ASSERT_EQ(before.size(), after.size());
     std::set<std::string> changed;
     for (std::size_t i = 0; i < after.size(); ++i) {
         if (before[i] != after[i]) changed.insert(Split(after[i], '|')[0] + "." + Split(after[i], '|')[3]);
         const auto f = Split(after[i], '|');
         const std::string download = f[3] == "apk" ? f[0] + "_" + f[1] + ".apk" : f[0] + "." + f[3];
-        EXPECT_EQ(Sha1Upper(ReadFile(hot / download)), f[1]) << download;
+        EXPECT_EQ(Sha1Upper(ReadFile(hot / "2" / download)), f[1]) << download;
     }
     EXPECT_EQ(changed, (std::set<std::string>{"gamelobby.ab", "hotfix.dll", "hotfix.pdb"}));
-    for (auto& [rel, path] : ListFiles(hot)) EXPECT_EQ(rel.find(".partial"), std::string::npos) << rel;
+    // Each release folder holds its list, its signature and exactly the files it lists.
+    EXPECT_EQ(AllFiles(hot / "2").size(), after.size() + 2);
+    for (const auto& entry : fs::recursive_directory_iterator(hot)) {
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+    }
+}
+
+// The default is one above the highest folder, a gap left by --sequence included; a number at or below
+// an existing folder's is refused and writes nothing.
+TEST(Pack, SequenceNumbersOnlyGrow) {
+    const fs::path hot = TempDir("sequences");
+    EXPECT_EQ(ChooseReleaseSequence(hot / "missing", std::nullopt), 1u);
+    fs::create_directories(hot / "3");
+    fs::create_directories(hot / "12");
+    for (const char* other : {"07", "x1", ".13.partial", "0"}) fs::create_directories(hot / other);
+    WriteFile(hot / "99", "a file, not a release folder");
+    EXPECT_EQ(ReleaseSequences(hot), (std::vector<std::uint64_t>{3, 12}));
+    EXPECT_EQ(ChooseReleaseSequence(hot, std::nullopt), 13u);
+    EXPECT_EQ(ChooseReleaseSequence(hot, 40), 40u);
+    for (const std::uint64_t refused : {std::uint64_t{0}, std::uint64_t{3}, std::uint64_t{12}, kMaxReleaseSequence + 1}) {
+        SCOPED_TRACE(refused);
+        EXPECT_THROW(ChooseReleaseSequence(hot, refused), std::runtime_error);
+    }
+
+    const fs::path out = TempDir("sequence-out");
+    ReleaseOptions options{kSource, out, std::nullopt};
+    options.sequence = 7;
+    PackRelease(options);
+    EXPECT_EQ(CurrentReleaseSequence(out / "hotupdate"), 7u);
+    EXPECT_EQ(WriteHotUpdate(kUpdate, out / "hotupdate"), 8u);
+    EXPECT_THROW(WriteHotUpdate(kUpdate, out / "hotupdate", std::nullopt, {8}), std::runtime_error);
+    EXPECT_EQ(ReleaseSequences(out / "hotupdate"), (std::vector<std::uint64_t>{7, 8}));
+    EXPECT_EQ(CurrentReleaseSequence(out / "hotupdate"), 8u);
+}
+
+TEST(Pack, PruningKeepsTheNewestAndTheCurrentRelease) {
+    const fs::path out = TempDir("pruned");
+    PackRelease({kSource, out, std::nullopt});
+    const fs::path hot = out / "hotupdate";
+    WriteHotUpdate(kUpdate, hot);
+    WriteHotUpdate(kUpdate, hot, std::nullopt, {std::nullopt, 2});
+    EXPECT_EQ(ReleaseSequences(hot), (std::vector<std::uint64_t>{2, 3}));
+    EXPECT_THROW(WriteHotUpdate(kUpdate, hot, std::nullopt, {std::nullopt, 0}), std::runtime_error);
+    EXPECT_EQ(ReleaseSequences(hot), (std::vector<std::uint64_t>{2, 3}));
+    // Pointed back at an older release by hand (a rollback): that one stays.
+    WriteHotUpdate(kUpdate, hot);
+    SwitchCurrentRelease(hot, 2);
+    EXPECT_EQ(PruneReleases(hot, 1), std::vector<std::uint64_t>{3});
+    EXPECT_EQ(ReleaseSequences(hot), (std::vector<std::uint64_t>{2, 4}));
+    EXPECT_EQ(CurrentReleaseSequence(hot), 2u);
+}
+
+// A publish that fails leaves neither a folder nor a moved pointer behind.
+TEST(Pack, AFailedPublishLeavesTheCurrentReleaseAsItWas) {
+    const fs::path out = TempDir("publish-fails");
+    PackRelease({kSource, out, std::nullopt});
+    const fs::path hot = out / "hotupdate";
+    EXPECT_THROW(WriteHotUpdate(kUpdate, hot, TempDir("absent-key") / "no-such-key.json"), std::runtime_error);
+    // A run stopped half-way leaves its hidden staging folder; the next run clears it.
+    fs::create_directories(hot / ".2.partial");
+    WriteFile(hot / ".2.partial" / "hotfix.dll", "half");
+    EXPECT_EQ(ReleaseSequences(hot), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(CurrentReleaseSequence(hot), 1u);
+    EXPECT_EQ(WriteHotUpdate(kUpdate, hot), 2u);
+    EXPECT_FALSE(fs::exists(hot / ".2.partial"));
+    EXPECT_NE(ReadFile(hot / "2" / "hotfix.dll"), "half");
+}
+
+TEST(Pack, ThePointerNamesAnExistingReleaseFolderOrIsAProblem) {
+    const fs::path hot = TempDir("pointer");
+    EXPECT_EQ(ReadCurrentRelease(hot).sequence, std::nullopt);  // no pointer: the flat layout
+    EXPECT_TRUE(ReadCurrentRelease(hot).problem.empty());
+    fs::create_directories(hot / "5");
+    struct Case {
+        std::string text;
+        std::optional<std::uint64_t> sequence;
+    };
+    const Case cases[] = {{"5\n", 5},  {"5", 5},       {"5\r\n", 5},     {" 5\n", std::nullopt}, {"05\n", std::nullopt},
+                          {"6\n", std::nullopt},  {"", std::nullopt},  {"5 6\n", std::nullopt}, {"-5\n", std::nullopt},
+                          {"9007199254740992\n", std::nullopt}, {"5" + std::string(100, '\n'), std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFile(hot / kCurrentReleaseFileName, c.text);
+        const CurrentRelease current = ReadCurrentRelease(hot);
+        EXPECT_EQ(current.sequence, c.sequence);
+        EXPECT_EQ(current.problem.empty(), c.sequence.has_value()) << current.problem;
+    }
+    EXPECT_THROW(CurrentReleaseFolder(hot), std::runtime_error);
 }
 
 TEST(Pack, RejectsBundleNamesTheShellWouldMisread) {
@@ -256,7 +353,7 @@ platform::Ed25519PublicKey PackageKey(const fs::path& out) {
 }
 
 bool ListVerifies(const fs::path& out) {
-    const fs::path hot = out / "hotupdate";
+    const fs::path hot = Served(out);
     return static_cast<bool>(Redizad::TryVerifyListSignature(ReadFile(hot / "ablist.txt"),
                                                              ReadFile(hot / Redizad::kListSignatureFileName),
                                                              PackageKey(out)));
@@ -284,7 +381,7 @@ TEST(Pack, TheServersListIsSignedWithTheKeyThePackageCarries) {
                   std::string::npos)
             << rel;
     }
-    // An in-place update signs its new list.
+    // A later release's list is signed too.
     WriteHotUpdate(kUpdate, out / "hotupdate");
     EXPECT_TRUE(ListVerifies(out));
 }
@@ -337,6 +434,14 @@ TEST(Pack, TheCommandLineOffersEverySubcommand) {
         EXPECT_NE(help.find(sub), std::string::npos);
         EXPECT_EQ(run(sub), 0);
     }
+    // A release folder is never written twice.
+    const fs::path hot = TempDir("cli-hot");
+    EXPECT_EQ(run("hotupdate " + kUpdate.string() + " --into " + hot.string() + " --sequence 5"), 0);
+    EXPECT_NE(ReadFile(dir / "out.txt").find("as release 5"), std::string::npos);
+    EXPECT_NE(run("hotupdate " + kUpdate.string() + " --into " + hot.string() + " --sequence 5"), 0);
+    EXPECT_NE(ReadFile(dir / "out.txt").find("never rewritten"), std::string::npos);
+    EXPECT_NE(run("hotupdate " + kUpdate.string() + " --into " + hot.string() + " --keep 0"), 0);
+    EXPECT_EQ(ReleaseSequences(hot), std::vector<std::uint64_t>{5});
     EXPECT_NE(run("pack"), 0);
     EXPECT_NE(ReadFile(dir / "out.txt").find("unknown subcommand \"pack\""), std::string::npos);
 }
@@ -370,8 +475,8 @@ TEST(Pack, AnUnsignedDevelopmentReleaseHasNoSignature) {
     settings["unsignedDevelopmentRelease"] = true;
     const fs::path out = TempDir("unsigned-out");
     PackRelease({Overlay("unsigned", R"(, "signingKey": null)", settings.dump()), out, std::nullopt});
-    EXPECT_TRUE(fs::exists(out / "hotupdate" / "ablist.txt"));
-    EXPECT_FALSE(fs::exists(out / "hotupdate" / Redizad::kListSignatureFileName));
+    EXPECT_TRUE(fs::exists(Served(out) / "ablist.txt"));
+    EXPECT_FALSE(fs::exists(Served(out) / Redizad::kListSignatureFileName));
 }
 
 // A native module replaces the compiled Lua module: shipped and served as "hotfix.dll", listed (and so
@@ -382,10 +487,10 @@ TEST(Pack, ANativeModuleIsShippedAsTheListedHotfixDll) {
     ReleaseOptions options{kSource, out, std::nullopt};
     options.nativeModule = fs::path(RZ_NATIVE_SAMPLE);
     PackRelease(options);
-    EXPECT_EQ(ReadFile(out / "hotupdate" / "hotfix.dll"), library);
-    EXPECT_FALSE(fs::exists(out / "hotupdate" / "hotfix.pdb"));
+    EXPECT_EQ(ReadFile(Served(out) / "hotfix.dll"), library);
+    EXPECT_FALSE(fs::exists(Served(out) / "hotfix.pdb"));
     const std::string listed = "hotfix|" + Sha1Upper(library) + "|";
-    EXPECT_NE(ReadFile(out / "hotupdate" / "ablist.txt").find(listed), std::string::npos);
+    EXPECT_NE(ReadFile(Served(out) / "ablist.txt").find(listed), std::string::npos);
     EXPECT_NE(ReadFile(out / "package" / "StreamingAssets" / "ablist.txt").find(listed), std::string::npos);
     EXPECT_TRUE(ListVerifies(out));
     EXPECT_EQ(ReadZip(out / "package" / "StreamingAssets" / "abs1.zip")["hotfix.ab"], library);

@@ -27,7 +27,7 @@ protected:
         rztest::EngineTest::TearDown();
     }
     std::shared_ptr<platform::ResourceBundle> Open(const std::string& name) {
-        auto bundle = platform::ResourceBundle::LoadFromFile(dir.Path() / "out" / "hotupdate" / (name + ".ab"),
+        auto bundle = platform::ResourceBundle::LoadFromFile(dir.Path() / "out" / "hotupdate" / "1" / (name + ".ab"),
                                                              Redizad::BundleContentOffset(name));
         EXPECT_TRUE(bundle) << name << ": " << bundle.error().message;
         return bundle.value_or(nullptr);
@@ -37,7 +37,7 @@ protected:
 }  // namespace
 
 TEST_F(SampleRelease, EveryBundleOpensAtItsOffsetAndEveryAssetDecodes) {
-    std::ifstream in(dir.Path() / "out" / "hotupdate" / "ablist.txt");
+    std::ifstream in(dir.Path() / "out" / "hotupdate" / "1" / "ablist.txt");
     int bundles = 0;
     for (std::string line; std::getline(in, line);) {
         if (line.size() < 4 || line.compare(line.size() - 3, 3, "|ab") != 0) continue;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "Release.h"
+#include "ReleaseFolders.h"
 #include "shell/boot/BootTypes.h"
 #include "shell/boot/FirstScene.h"
 #include "shell/net/NetTypes.h"
@@ -34,10 +35,13 @@ fs::path Out() {
     return fs::path(RZ_BINARY_DIR) / "test-output" / ("pipeline-e2e-" + std::to_string(::getpid())) / "out";
 }
 
-// name.ext -> digest of the server's list.
+// The packed release's folder of the hot-update folder.
+fs::path Release() { return Out() / "hotupdate" / "1"; }
+
+// name.ext -> digest of the server's list (of the current release).
 std::map<std::string, std::string> ServerList() {
     std::map<std::string, std::string> files;
-    std::ifstream in(Out() / "hotupdate" / "ablist.txt");
+    std::ifstream in(Redizad::Pack::CurrentReleaseFolder(Out() / "hotupdate") / "ablist.txt");
     for (std::string line; std::getline(in, line);) {
         const auto file = Redizad::HotfixFile::FromLine(line);
         if (!file.name.empty()) files[file.ToFileName()] = file.value;
@@ -94,9 +98,9 @@ protected:
         ASSERT_TRUE(res) << target;
         ASSERT_EQ(res->status, 200) << target << " " << res->body;
     }
-    void ExpectInstalledAsListed() {
+    void ExpectInstalledAsListed(const std::map<std::string, std::string>& list = ServerList()) {
         const auto installed = Redizad::InstalledFiles::Read(Home() / "persistent");
-        for (const auto& [name, digest] : ServerList()) {
+        for (const auto& [name, digest] : list) {
             SCOPED_TRACE(name);
             const auto local = platform::TrySha1File(Data(name));
             ASSERT_TRUE(local);
@@ -142,11 +146,11 @@ TEST_F(EndToEnd, FailingCheckListAndFileCutOrCorruptedAreRetriedUntilInstalled) 
     }
     ASSERT_FALSE(apk.empty());
     Control("/_control/fault?path=/api/upgrade/check&mode=status&count=2&code=503");
-    Control("/_control/fault?path=/hotupdate/ablist.txt&mode=drop&count=1");
-    Control("/_control/fault?path=/hotupdate/" + apk + "&mode=close&count=1");
+    Control("/_control/fault?path=/hotupdate/1/ablist.txt&mode=drop&count=1");
+    Control("/_control/fault?path=/hotupdate/1/" + apk + "&mode=close&count=1");
     StartScreen();
     ASSERT_TRUE(StepUntil([&] { return updater->HotfixFileStatus == 1 || HandOverProbe::added > 0; }, 60));
-    Control("/_control/fault?path=/hotupdate/" + apk + "&mode=corrupt&count=1");
+    Control("/_control/fault?path=/hotupdate/1/" + apk + "&mode=corrupt&count=1");
     ASSERT_TRUE(RunUntilHandOver(60));
     EXPECT_EQ(updater->RequestUpgradeCount, 3);
     EXPECT_EQ(capture->Count("[请求版本失败:"), 2);
@@ -197,7 +201,7 @@ private:
 };
 
 TEST_F(EndToEnd, AListThatDoesNotTraceToThePackagesKeyIsRefusedAndRetriedAndNothingIsInstalled) {
-    const fs::path hot = Out() / "hotupdate";
+    const fs::path hot = Release();
     KeepFiles keep({hot / "ablist.txt", hot / "ablist.txt.sig", hot / "hotfix.dll"});
     const std::string list = rztest::ReadFile(hot / "ablist.txt");
     const std::string module = rztest::ReadFile(hot / "hotfix.dll");
@@ -238,7 +242,7 @@ TEST_F(EndToEnd, AListThatDoesNotTraceToThePackagesKeyIsRefusedAndRetriedAndNoth
         EXPECT_EQ(HandOverProbe::added, 0);
         EXPECT_TRUE(capture->Contains(c.logged));
         EXPECT_FALSE(fs::exists(Data("hotfix.dll")));
-        EXPECT_EQ(devserver->LogText().find("GET /hotupdate/hotfix.dll"), std::string::npos);
+        EXPECT_EQ(devserver->LogText().find("GET /hotupdate/1/hotfix.dll"), std::string::npos);
     }
     keep.Restore();
     Launch();
@@ -261,10 +265,66 @@ TEST_F(EndToEnd, AReleaseBuildNeverSpeaksPlainHttp) {
     EXPECT_EQ(HandOverProbe::added, 0);
 }
 
+// Takes the suite's hot-update folder back to its one packed release.
+class KeepOneRelease {
+public:
+    explicit KeepOneRelease(fs::path hot) : hot(std::move(hot)) {}
+    ~KeepOneRelease() {
+        Redizad::Pack::SwitchCurrentRelease(hot, 1);
+        for (const std::uint64_t sequence : Redizad::Pack::ReleaseSequences(hot)) {
+            if (sequence != 1) fs::remove_all(hot / Redizad::Pack::ReleaseFolderName(sequence));
+        }
+    }
+
+private:
+    fs::path hot;
+};
+
+// A release switch while a client downloads: the client read release 2's list before release 3 was
+// published, so it fetches release 2's files (slowly: the module comes late) and installs release 2
+// whole, without one failed digest; the next start takes release 3.
+TEST_F(EndToEnd, AClientMidUpdateFinishesOnItsReleaseAndTheNextStartTakesTheNewOne) {
+    const fs::path hot = Out() / "hotupdate";
+    KeepOneRelease keep(hot);
+    // The third release changes the module again, so the two releases' module files differ.
+    const fs::path third = dir.Path() / "third";
+    rztest::WriteFile(third / "release.json",
+                      R"({"base": ")" + (fs::path(RZ_SOURCE_DIR) / "samples" / "update").string() + R"(", "moduleOverlay": "module"})");
+    rztest::WriteFile(third / "module" / "Hotfix" / "Version.lua", "Hotfix.ModuleVersion = \"1.0.2\"\n");
+
+    ASSERT_EQ(Redizad::Pack::WriteHotUpdate(fs::path(RZ_SOURCE_DIR) / "samples" / "update", hot), 2u);
+    const auto second = ServerList();
+    Control("/_control/fault?path=/hotupdate/2/hotfix.dll&mode=delay&ms=3000&count=1");
+    StartScreen();
+    ASSERT_TRUE(StepUntil([&] {
+        return devserver->LogText().find("GET /hotupdate/2/ablist.txt.sig -> 200") != std::string::npos ||
+               HandOverProbe::added > 0;
+    }, 60));
+    ASSERT_EQ(HandOverProbe::added, 0);
+    ASSERT_EQ(Redizad::Pack::WriteHotUpdate(third, hot), 3u);
+    const auto next = ServerList();
+    ASSERT_NE(next.at("hotfix.dll"), second.at("hotfix.dll"));
+    ASSERT_TRUE(RunUntilHandOver(60));
+    ExpectInstalledAsListed(second);
+    const std::string log = devserver->LogText();
+    EXPECT_NE(log.find("GET /hotupdate/2/hotfix.dll -> 200"), std::string::npos) << log;
+    EXPECT_EQ(log.find("/hotupdate/3/"), std::string::npos) << log;
+    EXPECT_EQ(capture->Count("[[【失败】下载"), 0);
+    EXPECT_EQ(updater->RequestUpgradeCount, 1);
+
+    Launch();
+    capture->Clear();
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver(60));
+    ExpectInstalledAsListed(next);
+    EXPECT_NE(devserver->LogText().find("GET /hotupdate/3/hotfix.dll -> 200"), std::string::npos);
+    EXPECT_EQ(capture->Count("[[【失败】下载"), 0);
+}
+
 // nginx as the hot-update server (the local hot update points at it); the devserver answers the check.
 TEST_F(EndToEnd, ResourceListAndFilesFromNginx) {
     rztest::NginxProcess::Options served;
-    served.root = Out() / "hotupdate";
+    served.root = Release();
     served.dir = dir.Path() / "nginx";
     rztest::NginxProcess nginx(served);
     ASSERT_TRUE(nginx.Running());

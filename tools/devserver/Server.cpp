@@ -8,6 +8,7 @@
 
 #include "platform/files/FileRead.h"
 #include "platform/json/Json.h"
+#include "tools/pack/ReleaseFolders.h"
 
 namespace Redizad::DevServer {
 
@@ -120,6 +121,21 @@ Server::Server(Settings s, fs::path hotupdateRoot)
 
 void Server::SetSelfUrl(std::string url) { selfUrl = std::move(url); }
 
+void Server::SetHotUpdateUrl(std::string url) {
+    if (!url.empty() && url.back() != '/') url += '/';
+    hotUpdateUrl = std::move(url);
+}
+
+std::string Server::HotUpdateAddress(std::string& problem) const {
+    const std::string base = hotUpdateUrl.empty() ? selfUrl + "/hotupdate/" : hotUpdateUrl;
+    // Read at every check, so a release switch takes effect with the next one.
+    const Pack::CurrentRelease current = Pack::ReadCurrentRelease(root);
+    problem = current.problem;
+    if (!current.problem.empty()) return {};
+    // No pointer: the flat layout, whose files lie in the folder itself.
+    return current.sequence ? base + Pack::ReleaseFolderName(*current.sequence) + "/" : base;
+}
+
 void Server::Log(const std::string& line) {
     static std::mutex outMutex;
     std::lock_guard lock(outMutex);
@@ -160,7 +176,7 @@ Reply Server::Handle(const Request& request) {
     return JsonReply(404, {{"error", "not found"}});
 }
 
-Json Server::CurrentAnswer() {
+Reply Server::CurrentAnswer() {
     Json out;
     {
         std::lock_guard lock(mutex);
@@ -170,10 +186,13 @@ Json Server::CurrentAnswer() {
     if (out.contains("data") && out["data"].is_object()) {
         Json& data = out["data"];
         if (!data.contains("url") || !data["url"].is_string() || data["url"].get<std::string>().empty()) {
-            data["url"] = selfUrl + "/hotupdate/";
+            std::string problem;
+            data["url"] = HotUpdateAddress(problem);
+            // No answer rather than one naming a folder that is not there; the client asks again.
+            if (!problem.empty()) return JsonReply(503, {{"error", "no_current_release"}, {"message", problem}});
         }
     }
-    return out;
+    return JsonReply(200, out);
 }
 
 Reply Server::UpgradeCheck(const Request& request) {
@@ -202,12 +221,18 @@ Reply Server::UpgradeCheck(const Request& request) {
         (checkFreshness && std::llabs(Now() - seconds) > settings.timestampToleranceSeconds)) {
         return Refusal(4002, "stale_timestamp", "the timestamp is too far from the server time");
     }
-    return JsonReply(200, CurrentAnswer());
+    return CurrentAnswer();
 }
 
-Reply Server::HotUpdateFile(const std::string& name) const {
-    if (!PlainFileName(name)) return JsonReply(404, {{"error", "not found"}});
-    const fs::path file = root / name;
+// NAME (the flat layout) or SEQ/NAME (a release folder); each part a plain name.
+Reply Server::HotUpdateFile(const std::string& path) const {
+    const auto slash = path.find('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!PlainFileName(name) || (slash != std::string::npos && !PlainFileName(folder))) {
+        return JsonReply(404, {{"error", "not found"}});
+    }
+    const fs::path file = folder.empty() ? root / name : root / folder / name;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return JsonReply(404, {{"error", "not found"}});
     Reply r;
@@ -305,7 +330,7 @@ Reply Server::Control(const Request& request) {
         answer = startupAnswer;
         return JsonReply(200, {{"ok", true}});
     }
-    if (p == "/_control/upgrade") return JsonReply(200, CurrentAnswer());
+    if (p == "/_control/upgrade") return CurrentAnswer();
     if (p == "/_control/ws/push" && post) {
         std::int64_t fragment = 0;
         ParseInt(QueryValue(q, "fragment"), fragment);

@@ -70,6 +70,9 @@ public:
 
     // The server's own base URL ("http://127.0.0.1:PORT"), known once it listens.
     void SetSelfUrl(std::string url);
+    // The address clients fetch the hot-update folder from (ending in "/"), when not this server's
+    // own "/hotupdate/": a caching proxy or CDN in front of it.
+    void SetHotUpdateUrl(std::string url);
     const Settings& GetSettings() const { return settings; }
 
     // Answers a request (control endpoints included). Thread-safe.
@@ -95,13 +98,18 @@ public:
 
 private:
     Reply UpgradeCheck(const Request& request);
-    Reply HotUpdateFile(const std::string& name) const;
+    Reply HotUpdateFile(const std::string& path) const;
+    // The hot-update address the upgrade answer names: the current release's folder, or the folder
+    // itself for the flat layout. Empty, with `problem` set, when the pointer is broken.
+    std::string HotUpdateAddress(std::string& problem) const;
     Reply Control(const Request& request);
-    Json CurrentAnswer();
+    // The upgrade answer as served now (HTTP 503 when the current release's folder is missing).
+    Reply CurrentAnswer();
 
     Settings settings;
     std::filesystem::path root;
     std::string selfUrl;
+    std::string hotUpdateUrl;
     Json startupAnswer;
 
     struct FaultRule {

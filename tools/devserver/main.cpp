@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     std::string answerFile;
     int port = 8080;
     long long tolerance = -1;
+    std::string hotUpdateUrl;
     app.option_defaults()->always_capture_default();
     app.add_option("--root", root, "hot-update folder served under /hotupdate/")->required();
     app.add_option("--settings", settingsFile, "server settings (devserver.json written by redizad-pack)")->required();
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
     app.add_option("--timestamp-tolerance", tolerance,
                    "seconds a signed request's timestamp may differ from the server clock (0 = no check; "
                    "default: the settings' timestampToleranceSeconds)");
+    app.add_option("--hotupdate-url", hotUpdateUrl,
+                   "address the upgrade answer names for the hot-update folder, e.g. a caching proxy in front of "
+                   "this server (default: http://127.0.0.1:PORT/hotupdate/); the current release's folder is appended");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
         Transport transport(server);
         const auto bound = transport.Listen(static_cast<std::uint16_t>(port));
         server.SetSelfUrl("http://127.0.0.1:" + std::to_string(bound));
+        server.SetHotUpdateUrl(hotUpdateUrl);
         server.Log("listening on http://127.0.0.1:" + std::to_string(bound));
         transport.Run();
         server.Log("stopped");

@@ -4,6 +4,7 @@
 #include "Digest.h"
 #include "FileUtil.h"
 #include "ModuleBuild.h"
+#include "ReleaseFolders.h"
 #include "Signing.h"
 #include "ZipOut.h"
 
@@ -282,8 +283,7 @@ std::optional<SigningKey> ReleaseSigningKey(const Source& source, const std::opt
     return key;
 }
 
-// The server's list and, for a signed release, its signature file beside it; the signature last, so
-// a client that reads the list in between fails its check and asks again.
+// The server's list and, for a signed release, its signature file beside it.
 void WriteServerList(const fs::path& dir, const std::string& list, const std::optional<SigningKey>& key) {
     WriteFileAtomic(dir / "ablist.txt", list);
     const fs::path signature = dir / kListSignatureFileName;
@@ -293,6 +293,30 @@ void WriteServerList(const fs::path& dir, const std::string& list, const std::op
         std::error_code ec;
         fs::remove(signature, ec);
     }
+}
+
+// Writes the built release into a new release folder of hot-update folder `hot` and makes it the
+// current one. The folder is made under a hidden name and renamed when complete, so neither the
+// pointer nor a server ever sees a half-written release.
+std::uint64_t PublishRelease(const fs::path& hot, const BuiltRelease& built, const std::optional<SigningKey>& key,
+                             std::optional<std::uint64_t> requested) {
+    fs::create_directories(hot);
+    const std::uint64_t sequence = ChooseReleaseSequence(hot, requested);
+    const fs::path folder = hot / ReleaseFolderName(sequence);
+    const fs::path staging = hot / ("." + ReleaseFolderName(sequence) + ".partial");
+    RemoveIfPresent(staging);  // what a run that was stopped left
+    try {
+        fs::create_directories(staging);
+        for (const ListedFile& f : built.files) WriteFile(staging / f.DownloadName(), f.data);
+        WriteServerList(staging, ListText(built, false), key);
+        fs::rename(staging, folder);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(staging, ec);
+        throw;
+    }
+    SwitchCurrentRelease(hot, sequence);
+    return sequence;
 }
 
 }  // namespace
@@ -398,24 +422,24 @@ void WriteReleaseInto(const fs::path& out, const Source& source, const BuiltRele
         if (rel.rfind("configs/", 0) == 0) WriteFile(package / "texts" / rel, ReadFile(path));
     }
 
-    fs::create_directories(hotupdate);
-    for (const ListedFile& f : built.files) WriteFile(hotupdate / f.DownloadName(), f.data);
-    WriteServerList(hotupdate, ListText(built, false), key);
+    PublishRelease(hotupdate, built, key, options.sequence);
 
     WriteFile(out / "devserver.json", Pretty(DevServerSettings(source)));
 }
 
 }  // namespace
 
-void WriteHotUpdate(const fs::path& sourceDir, const fs::path& dir, const std::optional<fs::path>& signingKey) {
+std::uint64_t WriteHotUpdate(const fs::path& sourceDir, const fs::path& dir, const std::optional<fs::path>& signingKey,
+                             const PublishOptions& publish) {
     const Source source = LoadSource(fs::weakly_canonical(sourceDir));
     const BuiltRelease built = Build(source);
     Json settings = source.tree.count("build-settings.json") ? ReadJsonFile(TreeFile(source, "build-settings.json"))
                                                              : Json::object();
     const std::optional<SigningKey> key = ReleaseSigningKey(source, signingKey, &settings);
-    fs::create_directories(dir);
-    for (const ListedFile& f : built.files) WriteFileAtomic(dir / f.DownloadName(), f.data);
-    WriteServerList(dir, ListText(built, false), key);
+    if (publish.keep && *publish.keep < 1) throw std::runtime_error("--keep must be at least 1");
+    const std::uint64_t sequence = PublishRelease(dir, built, key, publish.sequence);
+    if (publish.keep) PruneReleases(dir, *publish.keep);
+    return sequence;
 }
 
 }  // namespace Redizad::Pack

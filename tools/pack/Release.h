@@ -1,6 +1,7 @@
 #pragma once
 // Packs a release source folder into the app package, the hot-update server folder and the matching
 // development-server settings. See tools/pack/README.md for the source layout.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -48,16 +49,27 @@ struct ReleaseOptions {
     // frame-rate label, the log viewer and the debug overlay's switch show; the module gets its debug
     // library). The served files are the same as for a release build.
     bool testBuild = false;
+    // The sequence number of the hot-update folder's one release (default 1).
+    std::optional<std::uint64_t> sequence = std::nullopt;
 };
 
 // Writes OUT/package/, OUT/hotupdate/ and OUT/devserver.json, replacing what an earlier run left.
+// OUT/hotupdate/ holds the release folder SEQ/ and the pointer naming it (ReleaseFolders.h).
 void PackRelease(const ReleaseOptions& options);
 
-// Writes the release at `source` into an existing hot-update folder: the files first, the resource
-// list and its signature last, each file replaced atomically. A client that read the old list and then fetches a file
-// that changed gets the new bytes, fails its digest check and retries; files that only the older
-// release listed stay in the folder, unlisted.
-void WriteHotUpdate(const std::filesystem::path& source, const std::filesystem::path& dir,
-                    const std::optional<std::filesystem::path>& signingKey = std::nullopt);
+struct PublishOptions {
+    // The new release's sequence number; unset: ChooseReleaseSequence's choice.
+    std::optional<std::uint64_t> sequence = std::nullopt;
+    // After the switch, remove the release folders beyond the newest `keep` (never the current one).
+    std::optional<std::size_t> keep = std::nullopt;
+};
+
+// Publishes the release at `source` in hot-update folder `dir` (made when missing): writes it whole
+// into a new release folder, then switches the pointer to it, then prunes. Releases already there are
+// never touched except by pruning, so a client that read an older release's list finishes on that
+// release. Returns the new release's sequence number.
+std::uint64_t WriteHotUpdate(const std::filesystem::path& source, const std::filesystem::path& dir,
+                             const std::optional<std::filesystem::path>& signingKey = std::nullopt,
+                             const PublishOptions& publish = {});
 
 }  // namespace Redizad::Pack

@@ -1,6 +1,7 @@
 // redizad-pack: the release tooling. Packs a release source folder into the app package, the
 // hot-update server folder and the development server's settings.
 #include "Release.h"
+#include "ReleaseFolders.h"
 #include "Signing.h"
 
 #include <CLI/CLI.hpp>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -37,6 +40,12 @@ int main(int argc, char** argv) {
     release->add_option("--native-module", nativeModule,
                         "ship this shared library as the module hotfix.dll (entered by reflection) instead of the Lua module");
 
+    // Sequence numbers start at 1 and stay below 2^53 (ReleaseFolders.h).
+    const auto sequenceRange = CLI::Range(std::uint64_t{1}, Redizad::Pack::kMaxReleaseSequence);
+    std::optional<std::uint64_t> sequence;
+    release->add_option("--sequence", sequence, "release sequence number of the hot-update folder's release (default 1)")
+        ->check(sequenceRange);
+
     bool testBuild = false;
     release->add_flag("--test-build", testBuild,
                       "pack a test build: IS_TEST_APP set in every game-server entry of the package's cfg record");
@@ -44,11 +53,18 @@ int main(int argc, char** argv) {
     std::string hotSource;
     std::string into;
     CLI::App* hotupdate = app.add_subcommand(
-        "hotupdate", "Write the release at SRC into an existing hot-update folder (an in-place update)");
+        "hotupdate", "Publish the release at SRC in a hot-update folder: written whole into a new release folder "
+                     "HOT/SEQ/, then HOT/current switched to it; older release folders stay until pruned");
     hotupdate->add_option("SRC", hotSource, "release source folder (with release.json)")->required();
-    hotupdate->add_option("--into", into, "hot-update folder to update")->required();
+    hotupdate->add_option("--into", into, "hot-update folder to publish in (made when missing)")->required();
     hotupdate->add_option("--signing-key", signingKey,
                           "signing key file for the resource list (default: release.json \"signingKey\")");
+    hotupdate->add_option("--sequence", sequence,
+                          "release sequence number, above every release folder there (default: one above the highest)")
+        ->check(sequenceRange);
+    std::optional<std::size_t> keep;
+    hotupdate->add_option("--keep", keep, "after the switch, remove release folders beyond the newest N (never the current one)")
+        ->check(CLI::Range(std::size_t{1}, std::numeric_limits<std::size_t>::max()));
 
     std::string keyFile;
     CLI::App* keygen = app.add_subcommand(
@@ -85,12 +101,16 @@ int main(int argc, char** argv) {
             if (!signingKey.empty()) options.signingKey = signingKey;
             if (!nativeModule.empty()) options.nativeModule = nativeModule;
             options.testBuild = testBuild;
+            options.sequence = sequence;
             Redizad::Pack::PackRelease(options);
             std::printf("packed %s into %s\n", source.c_str(), out.c_str());
         } else if (*hotupdate) {
-            Redizad::Pack::WriteHotUpdate(hotSource, into,
-                                          signingKey.empty() ? std::nullopt : std::optional<std::filesystem::path>(signingKey));
-            std::printf("wrote %s into %s\n", hotSource.c_str(), into.c_str());
+            const std::uint64_t written = Redizad::Pack::WriteHotUpdate(
+                hotSource, into, signingKey.empty() ? std::nullopt : std::optional<std::filesystem::path>(signingKey),
+                {sequence, keep});
+            std::printf("wrote %s into %s as release %llu (now current)\n", hotSource.c_str(),
+                        (std::filesystem::path(into) / Redizad::Pack::ReleaseFolderName(written)).c_str(),
+                        static_cast<unsigned long long>(written));
         } else if (*keygen) {
             const auto key = Redizad::Pack::WriteNewSigningKey(keyFile);
             std::printf("wrote %s\n\"releasePublicKey\": \"%s\"\n", keyFile.c_str(), key.PublicKeyHex().c_str());

@@ -49,7 +49,7 @@ for _ in $(seq 1 100); do
 done
 [ -n "$port" ] || { cat "$OUT/devserver.log" >&2; echo "hotupdate-downloads: the devserver did not start" >&2; exit 1; }
 "$pack" release "$OUT/src" --out "$release" --server-url "http://127.0.0.1:$port" > "$OUT/pack.log"
-hot="http://127.0.0.1:$port/hotupdate/"
+hot="http://127.0.0.1:$port/hotupdate/1/"
 if [ "$SERVER" = nginx ]; then
   nginx_dir=$OUT/nginx
   mkdir -p "$nginx_dir/temp"
@@ -71,7 +71,7 @@ http {
   access_log off;
   server {
     listen 127.0.0.1:$nginx_port;
-    location /hotupdate/ { alias $release/hotupdate/; }
+    location /hotupdate/ { alias $release/hotupdate/1/; }
   }
 }
 CONF
@@ -105,7 +105,7 @@ PY
 arrived=$(grep -c '【完成】下载' "$OUT/shell.log" || true)
 
 # The same files (the server-only ones the shell downloaded) with curl, then a sync of their folder.
-grep -v '^$' "$release/hotupdate/ablist.txt" | awk -F'|' -v hot="$hot" -v dir="$OUT/curl" '
+grep -v '^$' "$release/hotupdate/1/ablist.txt" | awk -F'|' -v hot="$hot" -v dir="$OUT/curl" '
   $4 == "apk" || $4 == "bin" { f = ($4 == "apk") ? $1 "_" $2 "." $4 : $1 "." $4; print "url = \"" hot f "\"\noutput = \"" dir "/" f "\"" }' \
   > "$OUT/curl.cfg"
 now() { date +%s.%N; }

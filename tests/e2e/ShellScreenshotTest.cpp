@@ -141,7 +141,7 @@ protected:
     }
     // The sample's one hot-update-only file: everything else also ships in the package.
     std::string HotUpdateOnlyFile() const {
-        for (const auto& entry : fs::directory_iterator(release / "hotupdate")) {
+        for (const auto& entry : fs::directory_iterator(release / "hotupdate" / "1")) {
             if (entry.path().extension() == ".apk") return entry.path().filename().string();
         }
         return {};
@@ -155,7 +155,7 @@ TEST_F(ShellScreenshot, ColdStartShowsTheDownloadUnderWay) {
     // The hot-update file comes late, so the download is still under way when the picture is taken.
     const std::string file = HotUpdateOnlyFile();
     ASSERT_FALSE(file.empty());
-    ASSERT_TRUE(Control("/_control/fault?path=/hotupdate/" + file + "&mode=delay&ms=2000"));
+    ASSERT_TRUE(Control("/_control/fault?path=/hotupdate/1/" + file + "&mode=delay&ms=2000"));
     const fs::path shot = dir / "cold.png";
     const auto run = Shell("cold", 60, {"--exit-on", "run", "--screenshot", shot.string()});
     ASSERT_EQ(run.code, 0) << run.Text();
@@ -293,10 +293,10 @@ TEST_F(ShellRun, APayMessageOfThePlugInReachesTheModule) {
 // loads the downloaded library (its digest traced to the signed list) and runs its entry.
 TEST_F(ShellRun, ANativeModuleIsEnteredByReflection) {
     ASSERT_EQ(Pack({"--server-url", "http://127.0.0.1:" + std::to_string(server->Port()), "--native-module", REDIZAD_NATIVE_SAMPLE}), 0);
-    const std::string list = rztest::ReadFile(release / "hotupdate" / "ablist.txt");
+    const std::string list = rztest::ReadFile(release / "hotupdate" / "1" / "ablist.txt");
     EXPECT_NE(list.find("hotfix|"), std::string::npos) << list;
     EXPECT_EQ(list.find("|pdb"), std::string::npos) << list;
-    EXPECT_EQ(rztest::ReadFile(release / "hotupdate" / "hotfix.dll"), rztest::ReadFile(REDIZAD_NATIVE_SAMPLE));
+    EXPECT_EQ(rztest::ReadFile(release / "hotupdate" / "1" / "hotfix.dll"), rztest::ReadFile(REDIZAD_NATIVE_SAMPLE));
 
     const auto run = Shell("native", 60, {"--exit-on", "run"});
     ASSERT_EQ(run.code, 0) << run.Text();
@@ -345,7 +345,7 @@ TEST_F(LobbyRun, TheModuleBuildsItsLobbyOverTheMapAndTheHotUpdateRetitlesIt) {
     EXPECT_NE(base.log.find("[Hotfix] Lobby.Build: lobby and map ready, module version 1.0.0"), std::string::npos) << base.log;
     EXPECT_EQ(base.log.find("[Hotfix] Lobby: no "), std::string::npos) << base.log;
 
-    // The later release on the served folder: the module and the lobby bundle are downloaded.
+    // The later release published beside the first: the module and the lobby bundle are downloaded.
     const auto hot = RunProgram({REDIZAD_PACK_EXE, "hotupdate", (fs::path(RZ_SOURCE_DIR) / "samples" / "update").string(),
                                  "--into", (release / "hotupdate").string()},
                                 dir / "hotpack", 60);

@@ -306,6 +306,24 @@ TEST(Pack, AFailedPublishLeavesTheCurrentReleaseAsItWas) {
     EXPECT_NE(ReadFile(hot / "2" / "hotfix.dll"), "half");
 }
 
+// Two runs publishing at once would choose one sequence number and share a staging folder.
+TEST(Pack, OnePublishAtATime) {
+    const fs::path out = TempDir("locked");
+    PackRelease({kSource, out, std::nullopt});
+    const fs::path hot = out / "hotupdate";
+    {
+        const PublishLock other(hot);
+        try {
+            WriteHotUpdate(kUpdate, hot);
+            ADD_FAILURE() << "published while another run held the folder";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("another redizad-pack is publishing"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ReleaseSequences(hot), std::vector<std::uint64_t>{1});
+    }
+    EXPECT_EQ(WriteHotUpdate(kUpdate, hot), 2u);
+}
+
 TEST(Pack, ThePointerNamesAnExistingReleaseFolderOrIsAProblem) {
     const fs::path hot = TempDir("pointer");
     EXPECT_EQ(ReadCurrentRelease(hot).sequence, std::nullopt);  // no pointer: the flat layout

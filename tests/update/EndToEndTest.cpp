@@ -68,7 +68,7 @@ protected:
     void TearDown() override {
         control.reset();
         if (devserver) {
-            EXPECT_EQ(devserver->Terminate(), 0);
+            EXPECT_EQ(devserver->Terminate(), 0) << devserver->LogText();
         }
         PipelineTest::TearDown();
     }

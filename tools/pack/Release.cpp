@@ -295,12 +295,15 @@ void WriteServerList(const fs::path& dir, const std::string& list, const std::op
     }
 }
 
-// Writes the built release into a new release folder of hot-update folder `hot` and makes it the
-// current one. The folder is made under a hidden name and renamed when complete, so neither the
-// pointer nor a server ever sees a half-written release.
+// Writes the built release into a new release folder of hot-update folder `hot`, makes it the
+// current one and prunes. The folder is made under a hidden name and renamed when complete, so neither
+// the pointer nor a server ever sees a half-written release.
 std::uint64_t PublishRelease(const fs::path& hot, const BuiltRelease& built, const std::optional<SigningKey>& key,
-                             std::optional<std::uint64_t> requested) {
+                             const PublishOptions& publish) {
+    if (publish.keep && *publish.keep < 1) throw std::runtime_error("--keep must be at least 1");
     fs::create_directories(hot);
+    const PublishLock lock(hot);
+    const std::optional<std::uint64_t> requested = publish.sequence;
     const std::uint64_t sequence = ChooseReleaseSequence(hot, requested);
     const fs::path folder = hot / ReleaseFolderName(sequence);
     const fs::path staging = hot / ("." + ReleaseFolderName(sequence) + ".partial");
@@ -316,6 +319,7 @@ std::uint64_t PublishRelease(const fs::path& hot, const BuiltRelease& built, con
         throw;
     }
     SwitchCurrentRelease(hot, sequence);
+    if (publish.keep) PruneReleases(hot, *publish.keep);
     return sequence;
 }
 
@@ -422,7 +426,7 @@ void WriteReleaseInto(const fs::path& out, const Source& source, const BuiltRele
         if (rel.rfind("configs/", 0) == 0) WriteFile(package / "texts" / rel, ReadFile(path));
     }
 
-    PublishRelease(hotupdate, built, key, options.sequence);
+    PublishRelease(hotupdate, built, key, {options.sequence});
 
     WriteFile(out / "devserver.json", Pretty(DevServerSettings(source)));
 }
@@ -436,10 +440,7 @@ std::uint64_t WriteHotUpdate(const fs::path& sourceDir, const fs::path& dir, con
     Json settings = source.tree.count("build-settings.json") ? ReadJsonFile(TreeFile(source, "build-settings.json"))
                                                              : Json::object();
     const std::optional<SigningKey> key = ReleaseSigningKey(source, signingKey, &settings);
-    if (publish.keep && *publish.keep < 1) throw std::runtime_error("--keep must be at least 1");
-    const std::uint64_t sequence = PublishRelease(dir, built, key, publish.sequence);
-    if (publish.keep) PruneReleases(dir, *publish.keep);
-    return sequence;
+    return PublishRelease(dir, built, key, publish);
 }
 
 }  // namespace Redizad::Pack

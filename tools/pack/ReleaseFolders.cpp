@@ -2,7 +2,13 @@
 
 #include "FileUtil.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -56,6 +62,20 @@ fs::path CurrentReleaseFolder(const fs::path& dir) {
 void SwitchCurrentRelease(const fs::path& dir, std::uint64_t sequence) {
     WriteFileAtomic(dir / kCurrentReleaseFileName, ReleaseFolderName(sequence) + "\n");
 }
+
+PublishLock::PublishLock(const fs::path& dir) {
+    const fs::path file = dir / ".publish.lock";
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot open " + file.string() + ": " + std::strerror(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw std::runtime_error(error == EWOULDBLOCK ? "another redizad-pack is publishing in " + dir.string()
+                                                      : "cannot lock " + file.string() + ": " + std::strerror(error));
+    }
+}
+
+PublishLock::~PublishLock() { ::close(fd); }  // closing releases the lock
 
 std::vector<std::uint64_t> PruneReleases(const fs::path& dir, std::size_t keep) {
     if (keep < 1) throw std::runtime_error("--keep must be at least 1");

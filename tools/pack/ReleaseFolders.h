@@ -87,6 +87,20 @@ std::filesystem::path CurrentReleaseFolder(const std::filesystem::path& dir);
 // atomically: a reader sees the old number or the new one.
 void SwitchCurrentRelease(const std::filesystem::path& dir, std::uint64_t sequence);
 
+// Held while a release is published in `dir` (an exclusive lock on the hidden file ".publish.lock"),
+// so two publishing runs never choose one sequence number or share a staging folder. Throws
+// std::runtime_error when another run holds it.
+class PublishLock {
+public:
+    explicit PublishLock(const std::filesystem::path& dir);
+    ~PublishLock();
+    PublishLock(const PublishLock&) = delete;
+    PublishLock& operator=(const PublishLock&) = delete;
+
+private:
+    int fd = -1;
+};
+
 // Removes the release folders of `dir` beyond the newest `keep` (at least 1), never the current one.
 // Returns the sequence numbers removed.
 std::vector<std::uint64_t> PruneReleases(const std::filesystem::path& dir, std::size_t keep);

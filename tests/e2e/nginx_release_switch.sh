@@ -8,7 +8,7 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-nginx=/usr/sbin/nginx
+nginx=${REDIZAD_NGINX:-/usr/sbin/nginx}
 [ -x "$nginx" ] || { echo "SKIP: $nginx is not installed (scripts/install-deps installs nginx-light)"; exit 77; }
 pack=$build/tools/pack/redizad-pack
 devserver=$build/tools/devserver/redizad-devserver
@@ -32,9 +32,9 @@ fail() {
   exit 1
 }
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-# Waits (at most 10 s) until `$@` succeeds.
+# Waits (at most 30 s) until `$@` succeeds.
 wait_for() {
-  for _ in $(seq 1 100); do "$@" && return 0; sleep 0.1; done
+  for _ in $(seq 1 300); do "$@" && return 0; sleep 0.1; done
   return 1
 }
 

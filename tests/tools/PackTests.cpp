@@ -296,6 +296,12 @@ TEST(Pack, AFailedPublishLeavesTheCurrentReleaseAsItWas) {
     PackRelease({kSource, out, std::nullopt});
     const fs::path hot = out / "hotupdate";
     EXPECT_THROW(WriteHotUpdate(kUpdate, hot, TempDir("absent-key") / "no-such-key.json"), std::runtime_error);
+    // A release written whole that cannot take its place (a file stands there): its staging goes too.
+    WriteFile(hot / "2", "in the way");
+    EXPECT_THROW(WriteHotUpdate(kUpdate, hot), std::exception);
+    EXPECT_FALSE(fs::exists(hot / ".2.partial"));
+    EXPECT_EQ(ReadFile(hot / "2"), "in the way");
+    fs::remove(hot / "2");
     // A run stopped half-way leaves its hidden staging folder; the next run clears it.
     fs::create_directories(hot / ".2.partial");
     WriteFile(hot / ".2.partial" / "hotfix.dll", "half");

@@ -256,9 +256,24 @@ Json DevServerSettings(const Source& source) {
     return settings;
 }
 
+// The keys a package's build settings trust: "releasePublicKeys" and the older "releasePublicKey".
+std::vector<std::string> TrustedKeyTexts(const Json& buildSettings) {
+    std::vector<std::string> keys;
+    const auto many = buildSettings.find("releasePublicKeys");
+    if (many != buildSettings.end() && !many->is_array()) {
+        throw std::runtime_error("build-settings.json releasePublicKeys must be an array of keys");
+    }
+    for (const Json& key : many != buildSettings.end() ? *many : Json::array()) {
+        if (!key.is_string()) throw std::runtime_error("build-settings.json releasePublicKeys holds a non-text " + key.dump());
+        keys.push_back(key.get<std::string>());
+    }
+    if (const std::string one = buildSettings.value("releasePublicKey", std::string()); !one.empty()) keys.push_back(one);
+    return keys;
+}
+
 // How the server's list of this release is signed: with the key named on the command line or in
 // release.json, or not at all for an unsigned development release. The package's build settings must
-// name the same public key (it is filled in when they name none).
+// trust that key (it is filled in as "releasePublicKey" when they trust none).
 std::optional<SigningKey> ReleaseSigningKey(const Source& source, const std::optional<fs::path>& keyFile,
                                             Json* buildSettings) {
     const bool unsignedRelease = buildSettings && buildSettings->value("unsignedDevelopmentRelease", false);
@@ -271,24 +286,46 @@ std::optional<SigningKey> ReleaseSigningKey(const Source& source, const std::opt
     }
     SigningKey key = LoadSigningKey(*file);
     if (buildSettings) {
-        const std::string named = buildSettings->value("releasePublicKey", std::string());
-        if (named.empty()) {
+        const std::vector<std::string> trusted = TrustedKeyTexts(*buildSettings);
+        if (trusted.empty()) {
             (*buildSettings)["releasePublicKey"] = key.PublicKeyHex();
-        } else if (platform::FromHex<32>(named) != std::optional(key.publicKey)) {
-            throw std::runtime_error("build-settings.json releasePublicKey " + named + " is not the public key of " +
-                                     file->string() + " (" + key.PublicKeyHex() + ")");
+        } else if (std::none_of(trusted.begin(), trusted.end(), [&](const std::string& named) {
+                       return platform::FromHex<32>(named) == std::optional(key.publicKey);
+                   })) {
+            std::string names;
+            for (const std::string& named : trusted) names += (names.empty() ? "" : ", ") + named;
+            throw std::runtime_error("the package's trusted keys (build-settings.json releasePublicKeys, releasePublicKey: " +
+                                     names + ") do not include the public key of " + file->string() + " (" +
+                                     key.PublicKeyHex() + "); its clients would refuse the release");
         }
     }
     return key;
 }
 
-// The server's list and, for a signed release, its signature file beside it; the signature last, so
-// a client that reads the list in between fails its check and asks again.
-void WriteServerList(const fs::path& dir, const std::string& list, const std::optional<SigningKey>& key) {
+// What the statement of a release written into `hotUpdateFolder` claims. A sequence given must not go
+// back behind the release the folder holds: the clients that installed that one would refuse it.
+ReleaseClaim StatementClaim(const Source& source, const fs::path& hotUpdateFolder, const StatementOptions& options) {
+    const std::uint64_t current = CurrentSequence(hotUpdateFolder);
+    if (options.sequence && *options.sequence < current) {
+        throw std::runtime_error("--sequence " + std::to_string(*options.sequence) + " is lower than the sequence " +
+                                 std::to_string(current) + " of the release in " + hotUpdateFolder.string() +
+                                 ": clients that installed that one would refuse this one");
+    }
+    ReleaseClaim claim;
+    claim.packageId = source.release.at("packageId").get<std::string>();
+    claim.sequence = options.sequence.value_or(current + 1);
+    claim.expiresAt = options.expiresAt;
+    return claim;
+}
+
+// The server's list and, for a signed release, its statement beside it; the statement last, so a
+// client that reads the list in between fails its check and asks again.
+void WriteServerList(const fs::path& dir, const std::string& list, const std::optional<SigningKey>& key,
+                     const ReleaseClaim& claim) {
     WriteFileAtomic(dir / "ablist.txt", list);
     const fs::path signature = dir / kListSignatureFileName;
     if (key) {
-        WriteFileAtomic(signature, SignList(*key, list));
+        WriteFileAtomic(signature, SignList(*key, claim, list));
     } else {
         std::error_code ec;
         fs::remove(signature, ec);
@@ -316,7 +353,7 @@ BuiltRelease BuildRelease(const fs::path& source, const std::optional<fs::path>&
 
 namespace {
 void WriteReleaseInto(const fs::path& out, const Source& source, const BuiltRelease& built,
-                      const ReleaseOptions& options, const std::string& serverUrl);
+                      const ReleaseOptions& options, const std::string& serverUrl, const ReleaseClaim& claim);
 }  // namespace
 
 void PackRelease(const ReleaseOptions& options) {
@@ -328,11 +365,12 @@ void PackRelease(const ReleaseOptions& options) {
 
     // Everything is written into a staging folder inside OUT and moved into place only when complete, so
     // a failed run leaves the previous output as it was (or no output at all), never a half-made one.
+    const ReleaseClaim claim = StatementClaim(source, options.out / "hotupdate", options.statement);
     const bool outExisted = fs::exists(options.out);
     const fs::path staging = options.out / ".partial";
     RemoveIfPresent(staging);
     try {
-        WriteReleaseInto(staging, source, built, options, serverUrl);
+        WriteReleaseInto(staging, source, built, options, serverUrl, claim);
     } catch (...) {
         std::error_code ec;
         fs::remove_all(staging, ec);
@@ -349,7 +387,7 @@ void PackRelease(const ReleaseOptions& options) {
 namespace {
 
 void WriteReleaseInto(const fs::path& out, const Source& source, const BuiltRelease& built,
-                      const ReleaseOptions& options, const std::string& serverUrl) {
+                      const ReleaseOptions& options, const std::string& serverUrl, const ReleaseClaim& claim) {
     const Json& r = source.release;
     const fs::path package = out / "package";
     const fs::path hotupdate = out / "hotupdate";
@@ -400,22 +438,24 @@ void WriteReleaseInto(const fs::path& out, const Source& source, const BuiltRele
 
     fs::create_directories(hotupdate);
     for (const ListedFile& f : built.files) WriteFile(hotupdate / f.DownloadName(), f.data);
-    WriteServerList(hotupdate, ListText(built, false), key);
+    WriteServerList(hotupdate, ListText(built, false), key, claim);
 
     WriteFile(out / "devserver.json", Pretty(DevServerSettings(source)));
 }
 
 }  // namespace
 
-void WriteHotUpdate(const fs::path& sourceDir, const fs::path& dir, const std::optional<fs::path>& signingKey) {
+void WriteHotUpdate(const fs::path& sourceDir, const fs::path& dir, const std::optional<fs::path>& signingKey,
+                    const StatementOptions& statement) {
     const Source source = LoadSource(fs::weakly_canonical(sourceDir));
     const BuiltRelease built = Build(source);
     Json settings = source.tree.count("build-settings.json") ? ReadJsonFile(TreeFile(source, "build-settings.json"))
                                                              : Json::object();
     const std::optional<SigningKey> key = ReleaseSigningKey(source, signingKey, &settings);
+    const ReleaseClaim claim = StatementClaim(source, dir, statement);
     fs::create_directories(dir);
     for (const ListedFile& f : built.files) WriteFileAtomic(dir / f.DownloadName(), f.data);
-    WriteServerList(dir, ListText(built, false), key);
+    WriteServerList(dir, ListText(built, false), key, claim);
 }
 
 }  // namespace Redizad::Pack

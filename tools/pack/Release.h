@@ -1,6 +1,7 @@
 #pragma once
 // Packs a release source folder into the app package, the hot-update server folder and the matching
 // development-server settings. See tools/pack/README.md for the source layout.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,14 @@ struct BuiltRelease {
 BuiltRelease BuildRelease(const std::filesystem::path& source,
                           const std::optional<std::filesystem::path>& nativeModule = std::nullopt);
 
+// What the signed statement beside the server's list says besides the package id (release.json
+// "packageId"): the release sequence (unset: one more than the statement in the target hot-update
+// folder, or 1) and the expiry (seconds since 1970, UTC; unset: never).
+struct StatementOptions {
+    std::optional<std::uint64_t> sequence;
+    std::optional<std::int64_t> expiresAt;
+};
+
 struct ReleaseOptions {
     std::filesystem::path source;
     std::filesystem::path out;
@@ -48,6 +57,7 @@ struct ReleaseOptions {
     // frame-rate label, the log viewer and the debug overlay's switch show; the module gets its debug
     // library). The served files are the same as for a release build.
     bool testBuild = false;
+    StatementOptions statement = {};
 };
 
 // Writes OUT/package/, OUT/hotupdate/ and OUT/devserver.json, replacing what an earlier run left.
@@ -58,6 +68,7 @@ void PackRelease(const ReleaseOptions& options);
 // that changed gets the new bytes, fails its digest check and retries; files that only the older
 // release listed stay in the folder, unlisted.
 void WriteHotUpdate(const std::filesystem::path& source, const std::filesystem::path& dir,
-                    const std::optional<std::filesystem::path>& signingKey = std::nullopt);
+                    const std::optional<std::filesystem::path>& signingKey = std::nullopt,
+                    const StatementOptions& statement = {});
 
 }  // namespace Redizad::Pack

@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -12,7 +14,37 @@
 
 namespace {
 constexpr int kExitUsage = 64;  // a command line that does not fit (sysexits' EX_USAGE)
-}
+
+// What the signed release statement says, as `release` and `hotupdate` take it.
+struct StatementArgs {
+    std::uint64_t sequence = 0;  // 0: not given
+    std::string expires;
+
+    void AddTo(CLI::App* sub) {
+        sub->add_option("--sequence", sequence,
+                        "release sequence in the signed statement; clients refuse a lower one than they installed "
+                        "(default: one more than the statement in the target hot-update folder, or 1)")
+            ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{999999999999999999}));
+        sub->add_option("--expires", expires,
+                        "time from which clients refuse the statement: UTC YYYY-MM-DDTHH:MM:SSZ, or a date YYYY-MM-DD "
+                        "(its start, UTC); default: never");
+    }
+    Redizad::Pack::StatementOptions Options() const {
+        Redizad::Pack::StatementOptions options;
+        if (sequence != 0) options.sequence = sequence;
+        if (!expires.empty()) {
+            options.expiresAt = Redizad::Pack::ParseExpiry(expires);
+            const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch()).count();
+            if (*options.expiresAt <= now) {
+                std::fprintf(stderr, "redizad-pack: warning: --expires %s has passed; every client refuses this release\n",
+                             expires.c_str());
+            }
+        }
+        return options;
+    }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"redizad-pack: writes the app package and the hot-update folder of a release"};
@@ -37,6 +69,9 @@ int main(int argc, char** argv) {
     release->add_option("--native-module", nativeModule,
                         "ship this shared library as the module hotfix.dll (entered by reflection) instead of the Lua module");
 
+    StatementArgs statement;
+    statement.AddTo(release);
+
     bool testBuild = false;
     release->add_flag("--test-build", testBuild,
                       "pack a test build: IS_TEST_APP set in every game-server entry of the package's cfg record");
@@ -49,11 +84,12 @@ int main(int argc, char** argv) {
     hotupdate->add_option("--into", into, "hot-update folder to update")->required();
     hotupdate->add_option("--signing-key", signingKey,
                           "signing key file for the resource list (default: release.json \"signingKey\")");
+    statement.AddTo(hotupdate);
 
     std::string keyFile;
     CLI::App* keygen = app.add_subcommand(
         "keygen", "Make a new release signing key pair in FILE (never overwritten); prints its public key for "
-                  "build-settings.json \"releasePublicKey\"");
+                  "the build settings' trusted keys (\"releasePublicKeys\")");
     keygen->add_option("FILE", keyFile, "key file to create")->required();
 
     app.footer("Each subcommand's own options: redizad-pack release --help, redizad-pack hotupdate --help, "
@@ -85,15 +121,17 @@ int main(int argc, char** argv) {
             if (!signingKey.empty()) options.signingKey = signingKey;
             if (!nativeModule.empty()) options.nativeModule = nativeModule;
             options.testBuild = testBuild;
+            options.statement = statement.Options();
             Redizad::Pack::PackRelease(options);
             std::printf("packed %s into %s\n", source.c_str(), out.c_str());
         } else if (*hotupdate) {
             Redizad::Pack::WriteHotUpdate(hotSource, into,
-                                          signingKey.empty() ? std::nullopt : std::optional<std::filesystem::path>(signingKey));
+                                          signingKey.empty() ? std::nullopt : std::optional<std::filesystem::path>(signingKey),
+                                          statement.Options());
             std::printf("wrote %s into %s\n", hotSource.c_str(), into.c_str());
         } else if (*keygen) {
             const auto key = Redizad::Pack::WriteNewSigningKey(keyFile);
-            std::printf("wrote %s\n\"releasePublicKey\": \"%s\"\n", keyFile.c_str(), key.PublicKeyHex().c_str());
+            std::printf("wrote %s\n\"releasePublicKeys\": [\"%s\"]\n", keyFile.c_str(), key.PublicKeyHex().c_str());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "redizad-pack: %s\n", e.what());

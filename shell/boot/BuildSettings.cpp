@@ -126,11 +126,12 @@ BuildSettings Read() {
             platform::Log::Warning("BuildSettings: webSocket.token is not six digits, \"_\" and 100 letters or digits");
         }
     }
-    if (auto it = json->find("releasePublicKeys"); it != json->end()) {
-        if (!it->is_array()) platform::Log::Warning("BuildSettings: releasePublicKeys is not an array of keys");
-        for (const auto& key : it->is_array() ? *it : platform::Json::array()) {
+    if (auto it = json->find("releasePublicKeys"); it != json->end() && it->is_array()) {
+        for (const auto& key : *it) {
             settings.releasePublicKeys.push_back(key.is_string() ? key.get<std::string>() : std::string());
         }
+    } else if (it != json->end()) {
+        platform::Log::Warning("BuildSettings: releasePublicKeys is not an array of keys");
     }
     if (auto it = json->find("releasePublicKey"); it != json->end() && it->is_string()) {
         settings.releasePublicKey = it->get<std::string>();

@@ -263,9 +263,11 @@ std::vector<std::string> TrustedKeyTexts(const Json& buildSettings) {
     if (many != buildSettings.end() && !many->is_array()) {
         throw std::runtime_error("build-settings.json releasePublicKeys must be an array of keys");
     }
-    for (const Json& key : many != buildSettings.end() ? *many : Json::array()) {
-        if (!key.is_string()) throw std::runtime_error("build-settings.json releasePublicKeys holds a non-text " + key.dump());
-        keys.push_back(key.get<std::string>());
+    if (many != buildSettings.end()) {
+        for (const Json& key : *many) {
+            if (!key.is_string()) throw std::runtime_error("build-settings.json releasePublicKeys holds a non-text " + key.dump());
+            keys.push_back(key.get<std::string>());
+        }
     }
     if (const std::string one = buildSettings.value("releasePublicKey", std::string()); !one.empty()) keys.push_back(one);
     return keys;

@@ -37,7 +37,7 @@ struct StatementArgs {
             const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::system_clock::now().time_since_epoch()).count();
             if (*options.expiresAt <= now) {
-                std::fprintf(stderr, "redizad-pack: warning: --expires %s has passed; every client refuses this release\n",
+                std::fprintf(stderr, "redizad-pack: warning: --expires %s has passed; every client whose clock is right refuses this release\n",
                              expires.c_str());
             }
         }

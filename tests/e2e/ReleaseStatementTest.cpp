@@ -137,11 +137,15 @@ TEST_F(ReleaseStatements, AReplayedOlderReleaseIsRefusedAndTheNewerKept) {
     // A served again, statement, list and files as they were.
     fs::copy(captured, served.Hot(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     ASSERT_EQ(ReadFile(served.Hot() / "hotfix.dll"), moduleA);
+    const std::size_t logBefore = served.server->LogText().size();
     const Start replayed = Shell(served, "home", "replayed", 10);
     ExpectRefused(replayed, "release sequence 2 is older than the installed release's 3 (an old release served again)");
     EXPECT_EQ(Installed("home", "hotfix.dll"), moduleB);
-    EXPECT_EQ(served.server->LogText().find("GET /hotupdate/hotfix.dll", served.server->LogText().rfind("ablist.txt.sig")),
-              std::string::npos);
+    EXPECT_NE(InstalledRelease("home").find("\"sequence\":3"), std::string::npos) << InstalledRelease("home");
+    // The statement was fetched again and again; none of A's files.
+    const std::string during = served.server->LogText().substr(logBefore);
+    EXPECT_NE(during.find("GET /hotupdate/ablist.txt.sig"), std::string::npos) << during;
+    EXPECT_EQ(during.find("GET /hotupdate/hotfix.dll"), std::string::npos) << during;
 }
 
 TEST_F(ReleaseStatements, AnotherPackagesOrAnExpiredStatementIsRefused) {

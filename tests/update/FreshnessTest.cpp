@@ -138,9 +138,16 @@ TEST_F(Freshness, ThePackageTrustsEachOfItsKeysAndNoRetiredOne) {
         ASSERT_TRUE(RunUntilHandOver());
         EXPECT_EQ(rztest::ReadFile(Data("hotfix.dll")), by.module);
     }
-    SetBuildSettings({{"releasePublicKeys", {newPublic}}});
+    // The old key retired; an entry of the wrong shape is warned about and trusts nothing.
+    SetBuildSettings({{"releasePublicKeys", {"not a key", newPublic}}});
     EXPECT_TRUE(Refused("old key's again", [](const std::string& list) { return SignedBy(TestSigningKey(), list); },
                         "signed by a key this package does not trust (" + TestPublicKeyHex() + ")"));
+    EXPECT_TRUE(capture->Contains("an entry of releasePublicKeys is not 64 lower-case hexadecimal digits"));
+    Serve({{"hotfix.dll", "new key's again"}});
+    server.SetFile(Redizad::kListSignatureFileName, SignedBy(newKey, ListLine("hotfix.dll", "new key's again") + "\n"));
+    Restart();
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
 }
 
 }  // namespace

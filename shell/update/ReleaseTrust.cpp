@@ -83,8 +83,15 @@ std::uint64_t ReleaseTrust::InstalledSequence() {
 
 platform::Status<> ReleaseTrust::TryRecordInstalled(std::uint64_t sequence) {
     if (sequence <= InstalledSequence()) return {};
+    const auto file = InstalledReleaseFile();
+    // What a process killed during an earlier write left beside the record.
+    const std::string leftover = file.filename().string() + std::string(platform::kPartialFileMarker);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+        if (entry.path().filename().string().rfind(leftover, 0) == 0) std::filesystem::remove(entry.path(), ec);
+    }
     const platform::Json record = {{"packageId", platform::Engine::Get().App().packageId}, {"sequence", sequence}};
-    return platform::TryWriteFileAtomically(InstalledReleaseFile(), platform::ToJsonText(record) + "\n");
+    return platform::TryWriteFileAtomically(file, platform::ToJsonText(record) + "\n");
 }
 
 platform::Status<> ReleaseTrust::TryCheckServerUrl(std::string_view url) {

@@ -111,6 +111,36 @@ TEST_F(Freshness, OnlyACompleteInstallRaisesTheRecordedSequence) {
     EXPECT_EQ(Recorded(), 2u);
 }
 
+// A process killed while it writes the record (here: the write layer fails from the record's first
+// write on, as a killed process would stop) leaves the record as it was, still readable.
+TEST_F(Freshness, AKillWhileTheRecordIsWrittenLeavesTheEarlierOne) {
+    Install("release A", 1);
+    // Release 2 names the files already in place: the record is the one file this start writes.
+    server.SetSequence(2);
+    Restart();
+    platform::files::FailWriteAfter(1);
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_TRUE(platform::files::WriteFaultTripped());
+    EXPECT_TRUE(capture->Contains("the installed release's sequence could not be recorded"));
+    platform::files::FailWriteAfter(0);
+    EXPECT_EQ(Recorded(), 1u);
+    EXPECT_FALSE(capture->Contains("is not a record of the installed release"));
+    const auto leftovers = [&] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Home())) {
+            n += entry.path().filename().string().rfind(Redizad::ReleaseTrust::kInstalledReleaseFileName, 0) == 0 &&
+                 entry.path().filename() != Redizad::ReleaseTrust::kInstalledReleaseFileName;
+        }
+        return n;
+    };
+    EXPECT_EQ(leftovers(), 1);  // the killed write's temporary file
+    // The next start takes release 2 again and records it, sweeping the leftover.
+    Install("release A", 2);
+    EXPECT_EQ(Recorded(), 2u);
+    EXPECT_EQ(leftovers(), 0);
+}
+
 TEST_F(Freshness, ADamagedRecordIsLoggedAndTakesAnyRelease) {
     Install("release B", 2);
     rztest::WriteFile(Home() / Redizad::ReleaseTrust::kInstalledReleaseFileName, "{\"sequence\": ");

@@ -126,8 +126,23 @@ BuildSettings Read() {
             platform::Log::Warning("BuildSettings: webSocket.token is not six digits, \"_\" and 100 letters or digits");
         }
     }
+    if (auto it = json->find("releasePublicKeys"); it != json->end() && it->is_array()) {
+        for (const auto& key : *it) {
+            settings.releasePublicKeys.push_back(key.is_string() ? key.get<std::string>() : std::string());
+        }
+    } else if (it != json->end()) {
+        platform::Log::Warning("BuildSettings: releasePublicKeys is not an array of keys");
+    }
     if (auto it = json->find("releasePublicKey"); it != json->end() && it->is_string()) {
         settings.releasePublicKey = it->get<std::string>();
+    }
+    if (!settings.releasePublicKey.empty() && !IsLowerHex(settings.releasePublicKey, 64)) {
+        platform::Log::Warning("BuildSettings: releasePublicKey is not 64 lower-case hexadecimal digits");
+    }
+    for (const std::string& key : settings.releasePublicKeys) {
+        if (!IsLowerHex(key, 64)) {
+            platform::Log::Warning("BuildSettings: an entry of releasePublicKeys is not 64 lower-case hexadecimal digits");
+        }
     }
     for (auto [key, flag] : {std::pair{"unsignedDevelopmentRelease", &settings.unsignedDevelopmentRelease},
                              std::pair{"releaseBuild", &settings.releaseBuild},

@@ -4,7 +4,8 @@
 // "localResServerUrl", "supportEmails" (an object of texts: "SMS", "GP", "iOS", "default"),
 // "ipEcho" ({"ipv4", "dualStack"}: the public IP echo addresses), "webSocket" ({"url", "token",
 // "timestamp"}: the module's WebSocket endpoint and its access token, a secret never logged),
-// "releasePublicKey" (64 hex digits: the Ed25519 key every resource list must be signed with),
+// "releasePublicKeys" (an array of 64-hex-digit Ed25519 keys: a release statement must be signed by one
+// of them) and "releasePublicKey" (one more such key, the older form),
 // "unsignedDevelopmentRelease" (true: an unsigned list is accepted with a warning), "releaseBuild" (true:
 // plain http:// is refused for the game server and the hot-update server), "nativeModuleEntry" (true: the
 // module "hotfix.dll" is a native library, entered through RefAssemblyEnterpoint instead of the
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Redizad {
 
@@ -33,6 +35,9 @@ struct BuildSettings {
     std::string webSocketUrl;
     std::string webSocketToken;
     std::int64_t webSocketTimestamp = 0;
+    // The release keys as written; ReleaseTrust reads them. A text of the wrong shape is kept (and
+    // matches no statement) with a warning.
+    std::vector<std::string> releasePublicKeys;
     std::string releasePublicKey;
     bool unsignedDevelopmentRelease = false;
     bool releaseBuild = false;

@@ -352,8 +352,10 @@ platform::FrameTask VersionUpdater::RequestABList() {
             co_await abListRetry.Pause();
             continue;
         }
-        // The list is used only when it traces to the package's key; a list that does not is a failed
-        // list, retried like one, and nothing it names is installed.
+        // The list is used only when the publisher's statement beside it, signed by a key the package
+        // trusts, names this list, this package and a release no older than the installed one, and has
+        // not expired; any other list is a failed list, retried like one, and nothing it names is
+        // installed.
         if (ReleaseTrust::RequiresListSignature()) {
             platform::WebRequestOptions signatureOptions =
                 NetWork::WebClient::GetOptions(UpgradeUrlHotfix + "/" + kListSignatureFileName, 30);
@@ -380,6 +382,7 @@ platform::FrameTask VersionUpdater::RequestABList() {
                 co_await abListRetry.Pause();
                 continue;
             }
+            acceptedReleaseSequence = **check->result;
         } else {
             Log::Warning("VersionUpdater: unsigned development release: ablist.txt is used without a signature check");
         }

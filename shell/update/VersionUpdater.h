@@ -191,6 +191,7 @@ public:
     void CreateHotfixFileList(const NameList& files);
     std::string GetleftDownloadFiles() const;
     void OnHotfixEnd();
+    void RecordInstalledRelease();
     void GoEnterpoint();
 
     // State read by tests and the screen.
@@ -200,6 +201,8 @@ public:
     std::string UpgradeUrlHotfix;
     NameList ABListLines;
     bool abListArrived = false;
+    // The release sequence of the accepted statement, recorded once its files are all installed.
+    std::optional<std::uint64_t> acceptedReleaseSequence;
     HotfixFileList hotfixFileList;
     std::vector<HotfixFile> real_hotfixs;
     std::vector<std::string> leftDownloadFiles;

@@ -443,7 +443,16 @@ void VersionUpdater::OnHotfixEnd() {
     Log::Info(Log::Format("hotfix used time = {0}", static_cast<float>(seconds)));
     WebRequestAnalyzer::Remove("download_ab", Log::Format("[{0}个热更文件下载完成]", SrcHotfixFileCount));
     HotfixFileStatus = 0;
+    RecordInstalledRelease();
     GoEnterpoint();
+}
+
+void VersionUpdater::RecordInstalledRelease() {
+    if (!acceptedReleaseSequence) return;
+    // Not recorded, the next start takes this release again and records it then.
+    if (const auto recorded = ReleaseTrust::TryRecordInstalled(*acceptedReleaseSequence); !recorded) {
+        Log::Error("VersionUpdater: the installed release's sequence could not be recorded: " + recorded.error().message);
+    }
 }
 
 }  // namespace Redizad

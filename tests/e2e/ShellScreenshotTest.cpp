@@ -16,50 +16,15 @@
 #include "tests/screen/ScreenPixels.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/tools/DevServerProcess.h"
+#include "tools/pack/ReleaseFolders.h"
 
 using namespace screentest;
 using Redizad::VersionUpdater;
 
 namespace {
 
-struct Finished {
-    int code = -1;  // -1: did not finish in time (killed)
-    std::string out;
-    std::string err;
-    std::string Text() const { return "exit " + std::to_string(code) + "\nstdout:\n" + out + "\nstderr:\n" + err; }
-};
-
-// Runs a program with stdout and stderr in files beside `outBase`; kills it when it overruns
-// `wallSeconds`.
-Finished RunProgram(std::vector<std::string> args, const fs::path& outBase, double wallSeconds) {
-    const fs::path outFile = outBase.string() + ".out";
-    const fs::path errFile = outBase.string() + ".err";
-    const pid_t pid = rztest::SpawnWithOutput(args, outFile, errFile);
-    Finished result;
-    if (pid < 0) {
-        result.err = "cannot start " + args[0];
-        return result;
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-    int status = 0;
-    bool exited = false;
-    while (std::chrono::steady_clock::now() < until) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            exited = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    } else if (WIFEXITED(status)) {
-        result.code = WEXITSTATUS(status);
-    }
-    result.out = rztest::ReadFile(outFile);
-    result.err = rztest::ReadFile(errFile);
-    return result;
-}
+using rztest::Finished;
+using rztest::RunProgram;
 
 platform::render::FrameBuffer LoadPicture(const fs::path& file) {
     const std::string bytes = rztest::ReadFile(file);
@@ -97,7 +62,7 @@ protected:
         if (HasFatalFailure()) return;
         release = dir / "release";
         // The server's port is known only once it runs, so the release is packed again with its
-        // address; packing is deterministic, so the files it serves stay the same.
+        // address (as the next release: the files it serves stay the same, the statement's sequence grows).
         ASSERT_EQ(Pack({}), 0);
         server = std::make_unique<DevServerProcess>(release / "hotupdate", release / "devserver.json",
                                                     dir / "devserver.log");
@@ -139,9 +104,17 @@ protected:
         run.err += "\nshell log:\n" + rztest::ReadFile(dir / (name + ".log")) + "\ndevserver:\n" + server->LogText();
         return run;
     }
+    // The folder of the release the devserver serves now, and its path on the server.
+    std::string CurrentRelease() const {
+        const auto sequence = Redizad::Pack::ReadCurrentRelease(release / "hotupdate").sequence;
+        EXPECT_TRUE(sequence);
+        return Redizad::Pack::ReleaseFolderName(sequence.value_or(0));
+    }
+    fs::path Served() const { return release / "hotupdate" / CurrentRelease(); }
+    std::string ServedPath(const std::string& file) const { return "/hotupdate/" + CurrentRelease() + "/" + file; }
     // The sample's one hot-update-only file: everything else also ships in the package.
     std::string HotUpdateOnlyFile() const {
-        for (const auto& entry : fs::directory_iterator(release / "hotupdate" / "1")) {
+        for (const auto& entry : fs::directory_iterator(Served())) {
             if (entry.path().extension() == ".apk") return entry.path().filename().string();
         }
         return {};
@@ -155,7 +128,7 @@ TEST_F(ShellScreenshot, ColdStartShowsTheDownloadUnderWay) {
     // The hot-update file comes late, so the download is still under way when the picture is taken.
     const std::string file = HotUpdateOnlyFile();
     ASSERT_FALSE(file.empty());
-    ASSERT_TRUE(Control("/_control/fault?path=/hotupdate/1/" + file + "&mode=delay&ms=2000"));
+    ASSERT_TRUE(Control("/_control/fault?path=" + ServedPath(file) + "&mode=delay&ms=2000"));
     const fs::path shot = dir / "cold.png";
     const auto run = Shell("cold", 60, {"--exit-on", "run", "--screenshot", shot.string()});
     ASSERT_EQ(run.code, 0) << run.Text();
@@ -293,10 +266,10 @@ TEST_F(ShellRun, APayMessageOfThePlugInReachesTheModule) {
 // loads the downloaded library (its digest traced to the signed list) and runs its entry.
 TEST_F(ShellRun, ANativeModuleIsEnteredByReflection) {
     ASSERT_EQ(Pack({"--server-url", "http://127.0.0.1:" + std::to_string(server->Port()), "--native-module", REDIZAD_NATIVE_SAMPLE}), 0);
-    const std::string list = rztest::ReadFile(release / "hotupdate" / "1" / "ablist.txt");
+    const std::string list = rztest::ReadFile(Served() / "ablist.txt");
     EXPECT_NE(list.find("hotfix|"), std::string::npos) << list;
     EXPECT_EQ(list.find("|pdb"), std::string::npos) << list;
-    EXPECT_EQ(rztest::ReadFile(release / "hotupdate" / "1" / "hotfix.dll"), rztest::ReadFile(REDIZAD_NATIVE_SAMPLE));
+    EXPECT_EQ(rztest::ReadFile(Served() / "hotfix.dll"), rztest::ReadFile(REDIZAD_NATIVE_SAMPLE));
 
     const auto run = Shell("native", 60, {"--exit-on", "run"});
     ASSERT_EQ(run.code, 0) << run.Text();

@@ -64,7 +64,7 @@ run_demo() {  # name
 run_demo cold
 grep -q "files extracted: 10" "$work/cold.summary" || fail "cold: expected the 10 shipped files to be extracted"
 grep -q "files downloaded: 1" "$work/cold.summary" || fail "cold: expected the one hot-update file to be downloaded"
-grep -q "GET /hotupdate/1/ablist.txt.sig -> 200" "$work/cold/devserver.log" || fail "cold: the list's signature was not fetched"
+grep -Eq "GET /hotupdate/[0-9]+/ablist.txt.sig -> 200" "$work/cold/devserver.log" || fail "cold: the list's signature was not fetched"
 head -c 8 "$work/cold/update-screen.png" | od -An -tx1 | grep -q "89 50 4e 47" || fail "cold: no PNG screenshot"
 head -c 8 "$work/cold/lobby.png" | od -An -tx1 | grep -q "89 50 4e 47" || fail "cold: no PNG of the lobby"
 grep -q "lobby: $work/cold/lobby.png" "$work/cold.summary" || fail "cold: the summary does not name the lobby picture"

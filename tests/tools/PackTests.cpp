@@ -264,11 +264,11 @@ TEST(Pack, SequenceNumbersOnlyGrow) {
 
     const fs::path out = TempDir("sequence-out");
     ReleaseOptions options{kSource, out, std::nullopt};
-    options.sequence = 7;
+    options.statement.sequence = 7;
     PackRelease(options);
     EXPECT_EQ(CurrentReleaseSequence(out / "hotupdate"), 7u);
     EXPECT_EQ(WriteHotUpdate(kUpdate, out / "hotupdate"), 8u);
-    EXPECT_THROW(WriteHotUpdate(kUpdate, out / "hotupdate", std::nullopt, {8}), std::runtime_error);
+    EXPECT_THROW(WriteHotUpdate(kUpdate, out / "hotupdate", std::nullopt, {{8, std::nullopt}}), std::runtime_error);
     EXPECT_EQ(ReleaseSequences(out / "hotupdate"), (std::vector<std::uint64_t>{7, 8}));
     EXPECT_EQ(CurrentReleaseSequence(out / "hotupdate"), 8u);
 }
@@ -278,9 +278,9 @@ TEST(Pack, PruningKeepsTheNewestAndTheCurrentRelease) {
     PackRelease({kSource, out, std::nullopt});
     const fs::path hot = out / "hotupdate";
     WriteHotUpdate(kUpdate, hot);
-    WriteHotUpdate(kUpdate, hot, std::nullopt, {std::nullopt, 2});
+    WriteHotUpdate(kUpdate, hot, std::nullopt, {{}, 2});
     EXPECT_EQ(ReleaseSequences(hot), (std::vector<std::uint64_t>{2, 3}));
-    EXPECT_THROW(WriteHotUpdate(kUpdate, hot, std::nullopt, {std::nullopt, 0}), std::runtime_error);
+    EXPECT_THROW(WriteHotUpdate(kUpdate, hot, std::nullopt, {{}, 0}), std::runtime_error);
     EXPECT_EQ(ReleaseSequences(hot), (std::vector<std::uint64_t>{2, 3}));
     // Pointed back at an older release by hand (a rollback): that one stays.
     WriteHotUpdate(kUpdate, hot);
@@ -376,12 +376,17 @@ platform::Ed25519PublicKey PackageKey(const fs::path& out) {
     return platform::FromHex<32>(settings.value("releasePublicKey", std::string())).value_or(platform::Ed25519PublicKey{});
 }
 
-bool ListVerifies(const fs::path& out) {
+// The statement in a hot-update folder, checked as a client of the sample package with `keys` (by default
+// the package's own key) and nothing installed would check it.
+platform::Result<Redizad::ReleaseStatement> Statement(const fs::path& out,
+                                                      std::vector<platform::Ed25519PublicKey> keys = {}) {
     const fs::path hot = Served(out);
-    return static_cast<bool>(Redizad::TryVerifyListSignature(ReadFile(hot / "ablist.txt"),
-                                                             ReadFile(hot / Redizad::kListSignatureFileName),
-                                                             PackageKey(out)));
+    if (keys.empty()) keys.push_back(PackageKey(out));
+    return Redizad::TryVerifyReleaseStatement(ReadFile(hot / "ablist.txt"), ReadFile(hot / Redizad::kListSignatureFileName),
+                                              {keys, "com.redizad.brivo", 0, 0});
 }
+
+bool ListVerifies(const fs::path& out) { return static_cast<bool>(Statement(out)); }
 
 // A release on top of the sample: its own release.json members and, if given, its build settings.
 fs::path Overlay(const std::string& name, const std::string& members, const std::string& buildSettings = "") {
@@ -446,7 +451,7 @@ TEST(Pack, TheCommandLineOffersEverySubcommand) {
     };
     EXPECT_EQ(run("keygen " + (dir / "k.json").string()), 0);
     EXPECT_EQ((fs::status(dir / "k.json").permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_NE(ReadFile(dir / "out.txt").find("\"releasePublicKey\": \"" + LoadSigningKey(dir / "k.json").PublicKeyHex()),
+    EXPECT_NE(ReadFile(dir / "out.txt").find("\"releasePublicKeys\": [\"" + LoadSigningKey(dir / "k.json").PublicKeyHex()),
               std::string::npos);
     const std::string key = ReadFile(dir / "k.json");
     EXPECT_NE(run("keygen " + (dir / "k.json").string()), 0);  // never overwritten
@@ -549,5 +554,85 @@ TEST(Pack, ATestBuildDiffersOnlyInTheRecordsTestFlags) {
         SCOPED_TRACE(rel);
         ASSERT_TRUE(filesTest.count(rel));
         EXPECT_EQ(data == filesTest.at(rel), rel != "package/records/cfg.json");
+    }
+}
+
+// The statement beside the server's list names the package, a sequence that grows with each release
+// written into the same folder (unless one is given) and an expiry when one is asked for.
+TEST(Pack, EachReleaseIntoAFolderStatesTheNextSequence) {
+    const fs::path out = TempDir("sequence");
+    const fs::path hot = out / "hotupdate";
+    PackRelease({kSource, out, std::nullopt});
+    const auto first = Statement(out);
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(first->claim.packageId, "com.redizad.brivo");
+    EXPECT_EQ(first->claim.sequence, 1u);
+    EXPECT_FALSE(first->claim.expiresAt);
+    WriteHotUpdate(kUpdate, hot);
+    EXPECT_EQ(Statement(out)->claim.sequence, 2u);
+    WriteHotUpdate(kUpdate, hot, std::nullopt, {{40, ParseExpiry("2030-06-01")}});
+    const auto given = Statement(out);
+    ASSERT_TRUE(given) << given.error().message;
+    EXPECT_EQ(given->claim.sequence, 40u);
+    EXPECT_EQ(given->claim.expiresAt, Redizad::ParseUtcTime("2030-06-01T00:00:00Z"));
+    // Going back behind the folder's release is refused, and the folder keeps that one.
+    EXPECT_THROW(WriteHotUpdate(kUpdate, hot, std::nullopt, {{39, std::nullopt}}), std::runtime_error);
+    EXPECT_EQ(Statement(out)->claim.sequence, 40u);
+    // A folder of the flat layout: its statement counts as a release, an old one-line signature as none.
+    const fs::path flat = TempDir("sequence-flat");
+    WriteFile(flat / Redizad::kListSignatureFileName, ReadFile(Served(out) / Redizad::kListSignatureFileName));
+    EXPECT_THROW(WriteHotUpdate(kUpdate, flat, std::nullopt, {{40, std::nullopt}}), std::runtime_error);
+    EXPECT_EQ(WriteHotUpdate(kUpdate, flat), 41u);
+    const fs::path old = TempDir("sequence-old");
+    WriteFile(old / Redizad::kListSignatureFileName, "ed25519 " + std::string(64, 'a') + " " + std::string(128, 'b') + "\n");
+    EXPECT_EQ(WriteHotUpdate(kUpdate, old), 1u);
+    // A statement that cannot be read stops the run: the next sequence is unknown.
+    const fs::path unreadable = TempDir("sequence-unreadable");
+    WriteFile(unreadable / Redizad::kListSignatureFileName, "redizad release statement v2\n");
+    EXPECT_THROW(WriteHotUpdate(kUpdate, unreadable), std::runtime_error);
+    EXPECT_THROW(ParseExpiry("2030-06-01 00:00"), std::runtime_error);
+}
+
+// Rotation: a package trusting the old and the new key may be signed with the new one; once the old key
+// is retired from the package, a release signed with it is refused.
+TEST(Pack, SignsOnlyWithAKeyThePackageTrusts) {
+    const fs::path dir = TempDir("rotation");
+    const SigningKey next = WriteNewSigningKey(dir / "next.json");
+    auto settings = nlohmann::json::parse(ReadFile(kSource / "build-settings.json"));
+    settings["releasePublicKeys"] = {next.PublicKeyHex()};
+    const fs::path out = TempDir("rotation-out");
+    PackRelease({Overlay("rotation-both", "", settings.dump()), out, std::nullopt, dir / "next.json"});
+    EXPECT_TRUE(Statement(out, {next.publicKey}));
+    EXPECT_FALSE(Statement(out, {LoadSigningKey(kSampleKey).publicKey}));
+    settings.erase("releasePublicKey");
+    EXPECT_THROW(PackRelease({Overlay("rotation-new", "", settings.dump()), TempDir("rotation-new-out"), std::nullopt}),
+                 std::runtime_error);
+    settings["releasePublicKeys"] = "not a list";
+    EXPECT_THROW(PackRelease({Overlay("rotation-bad", "", settings.dump()), TempDir("rotation-bad-out"), std::nullopt,
+                              dir / "next.json"}),
+                 std::runtime_error);
+}
+
+TEST(Pack, TheCommandLineTakesTheSequenceAndTheExpiry) {
+    const fs::path dir = TempDir("cli-statement");
+    const fs::path out = dir / "out";
+    const auto run = [&](const std::string& args) {
+        const std::string command = std::string(RZ_PACK_EXE) + " " + args + " > " + (dir / "out.txt").string() + " 2>&1";
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(run("release " + kSource.string() + " --out " + out.string() + " --sequence 5 --expires 2031-01-01T06:00:00Z"), 0)
+        << ReadFile(dir / "out.txt");
+    auto statement = Statement(out);
+    ASSERT_TRUE(statement) << statement.error().message;
+    EXPECT_EQ(statement->claim.sequence, 5u);
+    EXPECT_EQ(statement->claim.expiresAt, Redizad::ParseUtcTime("2031-01-01T06:00:00Z"));
+    const std::string into = kUpdate.string() + " --into " + (out / "hotupdate").string();
+    ASSERT_EQ(run("hotupdate " + into + " --expires 2001-01-01"), 0) << ReadFile(dir / "out.txt");
+    EXPECT_NE(ReadFile(dir / "out.txt").find("warning: --expires 2001-01-01 has passed"), std::string::npos);
+    EXPECT_EQ(Statement(out)->claim.sequence, 6u);
+    for (const char* bad : {" --sequence 0", " --sequence x", " --expires tomorrow", " --sequence 4"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(run("hotupdate " + into + bad), 0);
+        EXPECT_EQ(Statement(out)->claim.sequence, 6u);
     }
 }

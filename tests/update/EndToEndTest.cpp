@@ -218,7 +218,7 @@ TEST_F(EndToEnd, AListThatDoesNotTraceToThePackagesKeyIsRefusedAndRetriedAndNoth
              signature[signature.size() - 2] = signature[signature.size() - 2] == '0' ? '1' : '0';
              rztest::WriteFile(hot / "ablist.txt.sig", signature);
          },
-         "the signature does not match the list"},
+         "the signature does not match the statement"},
         // What a hostile server would serve: another module, and the list naming its digest.
         {"module changed with its digest",
          [&] {
@@ -229,7 +229,7 @@ TEST_F(EndToEnd, AListThatDoesNotTraceToThePackagesKeyIsRefusedAndRetriedAndNoth
              rztest::WriteFile(hot / "hotfix.dll", evil);
              rztest::WriteFile(hot / "ablist.txt", changed);
          },
-         "the signature does not match the list"},
+         "the list is not the one the statement names"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

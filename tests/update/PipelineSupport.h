@@ -44,9 +44,12 @@ inline platform::Ed25519PrivateKey TestSigningKey() { return *platform::FromHex<
 inline std::string TestPublicKeyHex() {
     return platform::ToHex(*platform::TryEd25519PublicKeyOf(TestSigningKey()), platform::HexCase::Lower);
 }
-inline std::string SignedBy(const platform::Ed25519PrivateKey& key, const std::string& list) {
-    return Redizad::FormatListSignature(*platform::TryEd25519PublicKeyOf(key),
-                                        *platform::TryEd25519Sign(key, Redizad::kListSignatureContext, list));
+// The package id of the test packages.
+inline constexpr const char* kTestPackageId = "com.redizad.test";
+// The release statement of `list` signed by `key` (for the test package, sequence 1, no expiry unless given).
+inline std::string SignedBy(const platform::Ed25519PrivateKey& key, const std::string& list,
+                            Redizad::ReleaseClaim claim = {kTestPackageId, 1, std::nullopt}) {
+    return *Redizad::TrySignReleaseStatement(key, claim, list);
 }
 
 // Stands in for the selector the hand-over adds to MainHostObject.
@@ -107,7 +110,9 @@ public:
                 // as it is served now.
                 if (it == files.end() && name == Redizad::kListSignatureFileName && signList &&
                     files.count("ablist.txt")) {
-                    it = files.emplace(name, SignedBy(TestSigningKey(), files["ablist.txt"])).first;
+                    it = files.emplace(name, SignedBy(TestSigningKey(), files["ablist.txt"],
+                                                      {kTestPackageId, sequence, std::nullopt}))
+                             .first;
                     signedCopy = true;
                 }
                 if (it == files.end()) {
@@ -161,6 +166,11 @@ public:
         std::lock_guard lock(mutex);
         signList = on;
     }
+    // The release sequence of the statements made for the served list.
+    void SetSequence(std::uint64_t value) {
+        std::lock_guard lock(mutex);
+        sequence = value;
+    }
     void Corrupt(const std::string& name, int count) {
         std::lock_guard lock(mutex);
         corrupt[name] = count;
@@ -213,6 +223,7 @@ private:
     std::map<std::string, int> corrupt;
     std::map<std::string, std::function<void(httplib::Response&)>> responders;
     bool signList = true;
+    std::uint64_t sequence = 1;
     bool signedCopy = false;
     int signatureRequests = 0;
     std::vector<std::string> fileRequests;
@@ -294,7 +305,7 @@ protected:
     }
     void SetBuild(int buildCode) {
         rztest::WriteFile(Package() / "app.json",
-                          platform::Json{{"packageId", "com.redizad.test"}, {"buildCode", buildCode}}.dump());
+                          platform::Json{{"packageId", kTestPackageId}, {"buildCode", buildCode}}.dump());
         Restart();
     }
     // A new process on the same installation.

@@ -148,7 +148,8 @@ TEST_F(Retries, RefusedListsAndSignaturesAreSpacedAndTheirLinesFolded) {
         {{"signature refused", [](httplib::Response& res) { res.set_content("not a signature", "text/plain"); },
           "签名校验失败 (signature refused)"},
          "/hot/ablist.txt.sig"},
-        {{"endless signature", Endless, "ablist.txt.sig: result=DataProcessingError, error=http: the answer passed the limit of 512 bytes"}, "/hot/ablist.txt.sig"},
+        {{"endless signature", Endless, "ablist.txt.sig: result=DataProcessingError, error=http: the answer passed the limit of " +
+                                   std::to_string(Redizad::kMaxListSignatureBytes) + " bytes"}, "/hot/ablist.txt.sig"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusal.name);

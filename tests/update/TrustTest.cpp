@@ -1,5 +1,5 @@
 // What the pipeline installs must trace to the publisher: the server's list only with a valid
-// signature by the package's key, server addresses only over the allowed schemes, and a record of
+// statement signed by a key the package trusts, server addresses only over the allowed schemes, and a record of
 // installed files that heals whatever a cut-short start or a lost record left behind.
 #include <gtest/gtest.h>
 
@@ -42,16 +42,19 @@ TEST_F(ListTrust, OnlyAListSignedWithThePackagesKeyIsUsed) {
     };
     const Case cases[] = {
         {"no signature", [&] { server.SignList(false); }, "ablist.txt.sig: "},
-        {"not a signature", [&] { server.SetFile("ablist.txt.sig", "ed25519 0011\n"); }, "not an ed25519 signature file"},
+        {"not a statement", [&] { server.SetFile("ablist.txt.sig", "redizad release statement v2\npackage\n"); },
+         "not a release statement: "},
+        {"the old one-line signature", [&] { server.SetFile("ablist.txt.sig", "ed25519 0011\n"); },
+         "an old one-line signature (\"ed25519 KEY SIGNATURE\")"},
         {"another key", [&] { server.SetFile("ablist.txt.sig", SignedBy(other, ListLine("hotfix.dll", kModuleV2) + "\n")); },
-         "signed by another key"},
+         "signed by a key this package does not trust"},
         // The module and its digest in the list changed together; the signature is of the list before.
         {"list changed after signing",
          [&] {
              server.SetFile("ablist.txt.sig", SignedBy(TestSigningKey(), ListLine("hotfix.dll", kModuleV2) + "\n"));
              Serve({{"hotfix.dll", "evil module"}});
          },
-         "the signature does not match the list"},
+         "the list is not the one the statement names"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,7 +95,7 @@ TEST_F(ListTrust, APackageWithoutAKeyTakesNoList) {
     Serve({{"hotfix.dll", kModuleV2}});
     Answer(1);
     EXPECT_TRUE(RefusedRepeatedly(2));
-    EXPECT_TRUE(capture->Contains("no usable releasePublicKey"));
+    EXPECT_TRUE(capture->Contains("no usable release key"));
 }
 
 TEST(ServerUrls, SchemesAllowedByBuildType) {

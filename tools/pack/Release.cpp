@@ -257,9 +257,26 @@ Json DevServerSettings(const Source& source) {
     return settings;
 }
 
+// The keys a package's build settings trust: "releasePublicKeys" and the older "releasePublicKey".
+std::vector<std::string> TrustedKeyTexts(const Json& buildSettings) {
+    std::vector<std::string> keys;
+    const auto many = buildSettings.find("releasePublicKeys");
+    if (many != buildSettings.end() && !many->is_array()) {
+        throw std::runtime_error("build-settings.json releasePublicKeys must be an array of keys");
+    }
+    if (many != buildSettings.end()) {
+        for (const Json& key : *many) {
+            if (!key.is_string()) throw std::runtime_error("build-settings.json releasePublicKeys holds a non-text " + key.dump());
+            keys.push_back(key.get<std::string>());
+        }
+    }
+    if (const std::string one = buildSettings.value("releasePublicKey", std::string()); !one.empty()) keys.push_back(one);
+    return keys;
+}
+
 // How the server's list of this release is signed: with the key named on the command line or in
 // release.json, or not at all for an unsigned development release. The package's build settings must
-// name the same public key (it is filled in when they name none).
+// trust that key (it is filled in as "releasePublicKey" when they trust none).
 std::optional<SigningKey> ReleaseSigningKey(const Source& source, const std::optional<fs::path>& keyFile,
                                             Json* buildSettings) {
     const bool unsignedRelease = buildSettings && buildSettings->value("unsignedDevelopmentRelease", false);
@@ -272,23 +289,45 @@ std::optional<SigningKey> ReleaseSigningKey(const Source& source, const std::opt
     }
     SigningKey key = LoadSigningKey(*file);
     if (buildSettings) {
-        const std::string named = buildSettings->value("releasePublicKey", std::string());
-        if (named.empty()) {
+        const std::vector<std::string> trusted = TrustedKeyTexts(*buildSettings);
+        if (trusted.empty()) {
             (*buildSettings)["releasePublicKey"] = key.PublicKeyHex();
-        } else if (platform::FromHex<32>(named) != std::optional(key.publicKey)) {
-            throw std::runtime_error("build-settings.json releasePublicKey " + named + " is not the public key of " +
-                                     file->string() + " (" + key.PublicKeyHex() + ")");
+        } else if (std::none_of(trusted.begin(), trusted.end(), [&](const std::string& named) {
+                       return platform::FromHex<32>(named) == std::optional(key.publicKey);
+                   })) {
+            std::string names;
+            for (const std::string& named : trusted) names += (names.empty() ? "" : ", ") + named;
+            throw std::runtime_error("the package's trusted keys (build-settings.json releasePublicKeys, releasePublicKey: " +
+                                     names + ") do not include the public key of " + file->string() + " (" +
+                                     key.PublicKeyHex() + "); its clients would refuse the release");
         }
     }
     return key;
 }
 
-// The server's list and, for a signed release, its signature file beside it.
-void WriteServerList(const fs::path& dir, const std::string& list, const std::optional<SigningKey>& key) {
+// The sequence of the newest release hot-update folder `hot` holds: its highest release folder, or
+// the statement of a folder of the flat layout; 0 for none.
+std::uint64_t PublishedSequence(const fs::path& hot) {
+    const std::vector<std::uint64_t> folders = ReleaseSequences(hot);
+    return std::max(folders.empty() ? 0 : folders.back(), CurrentSequence(hot));
+}
+
+ReleaseClaim StatementClaim(const Source& source, std::uint64_t sequence, const StatementOptions& options) {
+    ReleaseClaim claim;
+    claim.packageId = source.release.at("packageId").get<std::string>();
+    claim.sequence = sequence;
+    claim.expiresAt = options.expiresAt;
+    return claim;
+}
+
+// The server's list and, for a signed release, its statement beside it; the statement last, so a
+// client that reads the list in between fails its check and asks again.
+void WriteServerList(const fs::path& dir, const std::string& list, const std::optional<SigningKey>& key,
+                     const ReleaseClaim& claim) {
     WriteFileAtomic(dir / "ablist.txt", list);
     const fs::path signature = dir / kListSignatureFileName;
     if (key) {
-        WriteFileAtomic(signature, SignList(*key, list));
+        WriteFileAtomic(signature, SignList(*key, claim, list));
     } else {
         std::error_code ec;
         fs::remove(signature, ec);
@@ -298,20 +337,27 @@ void WriteServerList(const fs::path& dir, const std::string& list, const std::op
 // Writes the built release into a new release folder of hot-update folder `hot`, makes it the
 // current one and prunes. The folder is made under a hidden name and renamed when complete, so neither
 // the pointer nor a server ever sees a half-written release.
-std::uint64_t PublishRelease(const fs::path& hot, const BuiltRelease& built, const std::optional<SigningKey>& key,
-                             const PublishOptions& publish) {
+std::uint64_t PublishRelease(const fs::path& hot, const Source& source, const BuiltRelease& built,
+                             const std::optional<SigningKey>& key, const PublishOptions& publish) {
     if (publish.keep && *publish.keep < 1) throw std::runtime_error("--keep must be at least 1");
     fs::create_directories(hot);
     const PublishLock lock(hot);
-    const std::optional<std::uint64_t> requested = publish.sequence;
-    const std::uint64_t sequence = ChooseReleaseSequence(hot, requested);
+    const std::optional<std::uint64_t> requested = publish.statement.sequence;
+    // A folder of the flat layout counts as the release its statement names.
+    const std::uint64_t flat = CurrentSequence(hot);
+    if (requested && *requested <= flat) {
+        throw std::runtime_error("--sequence " + std::to_string(*requested) + ": " + hot.string() +
+                                 " already holds release " + std::to_string(flat) +
+                                 " (sequence numbers only grow; clients that installed it would refuse this one)");
+    }
+    const std::uint64_t sequence = std::max(ChooseReleaseSequence(hot, requested), flat + 1);
     const fs::path folder = hot / ReleaseFolderName(sequence);
     const fs::path staging = hot / ("." + ReleaseFolderName(sequence) + ".partial");
     RemoveIfPresent(staging);  // what a run that was stopped left
     try {
         fs::create_directories(staging);
         for (const ListedFile& f : built.files) WriteFile(staging / f.DownloadName(), f.data);
-        WriteServerList(staging, ListText(built, false), key);
+        WriteServerList(staging, ListText(built, false), key, StatementClaim(source, sequence, publish.statement));
         fs::rename(staging, folder);
     } catch (...) {
         std::error_code ec;
@@ -344,7 +390,7 @@ BuiltRelease BuildRelease(const fs::path& source, const std::optional<fs::path>&
 
 namespace {
 void WriteReleaseInto(const fs::path& out, const Source& source, const BuiltRelease& built,
-                      const ReleaseOptions& options, const std::string& serverUrl);
+                      const ReleaseOptions& options, const std::string& serverUrl, std::uint64_t sequence);
 }  // namespace
 
 void PackRelease(const ReleaseOptions& options) {
@@ -356,11 +402,20 @@ void PackRelease(const ReleaseOptions& options) {
 
     // Everything is written into a staging folder inside OUT and moved into place only when complete, so
     // a failed run leaves the previous output as it was (or no output at all), never a half-made one.
+    // The release follows the one the output holds, so clients that installed that one take this one.
+    const std::uint64_t published = PublishedSequence(options.out / "hotupdate");
+    if (options.statement.sequence && *options.statement.sequence < published) {
+        throw std::runtime_error("--sequence " + std::to_string(*options.statement.sequence) +
+                                 " is lower than the sequence " + std::to_string(published) + " of the release in " +
+                                 (options.out / "hotupdate").string() +
+                                 ": clients that installed that one would refuse this one");
+    }
+    const std::uint64_t sequence = options.statement.sequence.value_or(published + 1);
     const bool outExisted = fs::exists(options.out);
     const fs::path staging = options.out / ".partial";
     RemoveIfPresent(staging);
     try {
-        WriteReleaseInto(staging, source, built, options, serverUrl);
+        WriteReleaseInto(staging, source, built, options, serverUrl, sequence);
     } catch (...) {
         std::error_code ec;
         fs::remove_all(staging, ec);
@@ -377,7 +432,7 @@ void PackRelease(const ReleaseOptions& options) {
 namespace {
 
 void WriteReleaseInto(const fs::path& out, const Source& source, const BuiltRelease& built,
-                      const ReleaseOptions& options, const std::string& serverUrl) {
+                      const ReleaseOptions& options, const std::string& serverUrl, std::uint64_t sequence) {
     const Json& r = source.release;
     const fs::path package = out / "package";
     const fs::path hotupdate = out / "hotupdate";
@@ -426,7 +481,7 @@ void WriteReleaseInto(const fs::path& out, const Source& source, const BuiltRele
         if (rel.rfind("configs/", 0) == 0) WriteFile(package / "texts" / rel, ReadFile(path));
     }
 
-    PublishRelease(hotupdate, built, key, {options.sequence});
+    PublishRelease(hotupdate, source, built, key, {{sequence, options.statement.expiresAt}});
 
     WriteFile(out / "devserver.json", Pretty(DevServerSettings(source)));
 }
@@ -440,7 +495,7 @@ std::uint64_t WriteHotUpdate(const fs::path& sourceDir, const fs::path& dir, con
     Json settings = source.tree.count("build-settings.json") ? ReadJsonFile(TreeFile(source, "build-settings.json"))
                                                              : Json::object();
     const std::optional<SigningKey> key = ReleaseSigningKey(source, signingKey, &settings);
-    return PublishRelease(dir, built, key, publish);
+    return PublishRelease(dir, source, built, key, publish);
 }
 
 }  // namespace Redizad::Pack

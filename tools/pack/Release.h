@@ -35,6 +35,14 @@ struct BuiltRelease {
 BuiltRelease BuildRelease(const std::filesystem::path& source,
                           const std::optional<std::filesystem::path>& nativeModule = std::nullopt);
 
+// What the signed statement beside the server's list says besides the package id (release.json
+// "packageId"): the release sequence (unset: one more than the statement in the target hot-update
+// folder, or 1) and the expiry (seconds since 1970, UTC; unset: never).
+struct StatementOptions {
+    std::optional<std::uint64_t> sequence;
+    std::optional<std::int64_t> expiresAt;
+};
+
 struct ReleaseOptions {
     std::filesystem::path source;
     std::filesystem::path out;
@@ -49,8 +57,8 @@ struct ReleaseOptions {
     // frame-rate label, the log viewer and the debug overlay's switch show; the module gets its debug
     // library). The served files are the same as for a release build.
     bool testBuild = false;
-    // The sequence number of the hot-update folder's one release (default 1).
-    std::optional<std::uint64_t> sequence = std::nullopt;
+    // The release's sequence (unset: one more than the release OUT/hotupdate holds, or 1) and expiry.
+    StatementOptions statement = {};
 };
 
 // Writes OUT/package/, OUT/hotupdate/ and OUT/devserver.json, replacing what an earlier run left.
@@ -58,8 +66,8 @@ struct ReleaseOptions {
 void PackRelease(const ReleaseOptions& options);
 
 struct PublishOptions {
-    // The new release's sequence number; unset: ChooseReleaseSequence's choice.
-    std::optional<std::uint64_t> sequence = std::nullopt;
+    // The new release's sequence (unset: one more than the highest release there, or 1) and expiry.
+    StatementOptions statement = {};
     // After the switch, remove the release folders beyond the newest `keep` (never the current one).
     std::optional<std::size_t> keep = std::nullopt;
 };

@@ -56,10 +56,30 @@ SigningKey LoadSigningKey(const std::filesystem::path& file) {
     return SigningKey{*privateKey, *publicKey};
 }
 
-std::string SignList(const SigningKey& key, std::string_view list) {
-    const auto signature = platform::TryEd25519Sign(key.privateKey, kListSignatureContext, list);
-    if (!signature) throw std::runtime_error(signature.error().message);
-    return FormatListSignature(key.publicKey, *signature);
+std::string SignList(const SigningKey& key, const ReleaseClaim& claim, std::string_view list) {
+    auto statement = TrySignReleaseStatement(key.privateKey, claim, list);
+    if (!statement) throw std::runtime_error(statement.error().message);
+    return std::move(*statement);
+}
+
+std::uint64_t CurrentSequence(const std::filesystem::path& hotUpdateFolder) {
+    const std::filesystem::path file = hotUpdateFolder / kListSignatureFileName;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return 0;
+    const std::string text = ReadFile(file);
+    if (text.rfind("ed25519 ", 0) == 0) return 0;  // signed before statements carried a sequence
+    const auto statement = TryParseReleaseStatement(text);
+    if (!statement) {
+        throw std::runtime_error(file.string() + ": " + statement.error().message +
+                                 "; name the release sequence with --sequence");
+    }
+    return statement->claim.sequence;
+}
+
+std::int64_t ParseExpiry(const std::string& text) {
+    const auto time = ParseUtcTime(text.size() == 10 ? text + "T00:00:00Z" : text);
+    if (!time) throw std::runtime_error("--expires " + text + " is not a UTC time YYYY-MM-DDTHH:MM:SSZ or a date YYYY-MM-DD");
+    return *time;
 }
 
 }  // namespace Redizad::Pack

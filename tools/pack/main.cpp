@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -15,7 +17,37 @@
 
 namespace {
 constexpr int kExitUsage = 64;  // a command line that does not fit (sysexits' EX_USAGE)
-}
+
+// What the signed release statement says, as `release` and `hotupdate` take it.
+struct StatementArgs {
+    std::uint64_t sequence = 0;  // 0: not given
+    std::string expires;
+
+    void AddTo(CLI::App* sub) {
+        sub->add_option("--sequence", sequence,
+                        "release sequence in the signed statement; clients refuse a lower one than they installed "
+                        "(default: one more than the newest release in the target hot-update folder, or 1)")
+            ->check(CLI::Range(std::uint64_t{1}, Redizad::Pack::kMaxReleaseSequence));
+        sub->add_option("--expires", expires,
+                        "time from which clients refuse the statement: UTC YYYY-MM-DDTHH:MM:SSZ, or a date YYYY-MM-DD "
+                        "(its start, UTC); default: never");
+    }
+    Redizad::Pack::StatementOptions Options() const {
+        Redizad::Pack::StatementOptions options;
+        if (sequence != 0) options.sequence = sequence;
+        if (!expires.empty()) {
+            options.expiresAt = Redizad::Pack::ParseExpiry(expires);
+            const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch()).count();
+            if (*options.expiresAt <= now) {
+                std::fprintf(stderr, "redizad-pack: warning: --expires %s has passed; every client whose clock is right refuses this release\n",
+                             expires.c_str());
+            }
+        }
+        return options;
+    }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"redizad-pack: writes the app package and the hot-update folder of a release"};
@@ -40,11 +72,8 @@ int main(int argc, char** argv) {
     release->add_option("--native-module", nativeModule,
                         "ship this shared library as the module hotfix.dll (entered by reflection) instead of the Lua module");
 
-    // Sequence numbers start at 1 and stay below 2^53 (ReleaseFolders.h).
-    const auto sequenceRange = CLI::Range(std::uint64_t{1}, Redizad::Pack::kMaxReleaseSequence);
-    std::optional<std::uint64_t> sequence;
-    release->add_option("--sequence", sequence, "release sequence number of the hot-update folder's release (default 1)")
-        ->check(sequenceRange);
+    StatementArgs statement;
+    statement.AddTo(release);
 
     bool testBuild = false;
     release->add_flag("--test-build", testBuild,
@@ -59,9 +88,7 @@ int main(int argc, char** argv) {
     hotupdate->add_option("--into", into, "hot-update folder to publish in (made when missing)")->required();
     hotupdate->add_option("--signing-key", signingKey,
                           "signing key file for the resource list (default: release.json \"signingKey\")");
-    hotupdate->add_option("--sequence", sequence,
-                          "release sequence number, above every release folder there (default: one above the highest)")
-        ->check(sequenceRange);
+    statement.AddTo(hotupdate);
     std::optional<std::size_t> keep;
     hotupdate->add_option("--keep", keep, "after the switch, remove release folders beyond the newest N (never the current one)")
         ->check(CLI::Range(std::size_t{1}, std::numeric_limits<std::size_t>::max()));
@@ -69,7 +96,7 @@ int main(int argc, char** argv) {
     std::string keyFile;
     CLI::App* keygen = app.add_subcommand(
         "keygen", "Make a new release signing key pair in FILE (never overwritten); prints its public key for "
-                  "build-settings.json \"releasePublicKey\"");
+                  "the build settings' trusted keys (\"releasePublicKeys\")");
     keygen->add_option("FILE", keyFile, "key file to create")->required();
 
     app.footer("Each subcommand's own options: redizad-pack release --help, redizad-pack hotupdate --help, "
@@ -101,19 +128,19 @@ int main(int argc, char** argv) {
             if (!signingKey.empty()) options.signingKey = signingKey;
             if (!nativeModule.empty()) options.nativeModule = nativeModule;
             options.testBuild = testBuild;
-            options.sequence = sequence;
+            options.statement = statement.Options();
             Redizad::Pack::PackRelease(options);
             std::printf("packed %s into %s\n", source.c_str(), out.c_str());
         } else if (*hotupdate) {
             const std::uint64_t written = Redizad::Pack::WriteHotUpdate(
                 hotSource, into, signingKey.empty() ? std::nullopt : std::optional<std::filesystem::path>(signingKey),
-                {sequence, keep});
+                {statement.Options(), keep});
             std::printf("wrote %s into %s as release %llu (now current)\n", hotSource.c_str(),
                         (std::filesystem::path(into) / Redizad::Pack::ReleaseFolderName(written)).c_str(),
                         static_cast<unsigned long long>(written));
         } else if (*keygen) {
             const auto key = Redizad::Pack::WriteNewSigningKey(keyFile);
-            std::printf("wrote %s\n\"releasePublicKey\": \"%s\"\n", keyFile.c_str(), key.PublicKeyHex().c_str());
+            std::printf("wrote %s\n\"releasePublicKeys\": [\"%s\"]\n", keyFile.c_str(), key.PublicKeyHex().c_str());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "redizad-pack: %s\n", e.what());

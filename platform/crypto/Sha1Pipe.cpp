@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -123,6 +124,7 @@ Sha1Digest Sha1Pipe::Finish() {
         closing = false;
     }
     inlineBytes = 0;
+    finishedReadFailed = std::exchange(fileReadFailed, false);
     return digest.Finish();
 }
 

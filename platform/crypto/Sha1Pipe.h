@@ -35,9 +35,9 @@ public:
     // bytes given before and after: a transfer that continues a kept file goes on receiving while its
     // beginning is read. Reads use offsets (pread), so the producer may append meanwhile.
     void UpdateFromFile(UniqueFd file, std::uint64_t length);
-    // After Finish: a file given to UpdateFromFile could not be read to `length` (the digest is then
-    // not the file's).
-    bool FileReadFailed() const { return fileReadFailed; }
+    // Of the stream the last Finish ended: a file given to UpdateFromFile could not be read to
+    // `length` (the digest is then not the file's).
+    bool FileReadFailed() const { return finishedReadFailed; }
     // The digest of every byte given, in order; waits for the hashing thread to catch up.
     Sha1Digest Finish();
 
@@ -64,6 +64,7 @@ private:
     std::size_t buffersMade = 0;
     bool closing = false;
     bool fileReadFailed = false;  // the hashing thread's until Finish
+    bool finishedReadFailed = false;
     std::atomic<bool> abandoned{false};  // set by the destructor
 };
 

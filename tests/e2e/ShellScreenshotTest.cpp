@@ -22,44 +22,8 @@ using Redizad::VersionUpdater;
 
 namespace {
 
-struct Finished {
-    int code = -1;  // -1: did not finish in time (killed)
-    std::string out;
-    std::string err;
-    std::string Text() const { return "exit " + std::to_string(code) + "\nstdout:\n" + out + "\nstderr:\n" + err; }
-};
-
-// Runs a program with stdout and stderr in files beside `outBase`; kills it when it overruns
-// `wallSeconds`.
-Finished RunProgram(std::vector<std::string> args, const fs::path& outBase, double wallSeconds) {
-    const fs::path outFile = outBase.string() + ".out";
-    const fs::path errFile = outBase.string() + ".err";
-    const pid_t pid = rztest::SpawnWithOutput(args, outFile, errFile);
-    Finished result;
-    if (pid < 0) {
-        result.err = "cannot start " + args[0];
-        return result;
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-    int status = 0;
-    bool exited = false;
-    while (std::chrono::steady_clock::now() < until) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            exited = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    } else if (WIFEXITED(status)) {
-        result.code = WEXITSTATUS(status);
-    }
-    result.out = rztest::ReadFile(outFile);
-    result.err = rztest::ReadFile(errFile);
-    return result;
-}
+using rztest::Finished;
+using rztest::RunProgram;
 
 platform::render::FrameBuffer LoadPicture(const fs::path& file) {
     const std::string bytes = rztest::ReadFile(file);

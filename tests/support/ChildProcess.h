@@ -1,11 +1,17 @@
 #pragma once
 // Starts a helper program for a test (a server, the desktop host) with its output in files.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -31,6 +37,50 @@ inline pid_t SpawnWithOutput(std::vector<std::string> args, const std::filesyste
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+// How a program run by RunProgram ended, with what it wrote.
+struct Finished {
+    int code = -1;  // -1: did not finish in time (killed)
+    std::string out;
+    std::string err;
+    std::string Text() const { return "exit " + std::to_string(code) + "\nstdout:\n" + out + "\nstderr:\n" + err; }
+};
+
+// Runs a program with stdout and stderr in files beside `outBase`; kills it when it overruns
+// `wallSeconds`.
+inline Finished RunProgram(std::vector<std::string> args, const std::filesystem::path& outBase, double wallSeconds) {
+    const std::filesystem::path outFile = outBase.string() + ".out";
+    const std::filesystem::path errFile = outBase.string() + ".err";
+    const pid_t pid = SpawnWithOutput(args, outFile, errFile);
+    Finished result;
+    if (pid < 0) {
+        result.err = "cannot start " + args[0];
+        return result;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    int status = 0;
+    bool exited = false;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    } else if (WIFEXITED(status)) {
+        result.code = WEXITSTATUS(status);
+    }
+    const auto read = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    result.out = read(outFile);
+    result.err = read(errFile);
+    return result;
 }
 
 }  // namespace rztest

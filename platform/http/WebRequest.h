@@ -130,7 +130,8 @@ public:
 
     // Download to file: after a Success, the complete body lies in TemporaryFile(), closed. Nothing
     // replaces the download path until the caller, having checked the file (its digest), commits it. A
-    // temporary file that is never committed is removed with the request; failed requests leave none.
+    // temporary file that is never committed is removed with the request; failed requests leave none (but
+    // a resumable download's part, see WebRequestOptions::resumePartPath).
     // The commit flushes the file to disk before it moves it in place, so a record written after the
     // commit never names bytes a power loss could take back (the folder's entry is the caller's: flush
     // the folder, or write something there that does, before relying on the new name).

@@ -418,6 +418,23 @@ TEST_F(ResumableDownload, TwoRequestsForOnePartNeverShareIt) {
     EXPECT_EQ(ReadFile(Target()), bytes);
 }
 
+TEST_F(ResumableDownload, APlantedLinkAtThePartIsNeverWrittenThrough) {
+    const std::string bytes = Payload(64 * 1024);
+    fs::create_directories(Part().parent_path());
+    WriteFile(dir / "outside", "precious");
+    fs::create_symlink(dir / "outside", Part());
+    WriteFile(State(), StateFor("\"v1\"", bytes.size()));
+    RawServer server([&](const std::string& head) { return Honest(head, bytes, kStrong); });
+    HttpClient client;
+    auto request = Run(client, Options(server));
+    ASSERT_EQ(request->State(), WebRequestResult::Success) << request->ErrorMessage();
+    EXPECT_EQ(HeaderOf(server.Heads()[0], "Range"), "");
+    EXPECT_NE(request->TemporaryFile(), Part());
+    ASSERT_TRUE(request->TryCommitDownload().has_value());
+    EXPECT_EQ(ReadFile(Target()), bytes);
+    EXPECT_EQ(ReadFile(dir / "outside"), "precious");
+}
+
 // The app killed in the middle of a download: the client goes away with the transfer under way. What
 // arrived stays, and the next process continues from there.
 TEST_F(ResumableDownload, AClientGoneInTheMiddleLeavesAPartTheNextOneContinues) {

@@ -1,12 +1,18 @@
 #include "platform/crypto/Sha1Pipe.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
 Sha1Pipe::~Sha1Pipe() {
     if (!thread.joinable()) return;
+    // Nobody will ask for this digest: what is still waiting (a large file, say) is not hashed.
+    abandoned.store(true, std::memory_order_relaxed);
     {
         std::lock_guard lock(mutex);
         closing = true;
@@ -45,6 +51,34 @@ void Sha1Pipe::Update(std::span<const std::byte> bytes) {
     }
 }
 
+void Sha1Pipe::UpdateFromFile(UniqueFd file, std::uint64_t length) {
+    if (!thread.joinable()) Start();
+    if (filling.bytes && filling.size > 0) Submit();
+    Buffer job;
+    job.file = std::move(file);
+    job.fileBytes = length;
+    {
+        std::lock_guard lock(mutex);
+        full.push_back(std::move(job));
+    }
+    changed.notify_all();
+}
+
+void Sha1Pipe::HashFile(const Buffer& job) {
+    const auto chunk = std::make_unique_for_overwrite<std::byte[]>(kBufferBytes);
+    for (std::uint64_t at = 0; at < job.fileBytes && !abandoned.load(std::memory_order_relaxed);) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBufferBytes, job.fileBytes - at));
+        const ssize_t n = ::pread(job.file.Get(), chunk.get(), want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            fileReadFailed = true;
+            return;
+        }
+        digest.Update(std::span(chunk.get(), static_cast<std::size_t>(n)));
+        at += static_cast<std::uint64_t>(n);
+    }
+}
+
 void Sha1Pipe::Start() {
     thread = std::thread([this] { Hash(); });
 }
@@ -62,13 +96,18 @@ void Sha1Pipe::Hash() {
     std::unique_lock lock(mutex);
     for (;;) {
         changed.wait(lock, [&] { return !full.empty() || closing; });
-        if (full.empty()) return;  // closing, and everything handed over is hashed
+        if (full.empty() || abandoned.load(std::memory_order_relaxed)) return;  // closing, and everything handed over is hashed
         Buffer next = std::move(full.front());
         full.erase(full.begin());
         lock.unlock();
-        digest.Update(std::span(next.bytes.get(), next.size));
+        if (next.file) {
+            HashFile(next);
+            next = {};  // closes the file; it was never one of the buffers
+        } else {
+            digest.Update(std::span(next.bytes.get(), next.size));
+        }
         lock.lock();
-        spare.push_back(std::move(next));
+        if (next.bytes) spare.push_back(std::move(next));
         changed.notify_all();
     }
 }
@@ -85,6 +124,7 @@ Sha1Digest Sha1Pipe::Finish() {
         closing = false;
     }
     inlineBytes = 0;
+    finishedReadFailed = std::exchange(fileReadFailed, false);
     return digest.Finish();
 }
 

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,8 @@
 #include "platform/crypto/Sha1.h"
 #include "platform/crypto/Sha1Pipe.h"
 #include "platform/files/ExclusiveFile.h"
+#include "platform/files/FileRead.h"
+#include "platform/http/ResumeState.h"
 
 namespace platform {
 namespace {
@@ -115,6 +119,17 @@ struct HttpTransfer {
     std::uint64_t bodyBytes = 0;  // of the current answer, success or error, for maxBodyBytes
     std::vector<std::string> reports;  // handler failures, reported by the polling thread
 
+    // A resumable download (options.resumePartPath), transfer thread only. `file` is the part file,
+    // opened and locked before the request goes out.
+    bool resumable = false;
+    std::filesystem::path statePath;
+    ResumeState kept;                // the state found beside the part, when it is continued
+    std::uint64_t resumeOffset = 0;  // asked for "Range: bytes=N-"; 0: from zero
+    std::uint64_t keptBytes = 0;     // of the current answer's file, kept from before
+    bool bodyStarted = false;        // a success answer's headers have set the part up
+    bool partContinues = false;      // the part and its state are fit to be continued later
+    bool discardPart = false;        // the server's answer showed the part is no good
+
     // Shared: success fragments waiting for the polling thread's handler.
     std::vector<std::string> fragments;
     std::size_t queuedBytes = 0;
@@ -150,6 +165,15 @@ struct HttpTransfer {
     bool CertificateAccepted();
     // False (with the refusal set) once `more` bytes, or the announced length, would pass maxBodyBytes.
     bool WithinBodyLimit(std::uint64_t more);
+    // Opens and locks the part file and, when its state fits, asks for the rest (before the transfer
+    // starts). Any failure leaves the transfer an ordinary download.
+    void PrepareResume();
+    // At the end of a success answer's headers: continues the part (a 206 that fits) or starts it
+    // anew. False (with the refusal set) when the answer cannot be taken.
+    bool StartPart(long status);
+    // After the transfer ended without success: removes the part and its state unless a later request
+    // may continue them.
+    void SettleFailedPart();
 };
 
 // What the polling thread and the transfer thread share, under `mutex`.
@@ -200,7 +224,8 @@ bool HttpTransfer::WriteToTemporaryFile(HttpTransfer& t, const char* data, std::
         ssize_t n = ::write(t.file.Get(), data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            t.refusal = "http: cannot write " + r.temporaryFile.string() + ": " + std::strerror(errno);
+            const auto& path = t.resumable ? t.options.resumePartPath : r.temporaryFile;
+            t.refusal = "http: cannot write " + path.string() + ": " + std::strerror(errno);
             return false;
         }
         data += n;
@@ -222,8 +247,10 @@ bool HttpTransfer::WithinBodyLimit(std::uint64_t more) {
     if (limit == 0) return true;
     curl_off_t announced = -1;
     curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    if (announced > 0 && static_cast<std::uint64_t>(announced) > limit) {
-        refusal = "http: the answer announces " + std::to_string(announced) + " bytes, more than the limit of " +
+    // A continued file counts whole: the kept bytes and the rest together.
+    if (announced > 0 && static_cast<std::uint64_t>(announced) > limit - std::min(limit, keptBytes)) {
+        refusal = "http: the answer announces " + std::to_string(announced) + " bytes" +
+                  (keptBytes > 0 ? " after " + std::to_string(keptBytes) + " kept" : "") + ", more than the limit of " +
                   std::to_string(limit);
     } else if (more > limit - std::min(limit, bodyBytes)) {
         refusal = "http: the answer passed the limit of " + std::to_string(limit) + " bytes";
@@ -233,6 +260,107 @@ bool HttpTransfer::WithinBodyLimit(std::uint64_t more) {
     }
     refused = true;
     return false;
+}
+
+void HttpTransfer::PrepareResume() {
+    const std::filesystem::path& part = options.resumePartPath;
+    ::mkdir(part.parent_path().c_str(), 0755);  // mostly there already; an open below tells the rest
+    // Never through a planted link; and only one transfer at a time writes a part.
+    UniqueFd fd(::open(part.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
+    struct stat info {};
+    if (!fd || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        return;
+    }
+    file = std::move(fd);
+    resumable = true;
+    statePath = part;
+    statePath += kResumeStateSuffix;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const auto text = TryReadFile(statePath, kMaxResumeStateBytes);
+    const auto state = text ? ParseResumeState(*text) : std::nullopt;
+    if (!state || state->keyDigest != KeyDigestOf(options.resumeKey) || size == 0 || size > state->length) return;
+    // A part that is already whole asks for its last byte again: the answer still proves the
+    // validator, and the path stays the same.
+    const std::uint64_t offset = std::min(size, state->length - 1);
+    if (offset == 0) return;
+    if (!AddHeader("Range: bytes=" + std::to_string(offset) + "-") || !AddHeader("If-Range: " + state->validator) ||
+        curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get()) != CURLE_OK) {
+        return;
+    }
+    kept = *state;
+    resumeOffset = offset;
+    partContinues = true;
+}
+
+bool HttpTransfer::StartPart(long status) {
+    WebRequest& r = staged;
+    bodyStarted = true;
+    if (status == 206 && resumeOffset > 0) {
+        const auto rangeHeader = r.ResponseHeader("Content-Range");
+        const auto range = ParseContentRange(rangeHeader.value_or(""));
+        const std::string validator = ValidatorOf(r.responseHeaders);
+        if (!range || range->first != resumeOffset || range->length != kept.length || range->last + 1 != range->length ||
+            (!validator.empty() && validator != kept.validator)) {
+            refusal = "http: the partial answer does not continue the kept file (Content-Range: " +
+                      rangeHeader.value_or("none") + ", expected bytes " + std::to_string(resumeOffset) + "-" +
+                      std::to_string(kept.length - 1) + "/" + std::to_string(kept.length) + ")";
+            refused = true;
+            discardPart = true;
+            return false;
+        }
+        UniqueFd reader(::dup(file.Get()));
+        if (!reader || ::ftruncate(file.Get(), static_cast<off_t>(resumeOffset)) != 0) {
+            refusal = "http: cannot continue " + options.resumePartPath.string() + ": " + std::strerror(errno);
+            refused = true;
+            discardPart = true;
+            return false;
+        }
+        keptBytes = written = writebackFrom = bodyBytes = resumeOffset;
+        digest.UpdateFromFile(std::move(reader), resumeOffset);
+        r.resumedFrom = resumeOffset;
+        return true;
+    }
+    // From zero. The old state goes before the part is emptied and the new one comes before any of
+    // the body, so a process killed at any point leaves a part that either fits its state or has none.
+    partContinues = false;
+    std::error_code ignored;
+    std::filesystem::remove(statePath, ignored);
+    if (::ftruncate(file.Get(), 0) != 0) {
+        refusal = "http: cannot write " + options.resumePartPath.string() + ": " + std::strerror(errno);
+        refused = true;
+        return false;
+    }
+    keptBytes = written = writebackFrom = 0;
+    r.resumedFrom = 0;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    const std::string validator = ValidatorOf(r.responseHeaders);
+    if (validator.empty() || announced <= 0) return true;  // taken, but never continued
+    // Written whole under another name and renamed, without waiting for the disk: after a power loss
+    // a state may be missing or older than the part, and the digest of the finished file decides.
+    std::filesystem::path fresh = statePath;
+    fresh += ".new";
+    const std::string text =
+        FormatResumeState({KeyDigestOf(options.resumeKey), validator, static_cast<std::uint64_t>(announced)});
+    UniqueFd out(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (out && ::write(out.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        std::rename(fresh.c_str(), statePath.c_str()) == 0) {
+        partContinues = true;
+    } else {
+        std::filesystem::remove(fresh, ignored);
+    }
+    return true;
+}
+
+void HttpTransfer::SettleFailedPart() {
+    if (!resumable) return;
+    long status = 0;
+    if (easy) curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    // 416: the server holds less than the kept part under the same validator.
+    if (partContinues && !discardPart && !refused && !(status == 416 && resumeOffset > 0)) return;
+    std::error_code ignored;
+    std::filesystem::remove(statePath, ignored);
+    std::filesystem::remove(options.resumePartPath, ignored);
 }
 
 std::size_t HttpTransfer::OnBody(char* data, std::size_t, std::size_t size, void* user) {
@@ -291,8 +419,13 @@ std::size_t HttpTransfer::OnHeader(char* data, std::size_t, std::size_t size, vo
         if (second != std::string_view::npos) r.statusMessage = std::string(Trim(line.substr(second + 1)));
         return size;
     }
-    // The end of the headers: an announced length beyond the limit is refused before any body arrives.
-    if ((line == "\r\n" || line == "\n") && !t.WithinBodyLimit(0)) return 0;
+    if (line == "\r\n" || line == "\n") {
+        long code = 0;
+        curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &code);
+        if (t.resumable && IsSuccessStatus(code) && !t.StartPart(code)) return 0;
+        // An announced length beyond the limit is refused before any body arrives.
+        if (!t.WithinBodyLimit(0)) return 0;
+    }
     std::size_t colon = line.find(':');
     if (colon != std::string_view::npos && colon > 0)
         r.responseHeaders.emplace_back(std::string(Trim(line.substr(0, colon))),
@@ -411,17 +544,32 @@ void HttpClient::Impl::Finish(std::unique_ptr<HttpTransfer> owned, CURLcode code
         std::string message = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
         end(StateOf(code), std::move(message));
     }
+    if (r.state == WebRequestResult::Success && t.resumable && !t.bodyStarted) {
+        // A success without a success status (a 3xx that led nowhere): nothing of the part is kept.
+        if (!t.StartPart(status)) end(WebRequestResult::DataProcessingError, t.refusal);
+    }
     if (r.state == WebRequestResult::Success && !t.options.downloadPath.empty()) {
         // An empty success body still yields a (empty) file to commit.
-        if (r.temporaryFile.empty() && !HttpTransfer::WriteToTemporaryFile(t, "", 0)) {
+        if (!t.resumable && r.temporaryFile.empty() && !HttpTransfer::WriteToTemporaryFile(t, "", 0)) {
             end(WebRequestResult::DataProcessingError, t.refusal);
         } else {
             // The rest of the file starts on its way to disk now, so the flush of the commit (off this
             // thread, where it cannot hold up the other transfers) mostly finds it there. A hint only.
             ::sync_file_range(t.file.Get(), static_cast<off_t>(t.writebackFrom), 0, SYNC_FILE_RANGE_WRITE);
             r.downloadSha1 = ToHex(t.digest.Finish());
+            if (t.digest.FileReadFailed()) {
+                end(WebRequestResult::DataProcessingError, "http: cannot read the kept part " + t.options.resumePartPath.string());
+                r.downloadSha1.clear();
+                t.discardPart = true;
+            } else if (t.resumable) {
+                // The part is the finished file now; it stays locked until it is committed or dropped.
+                r.temporaryFile = t.options.resumePartPath;
+                r.resumeStateFile = t.statePath;
+                r.resumeLock = std::move(t.file);
+            }
         }
     }
+    if (r.state != WebRequestResult::Success) t.SettleFailedPart();
     t.file.Reset();
     if (r.state != WebRequestResult::Success && !r.temporaryFile.empty()) {
         std::error_code ignored;
@@ -449,6 +597,7 @@ void HttpClient::Impl::Run() {
             }
         }
         for (auto& t : added) {
+            if (!t->options.resumePartPath.empty() && !t->options.downloadPath.empty() && t->isHttp) t->PrepareResume();
             if (curl_multi_add_handle(multi.get(), t->easy.get()) != CURLM_OK) {
                 t->staged.state = WebRequestResult::ConnectionError;
                 t->staged.errorMessage = "http: cannot start the request for " + t->request->Url();
@@ -785,6 +934,9 @@ void HttpClient::Poll(std::chrono::milliseconds maxWait) {
             r.responseHeaders = std::move(s.responseHeaders);
             r.receivedBytes = s.receivedBytes;
             r.temporaryFile = std::exchange(s.temporaryFile, {});
+            r.resumeStateFile = std::move(s.resumeStateFile);
+            r.resumeLock = std::move(s.resumeLock);
+            r.resumedFrom = s.resumedFrom;
             r.downloadSha1 = std::move(s.downloadSha1);
         }
         for (const auto& what : t->reports) t->Report(what);

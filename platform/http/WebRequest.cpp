@@ -20,8 +20,10 @@ std::string_view ToString(WebRequestResult result) {
 }
 
 WebRequest::~WebRequest() {
+    std::error_code ignored;
     if (!temporaryFile.empty()) {
-        std::error_code ignored;
+        // The state first: a file without its state is never continued.
+        if (!resumeStateFile.empty()) std::filesystem::remove(resumeStateFile, ignored);
         std::filesystem::remove(temporaryFile, ignored);
     }
 }
@@ -55,6 +57,10 @@ Status<> WebRequest::TryCommitDownload() {
     std::filesystem::rename(temporaryFile, downloadPath, ec);
     if (ec) return Error{"http: cannot move download to " + downloadPath.string() + ": " + ec.message()};
     temporaryFile.clear();
+    // Nothing is left to continue; a state left behind by a failure here names no file and is replaced
+    // by the next download.
+    if (!resumeStateFile.empty()) std::filesystem::remove(resumeStateFile, ec);
+    resumeLock.Reset();
     return {};
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/Result.h"
+#include "platform/core/UniqueFd.h"
 
 namespace platform {
 
@@ -74,6 +75,21 @@ struct WebRequestOptions {
     // Set: a success body is written to a fresh temporary file beside this path (see TryCommitDownload),
     // and hashed, on the transfer thread as it arrives.
     std::filesystem::path downloadPath;
+    // Set (with downloadPath): a resumable download. The body goes to this file (its folder is made if
+    // missing; it must lie on the download path's file system) instead of a fresh temporary one, and
+    // the answer's validator (its strong ETag, else its Last-Modified) and length go to a small side
+    // file beside it (this path + kResumeStateSuffix) before any of the body. A request that fails
+    // keeps both, so a later one with the same resumeKey continues from what the file holds: it asks
+    // "Range: bytes=N-" with "If-Range: validator"; a 206 answer that continues the file (Content-Range
+    // "bytes N-(length-1)/length", the same validator if it names one) is appended and the digest
+    // covers the whole file; any other success answer replaces the file. A 206 answer that does not
+    // continue it, a 416, a refused body or an answer without a validator or a length leave nothing to
+    // continue: the next request starts from zero. Two requests never share one file: while one holds
+    // it, the other downloads to a fresh temporary file as without this option.
+    std::filesystem::path resumePartPath;
+    // What the kept file must have been written for (say, the address and the expected digest); a file
+    // kept for another key is not continued.
+    std::string resumeKey;
     std::string caFile;                 // set: trust only the certificate authorities in this file
     WebCertificateCheck onCertificate;  // set: an extra check after the standard ones (see above)
     std::function<void(WebRequest&)> onCompleted;  // once, when the request ends in any state
@@ -114,7 +130,8 @@ public:
 
     // Download to file: after a Success, the complete body lies in TemporaryFile(), closed. Nothing
     // replaces the download path until the caller, having checked the file (its digest), commits it. A
-    // temporary file that is never committed is removed with the request; failed requests leave none.
+    // temporary file that is never committed is removed with the request; failed requests leave none (but
+    // a resumable download's part, see WebRequestOptions::resumePartPath).
     // The commit flushes the file to disk before it moves it in place, so a record written after the
     // commit never names bytes a power loss could take back (the folder's entry is the caller's: flush
     // the folder, or write something there that does, before relying on the new name).
@@ -122,6 +139,9 @@ public:
     // The SHA-1 (upper-case hex) of the bytes written to TemporaryFile(), computed as they arrived; empty
     // unless a download to file succeeded.
     const std::string& DownloadSha1() const { return downloadSha1; }
+    // Bytes of TemporaryFile() that a resumable download kept from an earlier request (the answer was a
+    // 206 from there); 0 when it was fetched from zero.
+    std::uint64_t ResumedFrom() const { return resumedFrom; }
     // Flushes the file to disk (once; a later call does nothing). For a batch of downloads, flush them
     // all before committing any: their flushes then mostly share the disk's work.
     [[nodiscard]] Status<> TryFlushDownload();
@@ -146,8 +166,14 @@ private:
     std::filesystem::path downloadPath;
     std::filesystem::path temporaryFile;
     bool temporaryFileFlushed = false;
+    std::filesystem::path resumeStateFile;  // a resumable download's side file, removed with its file
+    UniqueFd resumeLock;  // holds the lock on a resumable download's file until it is committed or removed
+    std::uint64_t resumedFrom = 0;
     std::string downloadSha1;
 };
+
+// The side file of a resumable download's file (see WebRequestOptions::resumePartPath).
+inline constexpr std::string_view kResumeStateSuffix = ".state";
 
 // "file://" URL of an absolute local path, percent-encoded where needed.
 std::string ToFileUrl(const std::filesystem::path& absolutePath);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/RetrySpacing.h"
@@ -25,6 +26,7 @@
 #include "shell/update/InstalledFiles.h"
 #include "shell/update/ListSignature.h"
 #include "shell/update/LocalDigests.h"
+#include "shell/update/PartialDownloads.h"
 #include "shell/update/PoolWork.h"
 #include "shell/update/ReleaseTrust.h"
 #include "shell/update/RequestFailure.h"
@@ -271,6 +273,9 @@ void VersionUpdater::StartPlan() {
         HotfixFileStatus = 2;
     }
     stopwatchHotfix = platform::Engine::Get().RealtimeSinceStartup();
+    std::unordered_set<std::string> planned;
+    for (const auto& file : real_hotfixs) planned.insert(file.ToFileName());
+    SweepPartialDownloads(platform::Engine::Get().PersistentDataPath(), std::move(planned));
 }
 
 // ---- Downloads -----------------------------------------------------------------------------------
@@ -343,6 +348,10 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
         // download deadline follows from that size.
         options.downloadPath = _hotfix.ToLocalFullFileName();
         options.maxBodyBytes = _hotfix.MaxDownloadBytes();
+        // What a cut attempt (of this start or an earlier one) fetched is continued, not fetched again,
+        // as long as the server still holds the same bytes for the same listed file.
+        options.resumePartPath = PartialDownloadOf(platform::Engine::Get().PersistentDataPath(), fileName);
+        options.resumeKey = url + "\n" + _hotfix.value;
         auto request = NetWork::WebClient::Get().Send(std::move(options));
         co_await platform::WaitFor(request);
 
@@ -351,6 +360,10 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
         if (request->Succeeded()) {
             // The client hashed the bytes as they arrived.
             const std::string got = request->DownloadSha1();
+            if (request->ResumedFrom() > 0) {
+                Log::Info(Log::Format("[续传] {0}: 保留已下载的 {1} 字节, 只取其余部分 (resumed after {1} bytes)", fileName,
+                                      request->ResumedFrom()));
+            }
             // Case does not matter for the content check; the plan itself compares as written, so a
             // list with lower-case digests fetches the file again at every start, but never loops.
             if (!got.empty() && EqualsIgnoringCase(got, _hotfix.value)) {

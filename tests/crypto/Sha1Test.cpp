@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -106,4 +108,53 @@ TEST(Sha1Pipe, AbandonedMidStreamEndsCleanly) {
     std::string bytes(platform::Sha1Pipe::kInlineBytes * 6, 'x');
     platform::Sha1Pipe pipe;
     pipe.Update(std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+// A kept file's beginning hashed by the pipe's thread, between bytes given before and after, gives the
+// digest of everything in order; a file shorter than asked for is reported, not hashed as if whole.
+TEST(Sha1Pipe, HashesTheBeginningOfAFileInOrderWithTheBytesAround) {
+    using platform::Sha1Pipe;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("rz_sha1pipe_" + std::to_string(::getpid()));
+    std::string bytes(Sha1Pipe::kInlineBytes + Sha1Pipe::kBuffers * Sha1Pipe::kBufferBytes * 3, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 11);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    struct Case {
+        std::size_t before;
+        std::size_t fromFile;
+        std::size_t after;
+    };
+    const Case cases[] = {
+        {0, 0, 10},
+        {100, 5000, 100},
+        {0, 3 * Sha1Pipe::kBufferBytes + 7, Sha1Pipe::kInlineBytes + 5},
+        {Sha1Pipe::kInlineBytes + 5, 1000, 2 * Sha1Pipe::kBufferBytes},
+        {0, bytes.size(), 0},
+    };
+    Sha1Pipe pipe;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " + " + std::to_string(c.fromFile) + " + " + std::to_string(c.after));
+        std::string expected(c.before, 'b');
+        expected += bytes.substr(0, c.fromFile);
+        expected += std::string(c.after, 'a');
+        pipe.Update(std::as_bytes(std::span(expected.data(), c.before)));
+        pipe.UpdateFromFile(platform::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), c.fromFile);
+        pipe.Update(std::as_bytes(std::span(expected.data() + c.before + c.fromFile, c.after)));
+        EXPECT_EQ(platform::ToHex(pipe.Finish()), platform::ToHex(platform::Sha1(expected)));
+        EXPECT_FALSE(pipe.FileReadFailed());
+    }
+    pipe.UpdateFromFile(platform::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), bytes.size() + 1);
+    pipe.Finish();
+    EXPECT_TRUE(pipe.FileReadFailed());
+    pipe.Update(std::as_bytes(std::span(bytes.data(), 10)));
+    pipe.Finish();
+    EXPECT_FALSE(pipe.FileReadFailed()) << "told for its own stream only";
+    // Given up with a large file still waiting: the pipe goes without hashing it.
+    {
+        Sha1Pipe abandoned;
+        abandoned.UpdateFromFile(platform::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), bytes.size());
+    }
+    std::filesystem::remove(path);
 }

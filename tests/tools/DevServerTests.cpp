@@ -250,6 +250,86 @@ TEST_F(DevServerTest, EachFaultModeHitsTheNextRequestsOfItsPathOnly) {
     EXPECT_EQ(res->status, 200);
 }
 
+TEST_F(DevServerTest, FileAnswersServeARangeWhileTheFileIsStillTheOneTheClientNames) {
+    const std::string file = kRelease + "gameaudio.ab";
+    const std::string bytes = ReadText(Release() / "gameaudio.ab");
+    const std::size_t size = bytes.size();
+    ASSERT_GT(size, 300u);
+    auto client = Client(server->Port());
+    auto plain = client.Get(file.c_str());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->get_header_value("Accept-Ranges"), "bytes");
+    const std::string etag = plain->get_header_value("ETag");
+    const std::string modified = plain->get_header_value("Last-Modified");
+    ASSERT_FALSE(etag.empty());
+    EXPECT_EQ(etag.rfind("W/", 0), std::string::npos) << "a strong validator";
+    EXPECT_EQ(modified.substr(modified.size() - 4), " GMT");
+
+    const std::string all = std::to_string(size);
+    struct Case {
+        std::string range;
+        std::string ifRange;
+        int status;
+        std::size_t offset;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"bytes=10-", "", 206, 10, size - 10},
+        {"bytes=0-9", "", 206, 0, 10},
+        {"bytes=-5", "", 206, size - 5, 5},
+        {"bytes=100-" + std::to_string(size * 2), "", 206, 100, size - 100},
+        {"bytes=10-", etag, 206, 10, size - 10},
+        {"bytes=10-", modified, 206, 10, size - 10},
+        {"bytes=10-", "\"another\"", 200, 0, size},  // changed since: the whole file
+        {"bytes=1-2,5-6", "", 200, 0, size},         // several ranges are not served
+        {"bytes=9-3", "", 200, 0, size},
+        {"lines=1-", "", 200, 0, size},
+        {"bytes=" + all + "-", "", 416, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range + " / " + c.ifRange);
+        httplib::Headers headers{{"Range", c.range}};
+        if (!c.ifRange.empty()) headers.emplace("If-Range", c.ifRange);
+        auto res = client.Get(file.c_str(), headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(res->body, bytes.substr(c.offset, c.length));
+        if (c.status == 206) {
+            EXPECT_EQ(res->get_header_value("Content-Range"), "bytes " + std::to_string(c.offset) + "-" +
+                                                                  std::to_string(c.offset + c.length - 1) + "/" + all);
+        } else if (c.status == 416) {
+            EXPECT_EQ(res->get_header_value("Content-Range"), "bytes */" + all);
+        } else {
+            EXPECT_FALSE(res->has_header("Content-Range"));
+        }
+        EXPECT_EQ(res->get_header_value("ETag"), etag);
+    }
+
+    // The close fault cuts at a place in the file, ranged or not; the log tells each answer's bytes.
+    ASSERT_TRUE(client.Post("/_control/log/clear", "", "text/plain"));
+    ASSERT_TRUE(client.Post(("/_control/fault?path=" + file + "&mode=close&bytes=200").c_str(), "", "text/plain"));
+    for (const char* range : {"", "bytes=50-", "bytes=250-"}) {
+        SCOPED_TRACE(range);
+        httplib::Headers headers;
+        if (*range) headers.emplace("Range", range);
+        EXPECT_FALSE(Client(server->Port()).Get(file.c_str(), headers)) << "a cut answer fails on the client";
+    }
+    auto log = client.Get("/_control/log");
+    ASSERT_TRUE(log);
+    Json entries = Json::array();
+    for (const auto& entry : Json::parse(log->body))
+        if (entry["path"] == file) entries.push_back(entry);
+    ASSERT_EQ(entries.size(), 3u) << log->body;
+    const int statuses[] = {200, 206, 206};
+    const std::uint64_t sent[] = {200, 150, 0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entries[i]["status"], statuses[i]);
+        EXPECT_EQ(entries[i]["bytes"], sent[i]);
+        EXPECT_EQ(entries[i]["fault"], "close");
+    }
+}
+
 TEST_F(DevServerTest, UpgradeAnswerChangesAtRunTime) {
     auto client = Client(server->Port());
     auto check = [&] {

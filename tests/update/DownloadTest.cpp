@@ -4,6 +4,7 @@
 
 #include "shell/net/ClientLog.h"
 #include "shell/update/InstalledFiles.h"
+#include "shell/update/PartialDownloads.h"
 #include "tests/update/PipelineSupport.h"
 
 using namespace pipelinetest;
@@ -126,6 +127,22 @@ TEST_F(Downloads, AKilledStartNeverLeavesACorruptFileAccepted) {
         const std::string name = entry.path().filename().string();
         EXPECT_EQ(name.find(".part"), std::string::npos) << name;
     }
+}
+
+TEST_F(Downloads, PartsOfFilesThePlanNoLongerNamesAreRemoved) {
+    Serve({{"ui.ab", "ui v2"}, {"hotfix.dll", "module v1"}});
+    Answer(1);
+    const auto parts = Home() / "persistent" / Redizad::kPartialDownloadsFolder;
+    std::filesystem::create_directories(parts);
+    // Left by an older release: a part with its state, a state being replaced, a stray file; and a part
+    // of the planned "ui.ab" without a state (never continued, replaced by its download).
+    for (const char* name : {"old.ab.part", "old.ab.part.state", "old.ab.part.state.new", "stray", "ui.ab.part"}) {
+        rztest::WriteFile(parts / name, "left over");
+    }
+    StartScreen();
+    ASSERT_TRUE(RunUntilHandOver());
+    EXPECT_EQ(rztest::ReadFile(Data("ui.ab")), "ui v2");
+    ASSERT_TRUE(StepUntil([&] { return std::filesystem::is_empty(parts); }));
 }
 
 TEST_F(Downloads, LowerCaseDigestOnTheServerIsFetchedAtEveryStartButAccepted) {

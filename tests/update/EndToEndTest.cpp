@@ -21,6 +21,7 @@
 #include "platform/ui/UiTypes.h"
 #include "shell/update/RegisterUpdateTypes.h"
 #include "shell/update/InstalledFiles.h"
+#include "shell/update/PartialDownloads.h"
 #include "tests/support/NginxProcess.h"
 #include "tests/tools/DevServerProcess.h"
 #include "tests/update/PipelineSupport.h"
@@ -158,6 +159,73 @@ TEST_F(EndToEnd, FailingCheckListAndFileCutOrCorruptedAreRetriedUntilInstalled) 
     EXPECT_EQ(capture->Count("[下载热更信息文件【失败】 :"), 1);
     EXPECT_GE(capture->Count("[[【失败】下载: file=" + apk), 1);
     ExpectInstalledAsListed();
+}
+
+// The devserver's log entries of one hot-update file, in order.
+std::vector<platform::Json> Served(httplib::Client& control, const std::string& file) {
+    std::vector<platform::Json> out;
+    auto log = control.Get("/_control/log");
+    if (!log) return out;
+    for (const auto& entry : platform::Json::parse(log->body))
+        if (entry["path"] == "/hotupdate/1/" + file) out.push_back(entry);
+    return out;
+}
+
+// A transfer cut at 90 %, then every attempt cut where the part ends (the network is gone), then the
+// process killed: the next start asks only for the rest. A continued file that fails its digest is
+// dropped and fetched whole.
+TEST_F(EndToEnd, ACutDownloadContinuesAcrossARestartAndTheDigestStillDecides) {
+    std::string apk;
+    for (const auto& [name, digest] : ServerList()) {
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".apk") apk = name;
+    }
+    ASSERT_FALSE(apk.empty());
+    const auto size = fs::file_size(Release() / apk);
+    const auto cut = size * 9 / 10;
+    ASSERT_GT(cut, 0u);
+    struct Case {
+        const char* name;
+        bool corruptTheRest;
+    };
+    for (const Case c : {Case{"continued", false}, Case{"continued, then corrupted", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Home() / "persistent");
+        Launch();
+        Control("/_control/log/clear");
+        Control("/_control/fault?path=/hotupdate/1/" + apk + "&mode=close&bytes=" + std::to_string(cut));
+        StartScreen();
+        ASSERT_TRUE(StepUntil([&] { return Served(*control, apk).size() >= 2; }, 60));
+        EXPECT_EQ(HandOverProbe::added, 0);
+        Launch();  // the process killed while the file waits for its next attempt
+        if (c.corruptTheRest) {
+            Control("/_control/fault?path=/hotupdate/1/" + apk + "&mode=corrupt&count=1");
+        } else {
+            Control("/_control/clear");
+        }
+        StartScreen();
+        ASSERT_TRUE(RunUntilHandOver(60));
+        ExpectInstalledAsListed();
+        const auto served = Served(*control, apk);
+        ASSERT_GE(served.size(), 3u);
+        EXPECT_EQ(served[0]["status"], 200);
+        EXPECT_EQ(served[0]["bytes"], cut);
+        // Every attempt after the cut asked for the rest only.
+        const std::size_t lastRanged = served.size() - (c.corruptTheRest ? 2 : 1);
+        for (std::size_t i = 1; i <= lastRanged; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(served[i]["status"], 206);
+            EXPECT_EQ(served[i]["bytes"], i == lastRanged ? size - cut : 0u);
+        }
+        if (c.corruptTheRest) {
+            // The continued file failed its digest: fetched again from zero.
+            EXPECT_EQ(served.back()["status"], 200);
+            EXPECT_EQ(served.back()["bytes"], size);
+            EXPECT_GE(LoggedLines("SHA-1 mismatch"), 1);
+        } else {
+            EXPECT_EQ(LoggedLines("[续传] " + apk), 1);
+        }
+        EXPECT_TRUE(fs::is_empty(Home() / "persistent" / Redizad::kPartialDownloadsFolder));
+    }
 }
 
 TEST_F(EndToEnd, ClosedNoticeAndForcedBuildFromTheServer) {

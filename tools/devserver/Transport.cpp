@@ -9,6 +9,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -43,11 +46,13 @@ constexpr std::size_t kWriteChunkBytes = 64 * 1024;
 const char* Reason(int status) {
     switch (status) {
         case 200: return "OK";
+        case 206: return "Partial Content";
         case 400: return "Bad Request";
         case 401: return "Unauthorized";
         case 403: return "Forbidden";
         case 404: return "Not Found";
         case 405: return "Method Not Allowed";
+        case 416: return "Range Not Satisfiable";
         case 500: return "Internal Server Error";
         case 502: return "Bad Gateway";
         case 503: return "Service Unavailable";
@@ -64,6 +69,72 @@ bool AwaitNextRequest(int fd) {
         if (ready < 0 && errno == EINTR) continue;
         return ready > 0;
     }
+}
+
+// What a request asks of a file answer: a range, and the validator it must still have.
+struct RangeAsk {
+    std::string range;    // the Range header, empty when none
+    std::string ifRange;  // the If-Range header, empty when none
+};
+
+// One range of a file answer: `length` body bytes from `offset`.
+struct FileSpan {
+    int status = 200;  // 200 (the whole file), 206 or 416
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
+// "bytes=A-", "bytes=A-B" or "bytes=-N" over a file of `size` bytes. Several ranges, or anything
+// else, are ignored (the whole file is sent, as HTTP allows).
+FileSpan SpanOf(const std::string& range, std::uint64_t size) {
+    FileSpan whole{200, 0, size};
+    if (range.rfind("bytes=", 0) != 0 || range.find(',') != std::string::npos) return whole;
+    const std::string spec = range.substr(6);
+    const auto dash = spec.find('-');
+    if (dash == std::string::npos) return whole;
+    const auto number = [](const std::string& text, std::uint64_t& out) {
+        if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+        out = std::stoull(text);
+        return true;
+    };
+    std::uint64_t first = 0, last = 0;
+    const std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+    if (a.empty()) {  // the last N bytes
+        if (!number(b, last) || last == 0) return whole;
+        if (size == 0) return {416, 0, 0};
+        first = size - std::min(last, size);
+        return {206, first, size - first};
+    }
+    if (!number(a, first)) return whole;
+    if (b.empty()) {
+        last = size == 0 ? 0 : size - 1;
+    } else if (!number(b, last) || last < first) {
+        return whole;
+    }
+    if (first >= size) return {416, 0, 0};
+    last = std::min(last, size - 1);
+    return {206, first, last - first + 1};
+}
+
+// The validators of a served file: a strong ETag from its size and change time (as nginx makes
+// them) and its Last-Modified date.
+struct FileValidators {
+    std::string etag;
+    std::string lastModified;
+};
+
+FileValidators ValidatorsOf(const std::filesystem::path& file, std::uint64_t size) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return {};
+    char etag[64];
+    std::snprintf(etag, sizeof etag, "\"%llx-%llx\"", static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(info.st_mtim.tv_sec) * 1000000000ull +
+                      static_cast<unsigned long long>(info.st_mtim.tv_nsec));
+    std::tm utc{};
+    gmtime_r(&info.st_mtim.tv_sec, &utc);
+    char date[64];
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return {etag, date};
 }
 
 }  // namespace
@@ -89,10 +160,11 @@ struct Transport::Impl {
 
     void Accept();
     void Serve(tcp::socket socket, std::uint64_t connection);
-    // Writes the answer; `record` is called with the body bytes about to be sent before anything
-    // goes out, so a client that has its answer always finds it in the log.
-    void WriteReply(tcp::socket& socket, const Reply& reply, const Fault& fault, bool head, bool keepAlive,
-                    bool& broken, const std::function<void(std::uint64_t)>& record);
+    // Writes the answer (a file answer as the range asked for); `record` is called with the status and
+    // the body bytes about to be sent before anything goes out, so a client that has its answer always
+    // finds it in the log.
+    void WriteReply(tcp::socket& socket, const Reply& reply, const RangeAsk& ask, const Fault& fault, bool head,
+                    bool keepAlive, bool& broken, const std::function<void(int, std::uint64_t)>& record);
     void SleepMs(int ms) const;
     void Shutdown();
     int Push(const std::string& data, bool binary, std::size_t fragment);
@@ -271,29 +343,53 @@ void Transport::Impl::SleepMs(int ms) const {
     }
 }
 
-void Transport::Impl::WriteReply(tcp::socket& socket, const Reply& reply, const Fault& fault, bool head,
-                                 bool keepAlive, bool& broken, const std::function<void(std::uint64_t)>& record) {
+void Transport::Impl::WriteReply(tcp::socket& socket, const Reply& reply, const RangeAsk& ask, const Fault& fault,
+                                 bool head, bool keepAlive, bool& broken,
+                                 const std::function<void(int, std::uint64_t)>& record) {
     std::uint64_t length = reply.body.size();
     std::ifstream file;
+    int status = reply.status;
+    std::string extra;  // headers of a file answer
+    FileSpan span{status, 0, length};
     if (reply.file) {
         file.open(*reply.file, std::ios::binary | std::ios::ate);
         if (!file) {
-            record(0);
+            record(status, 0);
             broken = true;
             return;
         }
-        length = static_cast<std::uint64_t>(file.tellg());
-        file.seekg(0);
+        const auto size = static_cast<std::uint64_t>(file.tellg());
+        span = {status, 0, size};
+        const FileValidators validators = ValidatorsOf(*reply.file, size);
+        extra = "Accept-Ranges: bytes\r\n";
+        if (!validators.etag.empty()) extra += "ETag: " + validators.etag + "\r\n";
+        if (!validators.lastModified.empty()) extra += "Last-Modified: " + validators.lastModified + "\r\n";
+        // A range is served only while the file is still what the client's validator names.
+        const bool same = ask.ifRange.empty() || ask.ifRange == validators.etag || ask.ifRange == validators.lastModified;
+        if (status == 200 && !ask.range.empty() && same) span = SpanOf(ask.range, size);
+        status = span.status;
+        if (status == 206) {
+            extra += "Content-Range: bytes " + std::to_string(span.offset) + "-" +
+                     std::to_string(span.offset + span.length - 1) + "/" + std::to_string(size) + "\r\n";
+        } else if (status == 416) {
+            extra += "Content-Range: bytes */" + std::to_string(size) + "\r\n";
+        }
+        length = span.length;
+        file.seekg(static_cast<std::streamoff>(span.offset));
     }
     std::uint64_t limit = head ? 0 : length;
     if (fault.mode == FaultMode::Close) {
-        limit = fault.bytes < 0 ? length / 2 : std::min<std::uint64_t>(static_cast<std::uint64_t>(fault.bytes), length);
+        // A given byte count is a place in the file: a ranged answer is cut at the same place (at once,
+        // when it starts past it). Without one, half of this answer's body is sent.
+        const auto cut = static_cast<std::uint64_t>(std::max<std::int64_t>(fault.bytes, 0));
+        limit = fault.bytes < 0 ? length / 2 : std::min(cut - std::min(cut, span.offset), length);
         broken = true;
     }
-    record(limit);
-    std::string header = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
+    record(status, limit);
+    std::string header = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
     header += "Content-Type: " + reply.contentType + "\r\n";
     header += "Content-Length: " + std::to_string(length) + "\r\n";
+    header += extra;
     header += std::string("Connection: ") + (keepAlive ? "keep-alive" : "close") + "\r\n\r\n";
     // The headers and the first piece of the body leave in one write: a client on a kept connection
     // never waits for the acknowledgement of the headers before the body comes.
@@ -402,8 +498,9 @@ void Transport::Impl::Serve(tcp::socket socket, std::uint64_t connection) {
         }
         const bool keepAlive = req.keep_alive() && !upgrade;
         bool broken = false;
-        WriteReply(socket, reply, fault, r.method == "HEAD", keepAlive, broken, [&](std::uint64_t bytes) {
-            server.Record(r.method, logTarget, reply.status, bytes, fault.mode, connection);
+        const RangeAsk ask{std::string(req[http::field::range]), std::string(req[http::field::if_range])};
+        WriteReply(socket, reply, ask, fault, r.method == "HEAD", keepAlive, broken, [&](int status, std::uint64_t bytes) {
+            server.Record(r.method, logTarget, status, bytes, fault.mode, connection);
         });
         if (broken || !keepAlive) break;
     }

@@ -200,6 +200,10 @@ public:
     std::string UpgradeUrlHotfix;
     NameList ABListLines;
     bool abListArrived = false;
+    // The identity of the server's list (LaunchHealth::ReleaseIdOf), and whether that release is set
+    // aside (then nothing of it is planned).
+    std::string listRelease;
+    bool listSetAside = false;
     HotfixFileList hotfixFileList;
     std::vector<HotfixFile> real_hotfixs;
     std::vector<std::string> leftDownloadFiles;
@@ -247,6 +251,8 @@ private:
     // `heldPlace`: the file was still counted in flight.
     void OnHotfixFileArrived(const HotfixFile& _hotfix, bool heldPlace);
     platform::FrameTask DelayGoEnterpoint();
+    // Records the completed hot update's release for the module host, then hands over.
+    platform::FrameTask RecordReleaseAndGoEnterpoint();
     void StartPlan();
     // `fault` names the failure without the attempt number and the signed query (see RequestRetry).
     void OnRequestUpgradeCheckFail(const std::string& msg, const std::string& fault);

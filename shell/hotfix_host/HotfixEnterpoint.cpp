@@ -58,6 +58,8 @@ void OnLaunchStart(const std::filesystem::path& folder, const LaunchHealth::Star
             HotfixEnterpoint::kSetAsideRecordType, NetWork::NewRecordId(), false, std::nullopt,
             "release " + id + " set aside: its module did not reach GameInited in " +
                 std::to_string(LaunchHealth::kFailedStartsToSetAside) + " starts in a row; the package's module runs instead"));
+        Log::Info(std::string("HotfixEnterpoint: client_log ") + HotfixEnterpoint::kSetAsideRecordType +
+                  " sent for release " + id);
     }
 }
 

@@ -51,7 +51,11 @@ void OnLaunchStart(const std::filesystem::path& folder, const LaunchHealth::Star
     HotfixCallQueue::onStatusRecorded = [folder, cleared = false](HotfixStatusType status) mutable {
         if (cleared || status < HotfixStatusType::GameInited) return;
         cleared = true;
-        platform::Engine::Get().Pool().Submit([folder] { LaunchHealth::ClearMarker(folder); });
+        if (platform::Engine* engine = platform::Engine::Current()) {
+            engine->Pool().Submit([folder] { LaunchHealth::ClearMarker(folder); });
+        } else {
+            LaunchHealth::ClearMarker(folder);
+        }
     };
     for (const auto& id : start.newlySetAside) {
         NetWork::ClientLog::Send(NetWork::ClientLog::Make(

@@ -197,12 +197,13 @@ bool LaunchHealth::IsSetAside(const std::filesystem::path& folder, std::string_v
 
 bool LaunchHealth::RecordInstalled(const std::filesystem::path& folder, const std::string& release,
                                    const std::string& moduleDigest) {
+    const std::string module = Upper(moduleDigest);
+    if (release.empty() || !IsDigestText(release) || !IsDigestText(module)) return false;
     std::lock_guard lock(RecordLock());
     Record record = Read(folder);
-    const std::string module = Upper(moduleDigest);
     if (record.installedRelease == release && record.installedModule == module) return true;
     record.installedRelease = release;
-    record.installedModule = IsDigestText(module) ? module : std::string();
+    record.installedModule = module;
     return Write(folder, record);
 }
 

@@ -86,7 +86,9 @@ public:
 
     // ---- Update pipeline ----------------------------------------------------------------------------
     static bool IsSetAside(const std::filesystem::path& folder, std::string_view release);
-    // A hot update of `release` is complete; `moduleDigest` is the recorded SHA-1 of "hotfix.dll".
+    // A hot update of `release` is complete; `moduleDigest` is the recorded SHA-1 of "hotfix.dll" ("" when
+    // there is none). False (nothing recorded) for an id or digest of another form, or when the record
+    // cannot be written (logged).
     static bool RecordInstalled(const std::filesystem::path& folder, const std::string& release,
                                 const std::string& moduleDigest);
 

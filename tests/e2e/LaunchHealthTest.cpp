@@ -5,12 +5,7 @@
 // deadline, or by the process being killed between the start marker and GameInited.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <functional>
-#include <thread>
-
-#include <sys/wait.h>
 
 #include "platform/crypto/Sha1.h"
 #include "shell/update/LaunchHealth.h"
@@ -72,23 +67,9 @@ protected:
             run.err = "cannot start " + args[0];
             return run;
         }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        int status = 0;
-        bool exited = false;
-        while (std::chrono::steady_clock::now() < until) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                exited = true;
-                break;
-            }
-            if (killWhen && !log.empty() && fs::exists(log) && killWhen(rztest::ReadFile(log))) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (!exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        } else if (WIFEXITED(status)) {
-            run.code = WEXITSTATUS(status);
-        }
+        run.code = rztest::WaitOrKill(pid, wallSeconds, [&] {
+            return killWhen && !log.empty() && fs::exists(log) && killWhen(rztest::ReadFile(log));
+        });
         run.err = rztest::ReadFile(dir / (name + ".err"));
         if (!log.empty() && fs::exists(log)) run.log = rztest::ReadFile(log);
         return run;
@@ -116,6 +97,19 @@ protected:
         return Start({REDIZAD_SHELL_EXE, "--package", (release / "package").string(), "--home", (dir / "home").string(),
                       "--headless", "--exit-on", exitOn, "--timeout", "60", "--log", log.string()},
                      log, 90, killWhen);
+    }
+    // Two starts of `bad` that never reach GameInited, each seen to fail by `failure` in its log; with
+    // `killWhen`, each is killed as soon as its log satisfies it.
+    void TwoFailedStarts(const std::string& bad, const std::string& failure,
+                         const std::function<bool(const std::string&)>& killWhen = nullptr) {
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            const Finished run = killWhen ? Shell("gameinited", killWhen) : Shell("run");
+            ASSERT_EQ(run.code, killWhen ? -1 : 0) << run.Text();
+            EXPECT_TRUE(run.Logged("start marker of release " + bad + " written (start " + std::to_string(start) + " "))
+                << run.Text();
+            EXPECT_TRUE(run.Logged(failure)) << run.Text();
+        }
     }
     // The third start after two failed ones of `bad`: the package's module runs, the release is set
     // aside and reported, and nothing of it is fetched although the server still offers it; with
@@ -182,41 +176,21 @@ end
 
 TEST_F(LaunchHealthEndToEnd, AnEntryThatRaisesIsSetAsideAfterTwoStartsAndAFixedReleaseInstalls) {
     const std::string bad = Publish("bad", "2.0.0-broken", kRaisingEntry);
-    for (int start = 1; start <= 2; ++start) {
-        SCOPED_TRACE(start);
-        const Finished run = Shell("run");
-        ASSERT_EQ(run.code, 0) << run.Text();
-        EXPECT_TRUE(run.Logged("start marker of release " + bad + " written (start " + std::to_string(start) + " "))
-            << run.Text();
-        EXPECT_TRUE(run.Logged("broken release: Run raises")) << run.Text();
-    }
+    TwoFailedStarts(bad, "broken release: Run raises");
     ExpectTheThirdStartRunsThePackagesModule(bad, true);
 }
 
 TEST_F(LaunchHealthEndToEnd, AnEntryThatRunsPastItsDeadlineIsSetAsideAfterTwoStarts) {
     const std::string bad = Publish("bad", "2.0.0-hangs", kHangingEntry);
-    for (int start = 1; start <= 2; ++start) {
-        SCOPED_TRACE(start);
-        const Finished run = Shell("run");
-        ASSERT_EQ(run.code, 0) << run.Text();
-        EXPECT_TRUE(run.Logged("start marker of release " + bad + " written (start " + std::to_string(start) + " "))
-            << run.Text();
-        EXPECT_TRUE(run.Logged("Hotfix.AppEnterPoint.Run failed")) << run.Text();
-    }
+    TwoFailedStarts(bad, "Hotfix.AppEnterPoint.Run failed: module call exceeded its time limit of " +
+                             std::to_string(kCallTimeLimitMs) + " ms");
     ExpectTheThirdStartRunsThePackagesModule(bad, false);
 }
 
 TEST_F(LaunchHealthEndToEnd, AProcessKilledBetweenTheMarkerAndGameInitedCountsAsAFailedStart) {
     const std::string bad = Publish("bad", "2.0.0-idle", kIdleEntry);
-    for (int start = 1; start <= 2; ++start) {
-        SCOPED_TRACE(start);
-        const Finished run = Shell("gameinited", [](const std::string& log) {
-            return log.find("idle release entered") != std::string::npos;
-        });
-        ASSERT_EQ(run.code, -1) << run.Text();  // killed
-        EXPECT_TRUE(run.Logged("start marker of release " + bad + " written (start " + std::to_string(start) + " "))
-            << run.Text();
-    }
+    TwoFailedStarts(bad, "idle release entered",
+                    [](const std::string& log) { return log.find("idle release entered") != std::string::npos; });
     ExpectTheThirdStartRunsThePackagesModule(bad, false);
 }
 

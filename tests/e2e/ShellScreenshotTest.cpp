@@ -40,22 +40,7 @@ Finished RunProgram(std::vector<std::string> args, const fs::path& outBase, doub
         result.err = "cannot start " + args[0];
         return result;
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-    int status = 0;
-    bool exited = false;
-    while (std::chrono::steady_clock::now() < until) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            exited = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    } else if (WIFEXITED(status)) {
-        result.code = WEXITSTATUS(status);
-    }
+    result.code = rztest::WaitOrKill(pid, wallSeconds);
     result.out = rztest::ReadFile(outFile);
     result.err = rztest::ReadFile(errFile);
     return result;

@@ -2,10 +2,15 @@
 // Starts a helper program for a test (a server, the desktop host) with its output in files.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -31,6 +36,21 @@ inline pid_t SpawnWithOutput(std::vector<std::string> args, const std::filesyste
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+// Waits for `pid` to end, at most `wallSeconds`, and kills it (SIGKILL) past them or as soon as
+// `killNow` (polled every 20 ms) says so. Its exit status, or -1 when it was killed or died by a signal.
+inline int WaitOrKill(pid_t pid, double wallSeconds, const std::function<bool()>& killNow = nullptr) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (killNow && killNow()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
 }
 
 }  // namespace rztest

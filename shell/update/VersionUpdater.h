@@ -120,7 +120,8 @@ public:
 
     // The signed upgrade-check address of this attempt (a fresh timestamp and signature at each call).
     static std::string UpgradeCheckUrl();
-    // The force rule: the stored build code or extraction version is lower than the current one.
+    // The force rule: the stored build code or extraction version is lower than the current one, or a
+    // set-aside release's files are still to be replaced by the package's (LaunchHealth).
     static bool IsForceCopy();
     // Letterboxes the main camera to the target aspect when the screen is wider (first call only).
     static void AutoFixCameraViewport();

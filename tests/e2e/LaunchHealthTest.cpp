@@ -7,7 +7,6 @@
 
 #include <functional>
 
-#include "platform/crypto/Sha1.h"
 #include "shell/update/LaunchHealth.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -20,7 +19,8 @@ using Redizad::LaunchHealth;
 
 const fs::path kSample = fs::path(RZ_SOURCE_DIR) / "samples" / "release";
 
-// The entry's deadline of the package under test: short, so a hanging entry costs two seconds (still ample for the sample's own calls under load).
+// The deadline of each call into the module in the package under test: short, so a hanging entry
+// costs two seconds, and still ample for the sample's own calls under load.
 constexpr int kCallTimeLimitMs = 2000;
 
 struct Finished {

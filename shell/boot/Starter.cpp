@@ -36,6 +36,8 @@
 #include "shell/net/WebClient.h"
 #include "shell/update/BriefText.h"
 #include "shell/update/HttpRequest.h"
+#include "shell/update/LaunchHealth.h"
+#include "shell/update/PoolWork.h"
 #include "shell/update/UpgradeResponse.h"
 #include "shell/update/ReleaseTrust.h"
 #include "shell/update/VersionUpdater.h"
@@ -224,6 +226,11 @@ platform::FrameTask Starter::Init() {
         Fail(problem);
         co_return;
     }
+    // What the previous starts left: a release whose module failed them is set aside before anything
+    // is extracted or installed (read on the pool meanwhile; awaited before the extraction's decision).
+    auto launchCheck = StartPoolWork([folder = platform::Engine::Get().PersistentDataPath()] {
+        return LaunchHealth::CheckPreviousStarts(folder).has_value();
+    });
     co_await LocalAppConfig::Init();
 
     if (!AppConfig::Init()) {
@@ -247,6 +254,8 @@ platform::FrameTask Starter::Init() {
     SDKInstance::InitBugly();
     SDKInstance::SetBuglyUserId(deviceUID);
     co_await platform::NextFrame();
+    if (!launchCheck->IsDone()) co_await platform::WaitFor(launchCheck);
+    launchCheck.reset();
 
     ReporterManager::SetReporterShow(AppConfig::inst->IS_TEST_APP());
     auto& engine = platform::Engine::Get();

@@ -88,6 +88,7 @@ void HotfixCallQueue::Call(HotfixStatusType target, const std::string& c, const 
 
 void HotfixCallQueue::OnSetHotfixStatus(HotfixStatusType _t) {
     HotfixStatus = _t;
+    if (onStatusRecorded) onStatusRecorded(_t);
     CallHotfixMethods(_t);
 }
 
@@ -171,6 +172,7 @@ void HotfixCallQueue::ResetForProcessStart() {
     HotfixMethods.clear();
     ClearHotfixMethods.clear();
     SetModule(nullptr);
+    onStatusRecorded = nullptr;
     passRunning = false;
     deferredPasses.clear();
 }

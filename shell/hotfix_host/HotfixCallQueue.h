@@ -85,6 +85,8 @@ public:
 
     // Records the state and runs a release pass for it (also when the state goes down).
     static void OnSetHotfixStatus(HotfixStatusType _t);
+    // Told of every state recorded, before its release pass (the module host learns of GameInited).
+    static inline std::function<void(HotfixStatusType)> onStatusRecorded;
     // One release pass: delivers, in queue order, every entry whose target is at or below `_t`.
     static void CallHotfixMethods(HotfixStatusType _t);
 

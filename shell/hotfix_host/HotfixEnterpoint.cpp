@@ -1,6 +1,7 @@
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 
 #include <chrono>
+#include <filesystem>
 #include <span>
 
 #include "platform/engine/ComponentRegistry.h"
@@ -20,7 +21,10 @@
 #include "shell/hotfix_host/ModuleHandles.h"
 #include "shell/hotfix_host/RefAssemblyEnterpoint.h"
 #include "shell/hotfix_host/StateMachineBridges.h"
+#include "shell/net/ClientLog.h"
 #include "shell/sdk/FestivalIdDictionary.h"
+#include "shell/update/LaunchHealth.h"
+#include "shell/update/PoolWork.h"
 
 namespace Redizad {
 namespace {
@@ -32,6 +36,35 @@ constexpr const char* kLoadFailed =
 
 std::span<const std::uint8_t> Bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// After the start marker is written: watches for GameInited and reports newly set-aside releases.
+void OnLaunchStart(const std::filesystem::path& folder, const LaunchHealth::Start& start) {
+    const std::string release = start.release.empty() ? std::string("of the package") : start.release;
+    if (start.refused) {
+        Log::Error("HotfixEnterpoint: the module in place is release " + release +
+                   "'s, which was set aside; it is not loaded (the next start puts the package's module back)");
+        return;
+    }
+    Log::Info("HotfixEnterpoint: start marker of release " + release + " written (start " +
+              std::to_string(start.starts) + " in a row until the module reports GameInited)");
+    HotfixCallQueue::onStatusRecorded = [folder, cleared = false](HotfixStatusType status) mutable {
+        if (cleared || status < HotfixStatusType::GameInited) return;
+        cleared = true;
+        if (platform::Engine* engine = platform::Engine::Current()) {
+            engine->Pool().Submit([folder] { LaunchHealth::ClearMarker(folder); });
+        } else {
+            LaunchHealth::ClearMarker(folder);
+        }
+    };
+    for (const auto& id : start.newlySetAside) {
+        NetWork::ClientLog::Send(NetWork::ClientLog::Make(
+            HotfixEnterpoint::kSetAsideRecordType, NetWork::NewRecordId(), false, std::nullopt,
+            "release " + id + " set aside: its module did not reach GameInited in " +
+                std::to_string(LaunchHealth::kFailedStartsToSetAside) + " starts in a row; the package's module runs instead"));
+        Log::Info(std::string("HotfixEnterpoint: client_log ") + HotfixEnterpoint::kSetAsideRecordType +
+                  " sent for release " + id);
+    }
 }
 
 }  // namespace
@@ -106,11 +139,24 @@ platform::FrameTask HotfixEnterpoint::LoadHotFixAssembly() {
     // Only what the update pipeline installed, unchanged, is run.
     std::vector<ModuleFileBytes> files{{"hotfix.dll", std::make_shared<const std::string>(msHotfixDll)}};
     if (msHotfixPdb && !msHotfixPdb->empty()) files.emplace_back("hotfix.pdb", std::make_shared<const std::string>(*msHotfixPdb));
-    auto check = StartInstalledDigestCheck(platform::Engine::Get().PersistentDataPath(), std::move(files));
+    const std::filesystem::path folder = platform::Engine::Get().PersistentDataPath();
+    auto check = StartInstalledDigestCheck(folder, std::move(files));
     co_await platform::WaitFor(check);
     if (check->problem) LogRefusedModule(*check->problem);
 
-    if (!check->problem && appdomain) {
+    // The start marker is on disk before any module code runs; a start that never reports GameInited
+    // (the entry raises, runs past its deadline, or the process dies) leaves it for the next boot.
+    bool setAside = false;
+    if (!check->problem) {
+        auto start = StartPoolWork([folder] {
+            return LaunchHealth::MarkStart(folder, RecordedDigestOf(folder, "hotfix.dll").value_or(""));
+        });
+        co_await platform::WaitFor(start);
+        setAside = start->result.refused;
+        OnLaunchStart(folder, start->result);
+    }
+
+    if (!check->problem && !setAside && appdomain) {
         const std::string noSymbols;
         const std::string& symbols = msHotfixPdb ? *msHotfixPdb : noSymbols;
         if (auto loaded = appdomain->Domain().LoadModule(Bytes(msHotfixDll), Bytes(symbols)); !loaded) {

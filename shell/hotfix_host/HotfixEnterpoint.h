@@ -65,6 +65,9 @@ public:
     // Connects the call queue to a module runtime (held weakly: the queue goes inert with it).
     static void AttachQueue(const std::shared_ptr<ModuleRuntime>& runtime);
 
+    // The "type" of the "client_log" record that names a set-aside release.
+    static constexpr const char* kSetAsideRecordType = "release_set_aside";
+
 private:
     static bool TestBuild();
     // Reads one file of the persistent data folder through a local web request.

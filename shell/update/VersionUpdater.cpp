@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 #include <memory>
+#include <tuple>
 
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Engine.h"
@@ -25,6 +26,7 @@
 #include "shell/sdk/SDKKeyValues.h"
 #include "shell/update/BriefText.h"
 #include "shell/update/HttpRequest.h"
+#include "shell/update/LaunchHealth.h"
 #include "shell/update/ListSignature.h"
 #include "shell/update/PoolWork.h"
 #include "shell/update/ReleaseTrust.h"
@@ -69,7 +71,9 @@ bool VersionUpdater::IsForceCopy() {
     auto& prefs = TheEngine().Preferences();
     if (prefs.GetInt(PrefVersion, 0) < SDKInstance::GetAppBuildCode()) return true;
     const int extractVersion = AppConfig::inst ? AppConfig::inst->ExtractFileVersion() : LocalAppConfig::ExtractFileVersion;
-    return prefs.GetInt(PrefExtractFileVersion, 0) < extractVersion;
+    if (prefs.GetInt(PrefExtractFileVersion, 0) < extractVersion) return true;
+    // A release was set aside: the package's own files come back, as after an app update.
+    return LaunchHealth::RestoreShippedPending(TheEngine().PersistentDataPath());
 }
 
 void VersionUpdater::AutoFixCameraViewport() {
@@ -388,8 +392,23 @@ platform::FrameTask VersionUpdater::RequestABList() {
         }
         abListRetry.Succeeded();
         WebRequestAnalyzer::Remove("download_ablist", "[下载热更信息文件【成功】 :" + url + "]");
-        Log::Info(BriefJoin(lines, "\n"));
-        ABListLines = std::move(lines);
+        // A release whose module failed its starts is not installed again: the start goes on with
+        // what is in place (the package's own files) and hands over without downloading.
+        auto identity = StartPoolWork([request, folder = TheEngine().PersistentDataPath()] {
+            std::string id = LaunchHealth::ReleaseIdOf(request->Body());
+            const bool setAside = LaunchHealth::IsSetAside(folder, id);
+            return std::optional(std::pair(std::move(id), setAside));
+        });
+        co_await platform::WaitFor(identity);
+        if (identity->result) std::tie(listRelease, listSetAside) = *identity->result;
+        if (listSetAside) {
+            Log::Warning("VersionUpdater: the server offers release " + listRelease +
+                         ", which was set aside (its module did not reach GameInited); nothing of it is installed, "
+                         "the package's module stays");
+        } else {
+            Log::Info(BriefJoin(lines, "\n"));
+            ABListLines = std::move(lines);
+        }
         abListArrived = true;
         OnRequestedABList();
         co_return;

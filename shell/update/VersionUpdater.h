@@ -120,7 +120,8 @@ public:
 
     // The signed upgrade-check address of this attempt (a fresh timestamp and signature at each call).
     static std::string UpgradeCheckUrl();
-    // The force rule: the stored build code or extraction version is lower than the current one.
+    // The force rule: the stored build code or extraction version is lower than the current one, or a
+    // set-aside release's files are still to be replaced by the package's (LaunchHealth).
     static bool IsForceCopy();
     // Letterboxes the main camera to the target aspect when the screen is wider (first call only).
     static void AutoFixCameraViewport();
@@ -203,6 +204,10 @@ public:
     bool abListArrived = false;
     // The release sequence of the accepted statement, recorded once its files are all installed.
     std::optional<std::uint64_t> acceptedReleaseSequence;
+    // The identity of the server's list (LaunchHealth::ReleaseIdOf), and whether that release is set
+    // aside (then nothing of it is planned).
+    std::string listRelease;
+    bool listSetAside = false;
     HotfixFileList hotfixFileList;
     std::vector<HotfixFile> real_hotfixs;
     std::vector<std::string> leftDownloadFiles;
@@ -250,6 +255,8 @@ private:
     // `heldPlace`: the file was still counted in flight.
     void OnHotfixFileArrived(const HotfixFile& _hotfix, bool heldPlace);
     platform::FrameTask DelayGoEnterpoint();
+    // Records the completed hot update's release for the module host, then hands over.
+    platform::FrameTask RecordReleaseAndGoEnterpoint();
     void StartPlan();
     // `fault` names the failure without the attempt number and the signed query (see RequestRetry).
     void OnRequestUpgradeCheckFail(const std::string& msg, const std::string& fault);

@@ -25,6 +25,7 @@
 #include "shell/boot/Utils.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/update/InstalledFiles.h"
+#include "shell/update/LaunchHealth.h"
 #include "shell/update/LocalDigests.h"
 #include "shell/update/PoolWork.h"
 #include "shell/update/VersionUpdater.h"
@@ -43,6 +44,7 @@ struct ExtractJob {
     NameSet names;                  // the files to extract
     std::atomic<int> unZipedCount{0};
     std::atomic<bool> unZipFinished{false};
+    std::atomic<bool> moduleRecorded{false};  // "hotfix.dll" was written and recorded
 };
 
 std::string MapEntryName(std::string name) {
@@ -143,7 +145,7 @@ void ExtractShare(ExtractJob& job, Batch& batch) {
 // before the record names them, and the record is written once for the batch. Unrecorded, a file would
 // never be loaded; a start cut short before the record finds the batch unrecorded (or torn, against an
 // older record) and unpacks it again. One failed flush leaves the whole batch unrecorded.
-void RecordBatch(const ExtractJob& job, const Batch& done) {
+void RecordBatch(ExtractJob& job, const Batch& done) {
     std::map<std::string, std::string> batch;
     for (const auto& item : done.items) {
         if (item.digest) batch[item.name] = platform::ToHex(*item.digest);
@@ -156,7 +158,9 @@ void RecordBatch(const ExtractJob& job, const Batch& done) {
     }
     if (!InstalledFiles::RecordAll(job.folder, batch)) {
         Log::Error("解压失败 ： " + job.folder.string() + " (the installed-file record could not be written)");
+        return;
     }
+    if (batch.count("hotfix.dll")) job.moduleRecorded.store(true, std::memory_order_release);
 }
 
 // The entries to write, in archive order: those whose mapped name is wanted. Of two entries with one
@@ -305,12 +309,14 @@ platform::FrameTask VersionUpdater::StartExtractFiles() {
     const auto folder = engine.PersistentDataPath();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    // A pass over the whole folder: on the pool.
+    // A pass over the whole folder: on the pool. Whether a set-aside release's files are to be replaced
+    // by the package's (which forces this extraction) is read there too.
     auto swept = StartPoolWork([folder] {
         SweepPartialFiles(folder);
-        return true;
+        return LaunchHealth::RestoreShippedPending(folder);
     });
     co_await platform::WaitFor(swept);
+    const bool restoringShipped = swept->result;
     swept.reset();
     const bool force = IsForceCopy();
     intactFiles.clear();
@@ -346,6 +352,7 @@ platform::FrameTask VersionUpdater::StartExtractFiles() {
     chosen.reset();
 
     int written = 0;
+    bool moduleRecorded = false;
     const std::filesystem::path archive = Utils::GetFileStreamingAssetsPath("abs1.zip");
     if (needCopyItemsEx.empty()) {
         // Nothing to extract: no worker, and the step goes on in this frame; a missing archive is
@@ -363,6 +370,7 @@ platform::FrameTask VersionUpdater::StartExtractFiles() {
             co_await platform::NextFrame();
         }
         written = job->unZipedCount.load();
+        moduleRecorded = job->moduleRecorded.load(std::memory_order_acquire);
     }
     unZipedCountSeen = written;
     if (written <= 0) {
@@ -377,13 +385,20 @@ platform::FrameTask VersionUpdater::StartExtractFiles() {
     prefs.SetInt(PrefVersion, SDKInstance::GetAppBuildCode());
     prefs.SetInt(PrefExtractFileVersion,
                  AppConfig::inst ? AppConfig::inst->ExtractFileVersion() : LocalAppConfig::ExtractFileVersion);
+    if (restoringShipped) {
+        auto restored = StartPoolWork([folder, moduleRecorded] {
+            LaunchHealth::ShippedRestored(folder, moduleRecorded);
+            return true;
+        });
+        co_await platform::WaitFor(restored);
+    }
     extractionDone = true;
     OnExtractFilesEnd();
 }
 
 void VersionUpdater::OnExtractFilesEnd() {
     const int upgrade = upgradeResponse ? upgradeResponse->upgrade : 0;
-    if (upgrade == 1 || upgrade == 4) {
+    if ((upgrade == 1 || upgrade == 4) && !listSetAside) {
         CreateHotfixFileList(ABListLines);
     } else {
         StartTask(DelayGoEnterpoint());

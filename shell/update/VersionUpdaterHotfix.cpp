@@ -24,6 +24,7 @@
 #include "shell/net/WebRequestAnalyzer.h"
 #include "shell/update/BriefText.h"
 #include "shell/update/InstalledFiles.h"
+#include "shell/update/LaunchHealth.h"
 #include "shell/update/ListSignature.h"
 #include "shell/update/LocalDigests.h"
 #include "shell/update/PartialDownloads.h"
@@ -457,6 +458,16 @@ void VersionUpdater::OnHotfixEnd() {
     WebRequestAnalyzer::Remove("download_ab", Log::Format("[{0}个热更文件下载完成]", SrcHotfixFileCount));
     HotfixFileStatus = 0;
     RecordInstalledRelease();
+    StartTask(RecordReleaseAndGoEnterpoint());
+}
+
+platform::FrameTask VersionUpdater::RecordReleaseAndGoEnterpoint() {
+    // Every listed file is in place and recorded: the module now in place is this release's.
+    auto recorded = StartPoolWork([folder = platform::Engine::Get().PersistentDataPath(), release = listRelease] {
+        if (release.empty()) return false;
+        return LaunchHealth::RecordInstalled(folder, release, InstalledFiles::DigestOf(folder, "hotfix.dll").value_or(""));
+    });
+    co_await platform::WaitFor(recorded);
     GoEnterpoint();
 }
 

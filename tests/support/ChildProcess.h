@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -41,6 +43,21 @@ inline pid_t SpawnWithOutput(std::vector<std::string> args, const std::filesyste
     return pid;
 }
 
+// Waits for `pid` to end, at most `wallSeconds`, and kills it (SIGKILL) past them or as soon as
+// `killNow` (polled every 20 ms) says so. Its exit status, or -1 when it was killed or died by a signal.
+inline int WaitOrKill(pid_t pid, double wallSeconds, const std::function<bool()>& killNow = nullptr) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (killNow && killNow()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
 // What a program run to its end left.
 struct Finished {
     int code = -1;  // -1: did not finish in time (killed)
@@ -60,22 +77,7 @@ inline Finished RunProgram(std::vector<std::string> args, const std::filesystem:
         result.err = "cannot start " + args[0];
         return result;
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-    int status = 0;
-    bool exited = false;
-    while (std::chrono::steady_clock::now() < until) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            exited = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    } else if (WIFEXITED(status)) {
-        result.code = WEXITSTATUS(status);
-    }
+    result.code = WaitOrKill(pid, wallSeconds);
     result.out = ReadFile(outFile);
     result.err = ReadFile(errFile);
     return result;

@@ -44,11 +44,12 @@ private:
         int longFrames = 0;
         double longestFrameSeconds = 0;
     };
+    void ReachLocked(Stage& stage);  // under the lock
+
     mutable std::mutex mutex;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::vector<Stage> stages;
     Stage* current = nullptr;  // the stage reached last
-    void ReachLocked(Stage& stage);
     platform::Subscription sink;
 };
 

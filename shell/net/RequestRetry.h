@@ -63,7 +63,6 @@ public:
     static std::optional<std::string> LatestFailure();
 
 private:
-
     platform::RetrySpacing spacing;
     platform::RepeatedLines runs;
     std::optional<std::string> runFault;  // the stable text of the current run's fault

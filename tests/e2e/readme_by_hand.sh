@@ -2,11 +2,14 @@
 # Every command block of README.md, run as it is written and in the order it is written, read from the
 # README at run time so the two cannot drift. What differs from a reader's terminal: the commands run
 # in a copy of the repository root (`build` linked to the build folder under test), "/tmp/" is a
-# temporary folder of this run, and the port 8181 is a free one (one per section). A block the test cannot run is marked in the README by a comment on the line before it:
+# temporary folder of this run, and the port 8181 is a free one (one per section). A block the test
+# cannot run is marked in the README by a comment on the line before it:
 #   <!-- readme-test: skip: REASON -->
 # and one whose output must show a text:
 #   <!-- readme-test: expect: TEXT -->
-# Every command must succeed, and every run of the shell must reach its exit stage.
+# Every command must succeed, and every run of the shell must reach its exit stage. A block that would
+# install packages or build (make, apt-get, sudo, scripts/install-deps) and is not marked fails the
+# test rather than run.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,7 +23,7 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 # N, line, section, skip reason, expected text, apart by the unit separator (empty fields kept).
 mkdir -p "$work/blocks" "$work/root" "$work/tmp"
 awk -v dir="$work/blocks" '
-  function field(text, key,   m) { return match(text, "<!-- readme-test: " key ": [^>]*-->") ? substr(text, RSTART + length("<!-- readme-test: " key ": "), RLENGTH - length("<!-- readme-test: " key ": ") - 4) : "" }
+  function field(text, key) { return match(text, "<!-- readme-test: " key ": [^>]*-->") ? substr(text, RSTART + length("<!-- readme-test: " key ": "), RLENGTH - length("<!-- readme-test: " key ": ") - 4) : "" }
   /^#+ / && !inside { section = $0; sub(/^#+ /, "", section) }
   !inside && /^[ \t]*<!-- readme-test: / {
     s = field($0, "skip"); if (s != "") skip = s
@@ -70,6 +73,11 @@ while IFS=$'\037' read -r n line section skip expect; do
   if [ -n "$skip" ]; then
     printf '  block %d (line %d, "%s"): skipped: %s\n' "$n" "$line" "$section" "$skip"
     continue
+  fi
+  if grep -qE '(^|[;&|(] *)(sudo|apt|apt-get|make)( |$)|scripts/install-deps' "$work/blocks/$n.sh"; then
+    printf '  block %d (line %d, "%s"): FAIL: it installs or builds; mark it <!-- readme-test: skip: REASON -->\n' \
+      "$n" "$line" "$section"
+    exit 1
   fi
   printf '  block %d (line %d, "%s"): runs\n' "$n" "$line" "$section"
   [ "$section" = "$last_section" ] || port=$(free_port)

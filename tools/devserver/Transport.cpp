@@ -13,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <stdexcept>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -23,6 +22,8 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace Redizad::DevServer {

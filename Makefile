@@ -43,6 +43,7 @@ bench: build
 # Pictures of the UI components (tools/gallery) into docs/gallery.
 gallery: build
 	$(BUILD)/tools/gallery/redizad-gallery --out docs/gallery
+	@echo "gallery: each picture is described in docs/ui-components.md (the map scene's filmstrip in docs/decor-scene.md)"
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -29,6 +29,7 @@
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/hotfix_host/RefAssemblyEnterpoint.h"
 #include "shell/net/NetTypes.h"
+#include "shell/net/RequestRetry.h"
 #include "shell/sdk/FestivalComponents.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/ui/registry/UiComponentTypes.h"
@@ -76,9 +77,14 @@ const char* Name(ExitOn e) {
     return "the end";
 }
 
-std::string TimedOutMessage(const HostOptions& options) {
-    return std::string("timed out after ") + Seconds(options.timeoutSeconds) + " s waiting for " +
-           Name(options.exitOn);
+// "timed out after 10.00 s waiting for UserReady, in stage "upgrade check"; upgrade check of
+// http://127.0.0.1:8181/api/upgrade/check: 7 attempts failed, the last: ...".
+std::string TimedOutMessage(const HostOptions& options, const StageTimeline& timeline) {
+    std::string text = std::string("timed out after ") + Seconds(options.timeoutSeconds) + " s waiting for " +
+                       Name(options.exitOn);
+    if (const std::string stage = timeline.Current(); !stage.empty()) text += ", in stage \"" + stage + "\"";
+    if (const auto failure = NetWork::RequestRetry::LatestFailure()) text += "; " + *failure;
+    return text;
 }
 
 bool Reached(ExitOn e) {
@@ -131,8 +137,8 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
     std::optional<Watchdog> watchdog;
     if (options.timeoutSeconds > 0) {
         const auto limit = std::chrono::duration<double>(options.timeoutSeconds + kWatchdogGraceSeconds);
-        watchdog.emplace(std::chrono::duration_cast<Clock::duration>(limit), [&options] {
-            Say(TimedOutMessage(options) + " (the frame loop is stuck)");
+        watchdog.emplace(std::chrono::duration_cast<Clock::duration>(limit), [&options, &timeline] {
+            Say(TimedOutMessage(options, timeline) + " (the frame loop is stuck)");
             std::_Exit(kExitTimedOut);
         });
     }
@@ -159,6 +165,11 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
         auto opened = platform::render::Window::TryOpen("Redizad", engine.Screen().width, engine.Screen().height, 0.4f);
         if (opened) {
             window = std::move(opened).value();
+        } else if (options.exitOn == ExitOn::None && options.timeoutSeconds <= 0) {
+            // Headless, nothing would ever end the run: say so now rather than run unseen for ever.
+            Say("no window (" + opened.error().message + "), and without one nothing ends this run: give "
+                "--exit-on or --timeout to run headless");
+            return kExitBadArguments;
         } else {
             Say("no window (" + opened.error().message + "); running headless");
         }
@@ -207,6 +218,12 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
 
         const auto frameEnd = Clock::now();
         const double work = std::chrono::duration<double>(frameEnd - frameStart).count();
+        // The list has arrived: extraction is under way; extraction is done: the download step (the
+        // plan, then the files or the bar's one-second run when there is nothing to fetch).
+        if (const VersionUpdater* vu = VersionUpdater::Inst) {
+            if (vu->abListArrived) timeline.Reach("extraction");
+            if (vu->extractionDone) timeline.Reach("downloads");
+        }
         timeline.FrameEnded(work);
         if (trace) trace->FrameEnded(engine.FrameCount(), work);
         // After the frame's figures: encoding the picture is the tool's work, not the start-up's.
@@ -235,7 +252,7 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
             return options.exitOn == ExitOn::None ? kExitReached : kExitQuitFirst;
         }
         if (options.timeoutSeconds > 0 && elapsed > options.timeoutSeconds) {
-            Say(TimedOutMessage(options));
+            Say(TimedOutMessage(options, timeline));
             return kExitTimedOut;
         }
         // Until the next frame, operations that complete (a request, a file read) let their tasks go

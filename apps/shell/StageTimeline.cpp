@@ -23,12 +23,26 @@ StageTimeline::StageTimeline()
     sink = platform::Log::AddSink([this](const platform::LogLine& line) {
         std::lock_guard lock(mutex);
         for (auto& stage : stages) {
-            if (!stage.seconds && line.text.find(stage.marker) != std::string::npos) {
-                stage.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-                current = &stage;
-            }
+            if (!stage.seconds && line.text.find(stage.marker) != std::string::npos) ReachLocked(stage);
         }
     });
+}
+
+void StageTimeline::ReachLocked(Stage& stage) {
+    stage.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    current = &stage;
+}
+
+void StageTimeline::Reach(std::string_view name) {
+    std::lock_guard lock(mutex);
+    for (auto& stage : stages) {
+        if (stage.name == name && !stage.seconds) ReachLocked(stage);
+    }
+}
+
+std::string StageTimeline::Current() const {
+    std::lock_guard lock(mutex);
+    return current ? current->name : "";
 }
 
 StageTimeline::~StageTimeline() = default;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Log.h"
@@ -21,6 +22,11 @@ public:
 
     // A frame ended after `seconds` of work (the host's wait for the next frame not included).
     void FrameEnded(double seconds);
+    // The stage `name` is reached now, unless it was reached before: for the steps that log nothing
+    // when they have nothing to do (no file to extract, none to download), seen by the host instead.
+    void Reach(std::string_view name);
+    // The stage reached last ("" before the first).
+    std::string Current() const;
 
     // A heading, then one line per stage: its offset from launch and how long it lasted (until the
     // next stage reached), its longest frame and how many frames took longer than kLongFrameSeconds;
@@ -38,6 +44,8 @@ private:
         int longFrames = 0;
         double longestFrameSeconds = 0;
     };
+    void ReachLocked(Stage& stage);  // under the lock
+
     mutable std::mutex mutex;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::vector<Stage> stages;

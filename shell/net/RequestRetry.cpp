@@ -1,10 +1,23 @@
 #include "shell/net/RequestRetry.h"
 
 #include <array>
+#include <cstdio>
+#include <mutex>
 
 #include "platform/engine/Log.h"
 
 namespace Redizad::NetWork {
+namespace {
+
+// The latest failure of a named retry, and the retry it belongs to (only compared, never used).
+struct Latest {
+    const RequestRetry* owner = nullptr;
+    std::string text;
+};
+std::mutex latestMutex;
+Latest latest;
+
+}  // namespace
 
 bool RequestRetry::Repeats(std::string_view fault) const {
     return runFault && StableText(fault) == *runFault;
@@ -19,12 +32,36 @@ bool RequestRetry::Failed(std::string_view fault) {
     return out.line.has_value();
 }
 
+bool RequestRetry::Failed(std::string_view fault, std::string_view address, std::string_view error) {
+    const bool starts = Failed(fault);
+    if (what.empty()) return starts;
+    const int attempts = spacing.Failures();
+    const std::string counted = std::to_string(attempts) + (attempts == 1 ? " attempt" : " attempts");
+    char next[48] = "at once";
+    if (delaySeconds > 0) std::snprintf(next, sizeof next, "in %.1f s", delaySeconds);
+    std::string failure = StableText(error);
+    while (!failure.empty() && failure.back() == ' ') failure.pop_back();
+    platform::Log::Warning(what + ": " + std::string(address) + " failed: " + failure + "; " + counted +
+                           " so far, next try " + next);
+    std::lock_guard lock(latestMutex);
+    latest = {this, what + " of " + std::string(address) + ": " + counted + " failed, the last: " + failure};
+    return starts;
+}
+
 void RequestRetry::FailedUnreported() { delaySeconds = spacing.NextDelaySeconds(); }
 
 void RequestRetry::Succeeded() {
     Flush();
     spacing.Reset();
     delaySeconds = 0;
+    std::lock_guard lock(latestMutex);
+    if (latest.owner == this) latest = {};
+}
+
+std::optional<std::string> RequestRetry::LatestFailure() {
+    std::lock_guard lock(latestMutex);
+    if (!latest.owner) return std::nullopt;
+    return latest.text;
 }
 
 void RequestRetry::Flush() {

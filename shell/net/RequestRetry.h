@@ -3,7 +3,10 @@
 // (platform::RetrySpacing: the first retry at once, then 0.5 s doubling to 30 s, with jitter) and
 // which failure lines are written (platform::RepeatedLines: the first attempt of a run of the same
 // fault writes its lines, the repeats are only counted, and the run is summed up as "… N more times"
-// when another fault or a success ends it). Owned by whatever repeats the request; main thread only.
+// when another fault or a success ends it). A named retry also writes one short line per failed
+// attempt (what it asks for, the address, what failed, the attempts so far and when the next goes),
+// and keeps the latest failure of the process for the desktop host's time-out message. Owned by
+// whatever repeats the request; main thread only (the latest failure is read under a lock).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +22,9 @@ class RequestRetry final {
 public:
     RequestRetry() = default;
     explicit RequestRetry(platform::RetrySpacing spacing) : spacing(std::move(spacing)) {}
+    // `what` names the request in its attempt lines ("upgrade check").
+    explicit RequestRetry(std::string what, platform::RetrySpacing spacing = {})
+        : spacing(std::move(spacing)), what(std::move(what)) {}
 
     // True when an attempt failing with `fault` would only repeat the current run, so its lines are
     // not to be written. For a failure that writes its lines before it is counted (an answer that
@@ -29,6 +35,9 @@ public:
     // it are ignored). Returns true when it starts a new run and the caller writes the attempt's lines;
     // the summary of the run it ends is written first.
     bool Failed(std::string_view fault);
+    // The same, for a named retry with the attempt's line: `address` is what it could not reach (no
+    // query), `error` what failed.
+    bool Failed(std::string_view fault, std::string_view address, std::string_view error);
     // Counts a failed attempt that writes no line of its own (a later attempt reports the fault).
     void FailedUnreported();
     // A success: the current run is summed up and the next failure is retried at once again.
@@ -49,11 +58,16 @@ public:
     // breaks by spaces, so that the summary of a run is one line.
     static std::string StableText(std::string_view text);
 
+    // The latest failure of any named retry that has not succeeded since, as one line: "upgrade check
+    // of ADDRESS: N attempts failed, the last: ERROR"; nullopt when there is none.
+    static std::optional<std::string> LatestFailure();
+
 private:
     platform::RetrySpacing spacing;
     platform::RepeatedLines runs;
     std::optional<std::string> runFault;  // the stable text of the current run's fault
     double delaySeconds = 0;
+    std::string what;  // empty: no attempt lines
 };
 
 }  // namespace Redizad::NetWork

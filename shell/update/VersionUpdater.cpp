@@ -102,7 +102,7 @@ bool VersionUpdater::NeedVerUpdateAsdk() {
 
 void VersionUpdater::ResetForTests() {
     state = State{};
-    upgradeCheckRetry = NetWork::RequestRetry{};
+    upgradeCheckRetry = NetWork::RequestRetry{"upgrade check"};
 }
 
 // ---- Lifecycle -----------------------------------------------------------------------------------
@@ -171,8 +171,9 @@ platform::FrameTask VersionUpdater::RequestUpgradeCheck() {
                 co_return;
             }
             // Named like the same answer to the screen's own request, which then only repeats it.
-            retry.Failed(UpgradeAnswerFault(LocalAppConfig::GameSververUrl() + "/api/upgrade/check",
-                                            BriefText(NetWork::MaskSecrets(Starter::PreGetUpgradeText))));
+            const std::string address = LocalAppConfig::GameSververUrl() + "/api/upgrade/check";
+            retry.Failed(UpgradeAnswerFault(address, BriefText(NetWork::MaskSecrets(Starter::PreGetUpgradeText))),
+                         address, "the answer was refused");
             Starter::PreGetUpgradeText.clear();
             co_await retry.Pause();
         }
@@ -186,8 +187,8 @@ platform::FrameTask VersionUpdater::RequestUpgradeCheck() {
         const std::string url = UpgradeCheckUrl();
         if (const auto allowed = ReleaseTrust::TryCheckServerUrl(url); !allowed) {
             OnRequestUpgradeCheckFail(
-                Log::Format("[请求版本失败:{0} 次数:{1}, {2}]", url, RequestUpgradeCount, allowed.error().message),
-                UpgradeRequestFault(url, allowed.error().message));
+                Log::Format("[请求版本失败:{0} 次数:{1}, {2}]", url, RequestUpgradeCount, allowed.error().message), url,
+                allowed.error().message);
             co_await retry.Pause();
             continue;
         }
@@ -212,20 +213,20 @@ platform::FrameTask VersionUpdater::RequestUpgradeCheck() {
             WebRequestAnalyzer::AddInfo("upgrade_check",
                                         Log::Format("[解析版本失败:{0} 请求次数:{1} text={2}]", url,
                                                     RequestUpgradeCount, logged));
-            retry.Failed(fault);
+            retry.Failed(fault, WithoutQuery(url), "the answer was refused");
             co_await retry.Pause();
             continue;
         }
         const std::string error = RequestErrorText(*request);
-        OnRequestUpgradeCheckFail(Log::Format("[请求版本失败:{0} 次数:{1}, {2}]", url, RequestUpgradeCount, error),
-                                  UpgradeRequestFault(url, error));
+        OnRequestUpgradeCheckFail(Log::Format("[请求版本失败:{0} 次数:{1}, {2}]", url, RequestUpgradeCount, error), url,
+                                  error);
         co_await retry.Pause();
     }
 }
 
-void VersionUpdater::OnRequestUpgradeCheckFail(const std::string& msg, const std::string& fault) {
+void VersionUpdater::OnRequestUpgradeCheckFail(const std::string& msg, const std::string& url, const std::string& error) {
     WebRequestAnalyzer::AddInfo("upgrade_check", msg);
-    if (upgradeCheckRetry.Failed(fault)) Log::Warning(msg);
+    if (upgradeCheckRetry.Failed(UpgradeRequestFault(url, error), WithoutQuery(url), error)) Log::Warning(msg);
 }
 
 bool VersionUpdater::UpgradeChecked(const std::string& _text, bool quiet) {
@@ -417,7 +418,12 @@ platform::FrameTask VersionUpdater::RequestABList() {
 
 void VersionUpdater::OnRequestABListFail(const std::string& msg) {
     WebRequestAnalyzer::AddInfo("download_ablist", msg);
-    if (abListRetry.Failed(msg)) Log::Warning(msg);
+    // msg is "[下载热更信息文件【失败】 :URL , ERROR]": the attempt's line names the two apart.
+    const std::string url = UpgradeUrlHotfix + "/ablist.txt";
+    const std::string head = "[下载热更信息文件【失败】 :" + url + " , ";
+    const std::string error =
+        msg.starts_with(head) && msg.ends_with("]") ? msg.substr(head.size(), msg.size() - head.size() - 1) : msg;
+    if (abListRetry.Failed(msg, url, error)) Log::Warning(msg);
 }
 
 void VersionUpdater::OnRequestedABList() {

@@ -101,7 +101,7 @@ public:
     // Spaces the attempts of the upgrade check and folds their failure lines; the boot's early request
     // counts as its first attempt.
     // NOTE: apart from State, whose reset by assignment g++ 12 then warns about; ResetForTests resets it.
-    static inline NetWork::RequestRetry upgradeCheckRetry;
+    static inline NetWork::RequestRetry upgradeCheckRetry{"upgrade check"};
     static constexpr const char* PrefUserUid = "_pemrixg_useruid_";
     // The address from the upgrade answer, or the build's default for the app type.
     static std::string SupportEmail();
@@ -259,7 +259,7 @@ private:
     platform::FrameTask RecordReleaseAndGoEnterpoint();
     void StartPlan();
     // `fault` names the failure without the attempt number and the signed query (see RequestRetry).
-    void OnRequestUpgradeCheckFail(const std::string& msg, const std::string& fault);
+    void OnRequestUpgradeCheckFail(const std::string& msg, const std::string& url, const std::string& error);
     void OnRequestABListFail(const std::string& msg);
     void OnDownloadHotfixFileFail(const HotfixFile& _hotfix, const std::string& msg);
     std::string DownloadStatusText() const;
@@ -279,7 +279,7 @@ private:
     platform::Subscription logoListener;
     platform::Subscription serviceListener;
     double stopwatchHotfix = 0;  // start of the download step, on the unscaled clock
-    NetWork::RequestRetry abListRetry;          // the list with its signature, as one attempt
+    NetWork::RequestRetry abListRetry{"resource list"};  // the list with its signature, as one attempt
     // Per file name: the runs of identical start and failure lines of its attempts, logged once each.
     struct DownloadLines {
         platform::RepeatedLines starts;

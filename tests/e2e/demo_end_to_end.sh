@@ -2,6 +2,7 @@
 # Runs scripts/demo twice on one home folder: a cold start (everything extracted, the hot update
 # downloaded) and a warm start (nothing extracted or downloaded). Both must reach UserReady with the
 # hand-over and the module's readiness reports in order, and deliver the SDK call queued at start-up.
+# With WINDOW=1 and no display it stops at once with the reason.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -72,6 +73,20 @@ grep -q "lobby: $work/cold/lobby.png" "$work/cold.summary" || fail "cold: the su
 run_demo warm
 grep -q "files extracted: 0" "$work/warm.summary" || fail "warm: nothing should be extracted"
 grep -q "files downloaded: 0" "$work/warm.summary" || fail "warm: nothing should be downloaded"
+
+# The warm start's steps with nothing to do still get their time on the stage lines.
+grep -q "^  *extraction  *at " "$work/warm.summary" || fail "warm: no extraction stage on the stage lines"
+grep -q "^  *downloads  *at " "$work/warm.summary" || fail "warm: no download stage on the stage lines"
+
+# WINDOW=1 where no window can open (no display; SDL held to X11 so it cannot pick another device):
+# the demo stops at once with the reason, rather than run unseen for ever.
+DEMO_OUT="$work/window" DEMO_HOME="$work/window-home" BUILD="$build" WINDOW=1 DISPLAY= WAYLAND_DISPLAY= \
+  SDL_VIDEODRIVER=x11 timeout 100 bash "$source_dir/scripts/demo" > "$work/window.summary" 2>&1
+code=$?
+sed "s/^/[window] /" "$work/window.summary"
+[ "$code" -eq 64 ] || fail "window: the demo exited with $code, not 64 (the shell refused to start)"
+grep -q "^redizad-shell: no window (.*), and without one nothing ends this run" "$work/window.summary" ||
+  fail "window: the reason is not on the terminal"
 
 if [ "$failures" -eq 0 ]; then
   echo "demo end to end: cold and warm start passed"

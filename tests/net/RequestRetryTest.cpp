@@ -52,6 +52,30 @@ TEST_F(RequestRetryLog, ARunOfOneFaultWritesOnceAndIsSummedUpWhenItEnds) {
     EXPECT_EQ(capture->Texts().back(), "404 … 1 more time");
 }
 
+TEST_F(RequestRetryLog, ANamedRetryWritesOneLinePerAttemptAndKeepsTheLatestFailureUntilASuccess) {
+    RequestRetry retry("upgrade check", platform::RetrySpacing({}, 7));
+    const std::string address = "http://127.0.0.1:9/api/upgrade/check";
+    const std::string nexts[] = {"next try at once", "next try in 0.", "next try in "};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        retry.Failed("[refused " + address + "]", address, "refused after 3 ms\n");
+        ASSERT_EQ(capture->Texts().size(), static_cast<std::size_t>(i + 1));
+        const std::string line = capture->Texts().back();
+        EXPECT_TRUE(line.starts_with("upgrade check: " + address + " failed: refused after N ms; " +
+                                     std::to_string(i + 1) + (i == 0 ? " attempt" : " attempts") + " so far, " + nexts[i]))
+            << line;
+        EXPECT_TRUE(line.ends_with(i == 0 ? "at once" : " s")) << line;
+    }
+    EXPECT_EQ(RequestRetry::LatestFailure(),
+              "upgrade check of " + address + ": 3 attempts failed, the last: refused after N ms");
+    RequestRetry other("resource list");
+    other.Succeeded();  // another request's success leaves the failure standing
+    EXPECT_TRUE(RequestRetry::LatestFailure().has_value());
+    retry.Succeeded();
+    EXPECT_EQ(RequestRetry::LatestFailure(), std::nullopt);
+    EXPECT_EQ(capture->Texts().back(), "[refused " + address + "] … 2 more times");
+}
+
 TEST(RequestRetry, PausesGrowUntilASuccessResetsThem) {
     RequestRetry retry(platform::RetrySpacing({}, 7));
     const double ceilings[] = {0, 0.5, 1, 2, 4, 8, 16, 30, 30};

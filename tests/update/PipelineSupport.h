@@ -380,12 +380,23 @@ protected:
             30, dt);
         return times;
     }
+    // The short line each failed attempt of the upgrade check or the list writes besides its own.
+    static bool IsAttemptLine(const std::string& line) {
+        return line.rfind("upgrade check: ", 0) == 0 || line.rfind("resource list: ", 0) == 0;
+    }
+    int AttemptLines(const std::string& what) const {
+        int n = 0;
+        for (const auto& line : capture->Texts()) n += line.rfind(what + ": ", 0) == 0 ? 1 : 0;
+        return n;
+    }
     // Log lines holding `fragment`, without the request analyzer's overdue reports (which repeat
-    // whatever failure texts it gathered).
+    // whatever failure texts it gathered) and the attempt lines.
     int LoggedLines(const std::string& fragment) const {
         int n = 0;
         for (const auto& line : capture->Texts()) {
-            if (line.find(fragment) != std::string::npos && line.rfind("WebRequestAnalyzer:", 0) != 0) ++n;
+            if (line.find(fragment) != std::string::npos && line.rfind("WebRequestAnalyzer:", 0) != 0 &&
+                !IsAttemptLine(line))
+                ++n;
         }
         return n;
     }

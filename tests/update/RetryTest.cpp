@@ -1,7 +1,8 @@
 // The update pipeline's repeated requests against a server that keeps refusing: the upgrade check (with
 // the boot's early request as its first attempt), the resource list and its signature. Attempts come
 // at growing spaced times, never at once in a loop; a run of the same failure writes its lines once
-// and is summed up ("… N more times") when the server mends its ways.
+// and is summed up ("… N more times") when the server mends its ways, while each failed attempt writes
+// one short line of its own (address, failure, attempts so far, next try).
 #include <gtest/gtest.h>
 
 #include "shell/net/ClientLog.h"
@@ -43,7 +44,7 @@ protected:
         // many of them come depends on how much virtual time the attempts took, so they are not counted.
         for (const auto& line : capture->Texts()) {
             if (line.find(logged) != std::string::npos && line.find(" more time") == std::string::npos &&
-                line.rfind("WebRequestAnalyzer:", 0) != 0)
+                line.rfind("WebRequestAnalyzer:", 0) != 0 && !IsAttemptLine(line))
                 ++lines;
         }
         EXPECT_EQ(lines, 1) << logged;
@@ -92,6 +93,7 @@ TEST_F(Retries, RefusedUpgradeChecksAreSpacedAndTheirLinesFolded) {
         server.Respond("/api/upgrade/check", nullptr);
         ASSERT_TRUE(RunUntilHandOver());
         ExpectOneLineAndItsSummary(c.refusal.logged, updater->RequestUpgradeCount - 2);
+        EXPECT_EQ(AttemptLines("upgrade check"), updater->RequestUpgradeCount - 1);
     }
 }
 
@@ -170,6 +172,7 @@ TEST_F(Retries, RefusedListsAndSignaturesAreSpacedAndTheirLinesFolded) {
         ASSERT_TRUE(RunUntilHandOver());
         EXPECT_EQ(rztest::ReadFile(Data("ui.ab")), "ui v2");
         ExpectOneLineAndItsSummary(c.refusal.logged, server.Count("ablist.txt") - before - 2);
+        EXPECT_EQ(AttemptLines("resource list"), server.Count("ablist.txt") - before - 1);
     }
 }
 

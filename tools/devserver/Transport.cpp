@@ -25,6 +25,8 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace Redizad::DevServer {
@@ -267,10 +269,13 @@ Transport::~Transport() { impl->server.onPush = nullptr; }
 
 std::uint16_t Transport::Listen(std::uint16_t port) {
     const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port);
-    impl->acceptor.open(endpoint.protocol());
-    impl->acceptor.set_option(net::socket_base::reuse_address(true));
-    impl->acceptor.bind(endpoint);
-    impl->acceptor.listen(net::socket_base::max_listen_connections);
+    beast::error_code ec;
+    impl->acceptor.open(endpoint.protocol(), ec);
+    if (!ec) impl->acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) impl->acceptor.bind(endpoint, ec);
+    if (!ec) impl->acceptor.listen(net::socket_base::max_listen_connections, ec);
+    // "cannot listen on 127.0.0.1:8181: Address already in use": the port, not only the reason.
+    if (ec) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + ec.message());
     return impl->acceptor.local_endpoint().port();
 }
 

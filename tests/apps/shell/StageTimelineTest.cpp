@@ -55,4 +55,25 @@ TEST(StageTimeline, EachFrameCountsForTheStageUnderWayWhenItEnded) {
     EXPECT_FALSE(Contains(unreached, "frames")) << unreached;
 }
 
+// The steps that log nothing when they have nothing to do are reached by the host's word; a stage
+// reached once, by a line or by that word, keeps its first time and stays the one counted.
+TEST(StageTimeline, AStageReachedWithoutALineCountsItsFramesAndIsTheCurrentOne) {
+    StageTimeline timeline;
+    EXPECT_EQ(timeline.Current(), "");
+    Log::Info("=========================下载热更信息文件=========================");
+    EXPECT_EQ(timeline.Current(), "resource list");
+    timeline.Reach("extraction");
+    timeline.FrameEnded(0.020);
+    timeline.Reach("downloads");
+    for (double seconds : {0.001, 0.002}) timeline.FrameEnded(seconds);
+    Log::Info("====> 【开始】下载更新文件:http://127.0.0.1/x.ab");  // already reached: no new start
+    timeline.Reach("extraction");
+    timeline.FrameEnded(0.003);
+    EXPECT_EQ(timeline.Current(), "downloads");
+    EXPECT_TRUE(Contains(LineOf(timeline, "extraction"), "1 of 1 frames over 16.7 ms")) << LineOf(timeline, "extraction");
+    EXPECT_TRUE(Contains(LineOf(timeline, "downloads"), "0 of 3 frames over 16.7 ms")) << LineOf(timeline, "downloads");
+    timeline.Reach("no such stage");
+    EXPECT_EQ(timeline.Current(), "downloads");
+}
+
 }  // namespace

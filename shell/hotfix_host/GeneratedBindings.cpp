@@ -223,18 +223,24 @@ bool BindEvents(ModuleRuntime& runtime) {
 bool GeneratedBindings::Register(ModuleRuntime& runtime) {
     if (!runtime.IsAlive()) return false;
     auto& d = runtime.Domain();
-    bool ok = BindQueue(d);
-    ok = BindConfig(d) && ok;
-    ok = BindNet(d) && ok;
-    ok = BindEvents(runtime) && ok;
-    ok = BindSDKInstance(runtime) && ok;
-    ok = BindBootTypes(runtime) && ok;
-    ok = BindUpdateTypes(runtime) && ok;
-    ok = BindAppWebSocket(runtime) && ok;
-    ok = BindUiComponents(runtime) && ok;
-    ok = BindUiWidgets(runtime) && ok;
-    ok = BindUiMotion(runtime) && ok;
-    ok = BindSceneAssets(runtime) && ok;
+    // Each step names its area for the module's API reference.
+    auto step = [&d](const char* area, auto bind) {
+        d.SetRegistrationArea(area);
+        return bind();
+    };
+    bool ok = step("Readiness", [&] { return BindQueue(d); });
+    ok = step("Configuration", [&] { return BindConfig(d); }) && ok;
+    ok = step("Networking", [&] { return BindNet(d); }) && ok;
+    ok = step("Event dispatcher", [&] { return BindEvents(runtime); }) && ok;
+    ok = step("SDK bridge", [&] { return BindSDKInstance(runtime); }) && ok;
+    ok = step("Boot and configuration helpers", [&] { return BindBootTypes(runtime); }) && ok;
+    ok = step("Update pipeline", [&] { return BindUpdateTypes(runtime); }) && ok;
+    ok = step("WebSocket client", [&] { return BindAppWebSocket(runtime); }) && ok;
+    ok = step("UI components", [&] { return BindUiComponents(runtime); }) && ok;
+    ok = step("UI widgets", [&] { return BindUiWidgets(runtime); }) && ok;
+    ok = step("Motion and skeletal animation", [&] { return BindUiMotion(runtime); }) && ok;
+    ok = step("Scene assets", [&] { return BindSceneAssets(runtime); }) && ok;
+    d.SetRegistrationArea("Module host");
     return ok;
 }
 

@@ -133,6 +133,8 @@ read_globals = {
   } },
   ["Component"] = { fields = {
   } },
+  ["FestivalElementController"] = { fields = {
+  } },
   ["Json"] = { fields = {
     ["Decode"] = { other_fields = true },
     ["Encode"] = { other_fields = true },
@@ -169,15 +171,38 @@ read_globals = {
       ["GoToCommnet"] = { other_fields = true },
     } },
     ["AppConfig"] = { fields = {
+      ["TestCardList"] = { fields = {
+      } },
+      ["UIIds"] = { fields = {
+      } },
       ["inst"] = { other_fields = true },
+      ["DLLName"] = { other_fields = true },
+      ["EnterpointClass"] = { other_fields = true },
+      ["EnterpointMethod"] = { other_fields = true },
+      ["DispatchEventMethod"] = { other_fields = true },
+      ["ConsoleIdentifierKey"] = { other_fields = true },
+      ["branches"] = { other_fields = true },
+      ["platforms"] = { other_fields = true },
+      ["IdentifierKey"] = { other_fields = true },
+      ["InitClear"] = { other_fields = true },
+    } },
+    ["AvatarImageDrager"] = { fields = {
+    } },
+    ["ButtonEvent"] = { fields = {
     } },
     ["ButtonSoundPlayer"] = { fields = {
       ["IsOpen"] = { read_only = false, other_fields = true },
       ["PlaySound"] = { other_fields = true },
       ["Open"] = { other_fields = true },
     } },
+    ["Calendar"] = { fields = {
+    } },
     ["ClientIPs"] = { fields = {
       ["IPv4v6"] = { other_fields = true },
+      ["IPv4"] = { other_fields = true },
+      ["IPv6"] = { other_fields = true },
+    } },
+    ["ColorTintButton"] = { fields = {
     } },
     ["ConfigReader"] = { fields = {
       ["Read"] = { other_fields = true },
@@ -195,6 +220,18 @@ read_globals = {
     ["CustomPointerClick"] = { fields = {
       ["Get"] = { other_fields = true },
     } },
+    ["Date"] = { fields = {
+      ["New"] = { other_fields = true },
+    } },
+    ["DateControl"] = { fields = {
+      ["GetDateInfo"] = { other_fields = true },
+    } },
+    ["DatePicker"] = { fields = {
+    } },
+    ["DevelopEnterpoint"] = { fields = {
+      ["UserEmail"] = { read_only = false, other_fields = true },
+      ["UserPSW"] = { read_only = false, other_fields = true },
+    } },
     ["GoldNumTool"] = { fields = {
       ["NumUnit"] = { other_fields = true },
     } },
@@ -209,6 +246,12 @@ read_globals = {
       ["UserReady"] = { other_fields = true },
     } },
     ["ImageDrager"] = { fields = {
+    } },
+    ["LongClickButton"] = { fields = {
+    } },
+    ["LongClickCTButton"] = { fields = {
+    } },
+    ["LongClickSSButton"] = { fields = {
     } },
     ["LoopScrollRect"] = { fields = {
     } },
@@ -229,6 +272,10 @@ read_globals = {
         ["New"] = { other_fields = true },
         ["Hash"] = { other_fields = true },
       } },
+      ["WWWForm"] = { fields = {
+      } },
+      ["WWWFormField"] = { fields = {
+      } },
       ["WebRequestAnalyzer"] = { fields = {
         ["Add"] = { other_fields = true },
         ["Remove"] = { other_fields = true },
@@ -238,8 +285,6 @@ read_globals = {
     ["ParticleMovement"] = { fields = {
     } },
     ["PointerButton"] = { fields = {
-    } },
-    ["PointerButtonEvent"] = { fields = {
     } },
     ["PointerEventData"] = { fields = {
     } },
@@ -303,6 +348,8 @@ read_globals = {
       ["SendTAEvent"] = { other_fields = true },
       ["SendTAUserSet"] = { other_fields = true },
       ["SendTAUserSetOnce"] = { other_fields = true },
+      ["ShowAdSucc"] = { other_fields = true },
+      ["SetStatusBarHidden"] = { other_fields = true },
     } },
     ["SDKKeyValues"] = { fields = {
       ["paymentCenterDomain"] = { other_fields = true },
@@ -313,6 +360,14 @@ read_globals = {
       ["Instantiate"] = { other_fields = true },
     } },
     ["ScratchCardController"] = { fields = {
+    } },
+    ["Sprite"] = { fields = {
+      ["Find"] = { other_fields = true },
+      ["FindImage"] = { other_fields = true },
+    } },
+    ["SpriteAnimPlayer"] = { fields = {
+    } },
+    ["SpriteSwapButton"] = { fields = {
     } },
     ["UISkeletonController"] = { fields = {
     } },
@@ -329,6 +384,7 @@ read_globals = {
       ["GetFileSize"] = { other_fields = true },
       ["GetFileHashString"] = { other_fields = true },
       ["Base64StringToInt32s"] = { other_fields = true },
+      ["PrintBase64StringToInt32s"] = { other_fields = true },
       ["SetDebugLogEnabled"] = { other_fields = true },
       ["SetBackgroundLoadingPriority"] = { other_fields = true },
     } },
@@ -337,7 +393,7 @@ read_globals = {
     ["VersionUpdater"] = { fields = {
       ["quitMsgBox"] = { other_fields = true },
       ["VersionMsgBoxInst"] = { other_fields = true },
-      ["SupportEmail"] = { other_fields = true },
+      ["SupportEmail"] = { read_only = false, other_fields = true },
       ["ShowQuitBoxUI"] = { other_fields = true },
     } },
     ["iOSPaypalController"] = { fields = {
@@ -350,6 +406,8 @@ read_globals = {
   } },
   ["UI"] = { fields = {
     ["Button"] = { fields = {
+    } },
+    ["Mesh"] = { fields = {
     } },
     ["Text"] = { fields = {
     } },

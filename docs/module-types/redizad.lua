@@ -50,6 +50,12 @@ function Component:Invoke(arg1, arg2, arg3) end
 ---@return string
 function Component:ToString() end
 
+---@class FestivalElementController
+FestivalElementController = {}
+
+---@param arg1 integer
+function FestivalElementController:SetFestival(arg1) end
+
 ---@class Hotfix
 ---@field NetWork Hotfix.NetWork
 Hotfix = {}
@@ -175,21 +181,31 @@ function Quaternion.AngleAxis(...) end
 ---@class Redizad
 ---@field AppCalliOS Redizad.AppCalliOS
 ---@field AppConfig Redizad.AppConfig
+---@field AvatarImageDrager Redizad.AvatarImageDrager
+---@field ButtonEvent Redizad.ButtonEvent
 ---@field ButtonSoundPlayer Redizad.ButtonSoundPlayer
+---@field Calendar Redizad.Calendar
 ---@field ClientIPs Redizad.ClientIPs
+---@field ColorTintButton Redizad.ColorTintButton
 ---@field ConfigReader Redizad.ConfigReader
 ---@field CultureConverter Redizad.CultureConverter
 ---@field CustomPointerButton Redizad.CustomPointerButton
 ---@field CustomPointerClick Redizad.CustomPointerClick
+---@field Date Redizad.Date
+---@field DateControl Redizad.DateControl
+---@field DatePicker Redizad.DatePicker
+---@field DevelopEnterpoint Redizad.DevelopEnterpoint
 ---@field GoldNumTool Redizad.GoldNumTool
 ---@field HollowOutMask Redizad.HollowOutMask
 ---@field HotfixStatusType Redizad.HotfixStatusType
 ---@field ImageDrager Redizad.ImageDrager
+---@field LongClickButton Redizad.LongClickButton
+---@field LongClickCTButton Redizad.LongClickCTButton
+---@field LongClickSSButton Redizad.LongClickSSButton
 ---@field LoopScrollRect Redizad.LoopScrollRect
 ---@field NetWork Redizad.NetWork
 ---@field ParticleMovement Redizad.ParticleMovement
 ---@field PointerButton Redizad.PointerButton
----@field PointerButtonEvent Redizad.PointerButtonEvent
 ---@field PointerEventData Redizad.PointerEventData
 ---@field QuitBoxUI Redizad.QuitBoxUI
 ---@field RediZadBaseEvent Redizad.RediZadBaseEvent
@@ -199,6 +215,9 @@ function Quaternion.AngleAxis(...) end
 ---@field SDKKeyValues Redizad.SDKKeyValues
 ---@field SceneAssets Redizad.SceneAssets
 ---@field ScratchCardController Redizad.ScratchCardController
+---@field Sprite Redizad.Sprite
+---@field SpriteAnimPlayer Redizad.SpriteAnimPlayer
+---@field SpriteSwapButton Redizad.SpriteSwapButton
 ---@field UISkeletonController Redizad.UISkeletonController
 ---@field Utils Redizad.Utils
 ---@field VersionMsgBox Redizad.VersionMsgBox
@@ -213,19 +232,110 @@ Redizad.AppCalliOS = {}
 function Redizad.AppCalliOS.GoToCommnet(arg1) end
 
 ---@class Redizad.AppConfig
+---@field TestCardList Redizad.AppConfig.TestCardList
+---@field UIIds Redizad.AppConfig.UIIds
 ---@field inst Redizad.AppConfig?
+---@field DLLName string
+---@field EnterpointClass string
+---@field EnterpointMethod string
+---@field DispatchEventMethod string
+---@field ConsoleIdentifierKey string
+---@field branches string[]
+---@field platforms string[]
+---@field GSIdentifierCount integer
 ---@field ABOffsetEncypt boolean
+---@field BuildRefreshVersionCode boolean
+---@field TestCardListIdx integer
+---@field TestCardLists Redizad.AppConfig.TestCardList[]
+---@field UseTestDeviceUID boolean
+---@field TestDeviceUID string
+---@field UseTestAccountEmail string?
+---@field UseTestAccountPsw string?
+---@field ForceAFOrganic integer
+---@field GuideAB integer
+---@field SkipAutoPopUI boolean
+---@field SkipGameGuide boolean
+---@field SkipChargeGuide boolean
+---@field ForceRecordGameVideo boolean
+---@field UIIDFix Redizad.AppConfig.UIIds?
+---@field selectedGS integer
+---@field target_APPTYPE string
+---@field target_APPNAME integer
+---@field target_buildCode integer
+---@field target_version string
+---@field target_GSURL string
 ---@field targetAUTHKEY string
 ---@field targetSignIdentifier string
+---@field targetAutoFitNotchScreen boolean
+---@field target_TA_EVENT_PREFIX string
+---@field AF_DEV_KEY string
+---@field AF_APP_ID string
+---@field AF_UWP_APP_ID string
+---@field AF_CONVERSION_DATA boolean
+---@field SKILLZ_URL string
+---@field SKILLZ_APP_KEY string
+---@field SKILLZ_SECRET_KEY string
+---@field SKILLZ_STRING_FOR_IV string
+---@field ONESIGNAL_APP_ID string
+---@field BUGLY_APP_ID string
+---@field FACEBOOK_APP_ID string
+---@field FACEBOOK_CLIENT_TOKEN string
 ---@field MerchantId string
+---@field IS_TEST_APP boolean
+---@field ExtractFileVersion integer
 ---@field LogD boolean
 ---@field LogW boolean
----@field GSIdentifierCount integer
 Redizad.AppConfig = {}
+
+---@return string
+function Redizad.AppConfig.IdentifierKey() end
+
+---@return boolean
+function Redizad.AppConfig.InitClear() end
 
 ---@param arg1 integer
 ---@return string?
 function Redizad.AppConfig:GSIdentifiers(arg1) end
+
+---@class Redizad.AppConfig.TestCardList
+---@field name string
+---@field list string
+Redizad.AppConfig.TestCardList = {}
+
+---@class Redizad.AppConfig.UIIds
+---@field ChargeBuyIds integer[]
+---@field ChargeBuyRankId integer
+---@field ChargeSailId integer
+---@field TaskIds integer[]
+---@field ChargeChoiceId integer
+---@field ChargeUnlockId integer
+---@field GrowthId integer
+---@field CollectId integer
+---@field LotterycardId integer
+---@field VoteId integer
+Redizad.AppConfig.UIIds = {}
+
+---@class Redizad.AvatarImageDrager
+---@field OnBeginDragCall fun(arg1: Redizad.AvatarImageDrager)
+---@field OnDragingCall fun(arg1: Redizad.AvatarImageDrager)
+---@field OnEndDragCall fun(arg1: Redizad.AvatarImageDrager)
+Redizad.AvatarImageDrager = {}
+
+---@param arg1 Redizad.Sprite
+---@return boolean
+function Redizad.AvatarImageDrager:SetSprite(arg1) end
+
+function Redizad.AvatarImageDrager:ResetSprite() end
+
+---@class Redizad.ButtonEvent
+Redizad.ButtonEvent = {}
+
+---@param arg1 fun()
+function Redizad.ButtonEvent:AddListener(arg1) end
+
+function Redizad.ButtonEvent:RemoveAllListeners() end
+
+function Redizad.ButtonEvent:Invoke() end
 
 ---@class Redizad.ButtonSoundPlayer
 ---@field IsOpen boolean
@@ -237,11 +347,45 @@ function Redizad.ButtonSoundPlayer.PlaySound(arg1) end
 ---@param arg1 boolean
 function Redizad.ButtonSoundPlayer.Open(arg1) end
 
+---@class Redizad.Calendar
+---@field selectedYear integer
+---@field selectedMonth integer
+Redizad.Calendar = {}
+
+---@param arg1 Redizad.Date
+function Redizad.Calendar:SetDate(arg1) end
+
+---@param arg1 string
+---@return boolean
+function Redizad.Calendar:SetDateFromYYYYMMDD(arg1) end
+
+---@param arg1 integer
+---@return string
+function Redizad.Calendar:ReturnDate(arg1) end
+
+function Redizad.Calendar:BackMonth() end
+
+function Redizad.Calendar:ForwardMonth() end
+
+function Redizad.Calendar:BackYears() end
+
+function Redizad.Calendar:ForwardYear() end
+
 ---@class Redizad.ClientIPs
 Redizad.ClientIPs = {}
 
 ---@return string
 function Redizad.ClientIPs.IPv4v6() end
+
+---@return string
+function Redizad.ClientIPs.IPv4() end
+
+---@return string
+function Redizad.ClientIPs.IPv6() end
+
+---@class Redizad.ColorTintButton
+---@field interactableColor boolean
+Redizad.ColorTintButton = {}
 
 ---@class Redizad.ConfigReader
 ---@field Filename string
@@ -295,8 +439,8 @@ function Redizad.CultureConverter.ToUInt32(arg1) end
 function Redizad.CultureConverter.ToBoolean(arg1) end
 
 ---@class Redizad.CustomPointerButton
----@field onPointerDown Redizad.PointerButtonEvent
----@field onPointerUp Redizad.PointerButtonEvent
+---@field onPointerDown Redizad.ButtonEvent
+---@field onPointerUp Redizad.ButtonEvent
 Redizad.CustomPointerButton = {}
 
 ---@class Redizad.CustomPointerClick
@@ -315,6 +459,38 @@ Redizad.CustomPointerClick = {}
 function Redizad.CustomPointerClick.Get(arg1) end
 
 function Redizad.CustomPointerClick:ClearAllLister() end
+
+---@class Redizad.Date
+---@field year integer
+---@field month integer
+---@field day integer
+Redizad.Date = {}
+
+---@param arg1 integer
+---@param arg2 integer
+---@param arg3 integer
+---@return Redizad.Date?
+function Redizad.Date.New(arg1, arg2, arg3) end
+
+---@class Redizad.DateControl
+Redizad.DateControl = {}
+
+---@return string
+function Redizad.DateControl.GetDateInfo() end
+
+---@class Redizad.DatePicker
+Redizad.DatePicker = {}
+
+---@param arg1 any
+function Redizad.DatePicker:Show(arg1) end
+
+---@param arg1 Redizad.Date
+function Redizad.DatePicker:SetDate(arg1) end
+
+---@class Redizad.DevelopEnterpoint
+---@field UserEmail string
+---@field UserPSW string
+Redizad.DevelopEnterpoint = {}
 
 ---@class Redizad.GoldNumTool
 Redizad.GoldNumTool = {}
@@ -352,6 +528,21 @@ Redizad.HotfixStatusType = {}
 ---@field OnExchangeCellCall fun(arg1: Redizad.ImageDrager, arg2: Redizad.ImageDrager?)
 Redizad.ImageDrager = {}
 
+---@class Redizad.LongClickButton
+---@field onLongClick Redizad.ButtonEvent
+---@field onShortClick Redizad.ButtonEvent
+Redizad.LongClickButton = {}
+
+---@class Redizad.LongClickCTButton
+---@field interactableColor boolean
+---@field onLongClick Redizad.ButtonEvent
+Redizad.LongClickCTButton = {}
+
+---@class Redizad.LongClickSSButton
+---@field interactableColor boolean
+---@field onLongClick Redizad.ButtonEvent
+Redizad.LongClickSSButton = {}
+
 ---@class Redizad.LoopScrollRect
 ---@field requestTopPanel Redizad.RequestPanel
 ---@field requestBottomPanel Redizad.RequestPanel
@@ -371,6 +562,8 @@ function Redizad.LoopScrollRect:ClearBottomStatus() end
 ---@field HTTPHelper Redizad.NetWork.HTTPHelper
 ---@field HttpCertificateHandler Redizad.NetWork.HttpCertificateHandler
 ---@field HttpRequest Redizad.NetWork.HttpRequest
+---@field WWWForm Redizad.NetWork.WWWForm
+---@field WWWFormField Redizad.NetWork.WWWFormField
 ---@field WebRequestAnalyzer Redizad.NetWork.WebRequestAnalyzer
 Redizad.NetWork = {}
 
@@ -433,6 +626,18 @@ function Redizad.NetWork.HttpRequest:GenSignature() end
 ---@return string
 function Redizad.NetWork.HttpRequest:GenGetParams() end
 
+---@return Redizad.NetWork.WWWForm
+function Redizad.NetWork.HttpRequest:GenWWWForm() end
+
+---@class Redizad.NetWork.WWWForm
+---@field fields Redizad.NetWork.WWWFormField[]
+Redizad.NetWork.WWWForm = {}
+
+---@class Redizad.NetWork.WWWFormField
+---@field key string
+---@field value any
+Redizad.NetWork.WWWFormField = {}
+
 ---@class Redizad.NetWork.WebRequestAnalyzer
 Redizad.NetWork.WebRequestAnalyzer = {}
 
@@ -461,19 +666,9 @@ Redizad.ParticleMovement = {}
 function Redizad.ParticleMovement:Play(arg1, arg2) end
 
 ---@class Redizad.PointerButton
----@field onPointerDown Redizad.PointerButtonEvent
----@field onPointerUp Redizad.PointerButtonEvent
+---@field onPointerDown Redizad.ButtonEvent
+---@field onPointerUp Redizad.ButtonEvent
 Redizad.PointerButton = {}
-
----@class Redizad.PointerButtonEvent
-Redizad.PointerButtonEvent = {}
-
----@param arg1 fun()
-function Redizad.PointerButtonEvent:AddListener(arg1) end
-
-function Redizad.PointerButtonEvent:RemoveAllListeners() end
-
-function Redizad.PointerButtonEvent:Invoke() end
 
 ---@class Redizad.PointerEventData
 ---@field position Vector2
@@ -719,6 +914,12 @@ function Redizad.SDKInstance.SendTAUserSet(arg1) end
 ---@param arg1 string?
 function Redizad.SDKInstance.SendTAUserSetOnce(arg1) end
 
+---@param arg1 string
+function Redizad.SDKInstance.ShowAdSucc(arg1) end
+
+---@param arg1 boolean
+function Redizad.SDKInstance.SetStatusBarHidden(arg1) end
+
 ---@class Redizad.SDKKeyValues
 ---@field paymentCenterDomain string?
 ---@field paymentCenterAppKey string?
@@ -737,6 +938,8 @@ function Redizad.SceneAssets.Instantiate(arg1, arg2) end
 ---@field ScratchCardProgress number
 ---@field ScratchCardInputEnabled boolean
 ---@field scratchAnimatorAction fun(arg1: string)
+---@field eraseProgressAction fun(arg1: number)
+---@field OnScratching fun(arg1: Vector2)
 Redizad.ScratchCardController = {}
 
 function Redizad.ScratchCardController:FillScratchCard() end
@@ -745,7 +948,49 @@ function Redizad.ScratchCardController:ClearScratchCard() end
 
 function Redizad.ScratchCardController:OnPlay() end
 
+function Redizad.ScratchCardController:OnPause() end
+
+function Redizad.ScratchCardController:OnStop() end
+
+---@param arg1 integer
+function Redizad.ScratchCardController:SetScratchImage(arg1) end
+
 function Redizad.ScratchCardController:ClearInputPositions() end
+
+---@class Redizad.Sprite
+---@field name string
+---@field width number
+---@field height number
+Redizad.Sprite = {}
+
+---@param arg1 string
+---@param arg2 string
+---@return Redizad.Sprite?
+function Redizad.Sprite.Find(arg1, arg2) end
+
+---@param arg1 string
+---@return Redizad.Sprite?
+function Redizad.Sprite.FindImage(arg1) end
+
+---@class Redizad.SpriteAnimPlayer
+---@field speed number
+---@field playOnAwake boolean
+---@field animator Component?
+---@field spriteRenderer Component?
+---@field playStarted fun(arg1: Component?)
+---@field playCompleted fun(arg1: Component?)
+Redizad.SpriteAnimPlayer = {}
+
+---@param arg1 boolean
+function Redizad.SpriteAnimPlayer:Play(arg1) end
+
+function Redizad.SpriteAnimPlayer:Pause() end
+
+function Redizad.SpriteAnimPlayer:Stop() end
+
+---@class Redizad.SpriteSwapButton
+---@field interactableColor boolean
+Redizad.SpriteSwapButton = {}
 
 ---@class Redizad.UISkeletonController
 Redizad.UISkeletonController = {}
@@ -798,6 +1043,9 @@ function Redizad.Utils.GetFileHashString(arg1) end
 ---@param arg1 string
 ---@return integer[]
 function Redizad.Utils.Base64StringToInt32s(arg1) end
+
+---@param arg1 string
+function Redizad.Utils.PrintBase64StringToInt32s(arg1) end
 
 ---@param arg1 boolean
 function Redizad.Utils.SetDebugLogEnabled(arg1) end
@@ -872,12 +1120,31 @@ function SceneObject:GetComponent(arg1) end
 
 ---@class UI
 ---@field Button UI.Button
+---@field Mesh UI.Mesh
 ---@field Text UI.Text
 UI = {}
 
 ---@class UI.Button
----@field onClick any
+---@field onClick fun()
 UI.Button = {}
+
+---@class UI.Mesh
+---@field currentVertCount integer
+---@field currentIndexCount integer
+UI.Mesh = {}
+
+function UI.Mesh:Clear() end
+
+---@param arg1 Vector2
+---@param arg2 Color
+---@param arg3 Vector2
+---@return integer
+function UI.Mesh:AddVert(arg1, arg2, arg3) end
+
+---@param arg1 integer
+---@param arg2 integer
+---@param arg3 integer
+function UI.Mesh:AddTriangle(arg1, arg2, arg3) end
 
 ---@class UI.Text
 ---@field text string

@@ -27,7 +27,8 @@ void BindingRegistry::Add(SurfaceEntry entry) {
         SurfaceEntry& known = entries[it->second];
         if (entry.kind == SurfaceEntry::Kind::Property || entry.kind == SurfaceEntry::Kind::StaticProperty) {
             known.writable = known.writable || entry.writable;
-            if (known.result.empty()) known.result = entry.result;
+            // A write-only property's getter gives nil ("any"): its setter's type says more.
+            if (known.result.empty() || (entry.writable && known.result == "any")) known.result = entry.result;
         } else {
             known = std::move(entry);  // registered again: the last registration is what the module sees
         }

@@ -6,6 +6,7 @@
 
 #include "platform/engine/Object.h"
 #include "shell/hotfix_host/GeneratedBindings.h"
+#include "shell/sdk/FestivalComponents.h"
 #include "shell/sdk/SDKInstance.h"
 
 namespace Redizad {
@@ -38,6 +39,13 @@ std::map<std::string, std::string> TextMap(const std::optional<std::string>& tex
     }
     return out;
 }
+
+constexpr const char* kFestivalTypeName = "FestivalElementController";
+
+struct FestivalHandle {
+    platform::Handle<FestivalElementController> target;
+    friend bool operator==(const FestivalHandle&, const FestivalHandle&) = default;
+};
 
 }  // namespace
 
@@ -126,9 +134,20 @@ bool BindSDKInstance(ModuleRuntime& runtime) {
             .Function("SetTACalibrateTime", [](std::int64_t ms) { S::SetTACalibrateTime(ms); })
             .Function("SendTAEvent", [](std::string name, std::optional<std::string> p) { S::SendTAEvent(name, JsonArg(p)); })
             .Function("SendTAUserSet", [](std::optional<std::string> p) { S::SendTAUserSet(JsonArg(p)); })
-            .Function("SendTAUserSetOnce", [](std::optional<std::string> p) { S::SendTAUserSetOnce(JsonArg(p)); });
+            .Function("SendTAUserSetOnce", [](std::optional<std::string> p) { S::SendTAUserSetOnce(JsonArg(p)); })
+            .Function("ShowAdSucc", [](std::string adId) { S::ShowAdSucc(adId); })
+            .Function("SetStatusBarHidden", [](bool hidden) { S::SetStatusBarHidden(hidden); });
     (void)weak;
-    return b.status().has_value();
+    // The festival theme's element switcher, found with GetComponent("FestivalElementController").
+    runtime.SetComponentWrapper(kFestivalTypeName, [](platform::Component& c) {
+        auto* f = dynamic_cast<FestivalElementController*>(&c);
+        return f ? interp::Value::Object(FestivalHandle{f}) : interp::Value();
+    });
+    auto festival = runtime.Domain().BindType<FestivalHandle>(kFestivalTypeName).Method("SetFestival", [](FestivalHandle& h, int id) {
+        if (h.target.IsGone()) throw std::runtime_error("FestivalElementController is destroyed");
+        h.target->SetFestival(id);
+    });
+    return b.status().has_value() && CheckBinding(festival, kFestivalTypeName);
 }
 
 }  // namespace Redizad

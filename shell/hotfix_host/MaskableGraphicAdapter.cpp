@@ -29,36 +29,22 @@ struct MeshBuilder {
 }  // namespace
 
 void MaskableGraphicAdapter::Adaptor::Attach(std::weak_ptr<ModuleRuntime> domain, interp::Ref moduleInstance) {
-    appdomain = std::move(domain);
-    instance = std::move(moduleInstance);
-    looked = false;
-    method.reset();
+    populateMesh.Attach(std::move(domain), std::move(moduleInstance));
     SetVerticesDirty();
 }
 
 void MaskableGraphicAdapter::Adaptor::PopulateMesh(platform::ui::UiMesh& mesh) const {
-    std::shared_ptr<ModuleRuntime> rt = appdomain.lock();
-    if (rt && rt->IsAlive() && instance.IsAlive()) {
-        if (!looked) {
-            looked = true;
-            method = rt->Helper("method", {Value(instance), Value("PopulateMesh")}).AsRef();
-        }
-        if (method) {
-            auto slot = std::make_shared<MeshSlot>(MeshSlot{&mesh});
-            auto done = rt->Call(*method, {Value(instance), Value::Object(MeshBuilder{slot})},
-                                 "MaskableGraphicAdapter: PopulateMesh failed");
-            slot->mesh = nullptr;
-            if (done) return;
-        }
+    if (auto found = populateMesh.Find()) {
+        auto slot = std::make_shared<MeshSlot>(MeshSlot{&mesh});
+        auto done = found.runtime->Call(*found.method, {Value(populateMesh.Instance()), Value::Object(MeshBuilder{slot})},
+                                        "MaskableGraphicAdapter: PopulateMesh failed");
+        slot->mesh = nullptr;
+        if (done) return;
     }
     platform::ui::Graphic::PopulateMesh(mesh);
 }
 
-std::string MaskableGraphicAdapter::Adaptor::ToString() const {
-    std::shared_ptr<ModuleRuntime> rt = appdomain.lock();
-    if (!rt || !instance.IsAlive()) return "MaskableGraphic";
-    return rt->Helper("describe", {Value(instance), Value("MaskableGraphic")}).AsText().value_or("MaskableGraphic");
-}
+std::string MaskableGraphicAdapter::Adaptor::ToString() const { return populateMesh.Describe("MaskableGraphic"); }
 
 bool MaskableGraphicAdapter::BindMesh(interp::Domain& d) {
     auto b = d.BindType<MeshBuilder>("UI.Mesh")

@@ -5,10 +5,10 @@
 // gets the base mesh (the rectangle in the graphic's colour). Made by native code; not registered as a
 // step. The builder's table is bound with the UI components (BindMesh).
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/ui/Graphic.h"
+#include "shell/hotfix_host/ModuleOverride.h"
 #include "shell/hotfix_host/ModuleRuntime.h"
 
 namespace Redizad {
@@ -27,10 +27,7 @@ public:
         std::string ToString() const;
 
     private:
-        std::weak_ptr<ModuleRuntime> appdomain;
-        interp::Ref instance;
-        mutable bool looked = false;
-        mutable std::optional<interp::Ref> method;
+        ModuleOverride populateMesh{"PopulateMesh"};
     };
 
     // Binds "UI.Mesh": Clear(), AddVert(position, color, uv) -> index, AddTriangle(a, b, c),

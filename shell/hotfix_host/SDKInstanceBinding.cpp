@@ -6,6 +6,7 @@
 
 #include "platform/engine/Object.h"
 #include "shell/hotfix_host/GeneratedBindings.h"
+#include "shell/hotfix_host/LiveComponentHandle.h"
 #include "shell/sdk/FestivalComponents.h"
 #include "shell/sdk/SDKInstance.h"
 
@@ -41,11 +42,6 @@ std::map<std::string, std::string> TextMap(const std::optional<std::string>& tex
 }
 
 constexpr const char* kFestivalTypeName = "FestivalElementController";
-
-struct FestivalHandle {
-    platform::Handle<FestivalElementController> target;
-    friend bool operator==(const FestivalHandle&, const FestivalHandle&) = default;
-};
 
 }  // namespace
 
@@ -139,13 +135,10 @@ bool BindSDKInstance(ModuleRuntime& runtime) {
             .Function("SetStatusBarHidden", [](bool hidden) { S::SetStatusBarHidden(hidden); });
     (void)weak;
     // The festival theme's element switcher, found with GetComponent("FestivalElementController").
-    runtime.SetComponentWrapper(kFestivalTypeName, [](platform::Component& c) {
-        auto* f = dynamic_cast<FestivalElementController*>(&c);
-        return f ? interp::Value::Object(FestivalHandle{f}) : interp::Value();
-    });
+    using FestivalHandle = LiveHandle<FestivalElementController>;
+    WrapComponentType<FestivalElementController>(runtime, kFestivalTypeName);
     auto festival = runtime.Domain().BindType<FestivalHandle>(kFestivalTypeName).Method("SetFestival", [](FestivalHandle& h, int id) {
-        if (h.target.IsGone()) throw std::runtime_error("FestivalElementController is destroyed");
-        h.target->SetFestival(id);
+        h.Live().SetFestival(id);
     });
     return b.status().has_value() && CheckBinding(festival, kFestivalTypeName);
 }

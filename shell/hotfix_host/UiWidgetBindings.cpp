@@ -95,17 +95,6 @@ struct ButtonEventHandle {
     }
 };
 
-// A button of a registered type name that has no kTypeName of its own.
-template <class T>
-struct ButtonHandle {
-    platform::Handle<T> target;
-    T& Live() const {
-        if (target.IsGone()) throw std::runtime_error("the button is destroyed");
-        return *target.Get();
-    }
-    friend bool operator==(const ButtonHandle&, const ButtonHandle&) = default;
-};
-
 // `name` of a button as a read and write event field.
 template <class H, class B>
 void EventField(interp::TypeBinder<H>& binder, const char* name, platform::ui::Event<> B::*member) {
@@ -179,11 +168,8 @@ void InteractableColor(interp::TypeBinder<H>& binder) {
 
 template <class T>
 bool BindPressButton(ModuleRuntime& runtime, const char* typeName) {
-    using H = ButtonHandle<T>;
-    runtime.SetComponentWrapper(typeName, [](platform::Component& c) {
-        auto* t = dynamic_cast<T*>(&c);
-        return t ? Value::Object(H{t}) : Value();
-    });
+    using H = LiveHandle<T>;
+    WrapComponentType<T>(runtime, typeName);
     auto b = runtime.Domain().BindType<H>(typeName);
     if constexpr (std::is_base_of_v<EffectButton, T>) InteractableColor(b);
     if constexpr (std::is_base_of_v<LongClickRepeat, T>) EventField(b, "onLongClick", &LongClickRepeat::onLongClick);

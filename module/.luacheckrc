@@ -394,6 +394,9 @@ read_globals = {
       ["quitMsgBox"] = { other_fields = true },
       ["VersionMsgBoxInst"] = { other_fields = true },
       ["SupportEmail"] = { read_only = false, other_fields = true },
+      ["UserId"] = { other_fields = true },
+      ["UID"] = { other_fields = true },
+      ["SendServiceEmail"] = { other_fields = true },
       ["ShowQuitBoxUI"] = { other_fields = true },
     } },
     ["iOSPaypalController"] = { fields = {

@@ -1077,7 +1077,11 @@ function Redizad.VersionMsgBox:ClosePanel() end
 ---@field quitMsgBox Redizad.QuitBoxUI?
 ---@field VersionMsgBoxInst Redizad.VersionMsgBox?
 ---@field SupportEmail string
+---@field UserId integer
+---@field UID string
 Redizad.VersionUpdater = {}
+
+function Redizad.VersionUpdater.SendServiceEmail() end
 
 function Redizad.VersionUpdater.ShowQuitBoxUI() end
 

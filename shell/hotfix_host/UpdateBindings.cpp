@@ -7,7 +7,8 @@
 //   Redizad.NetWork.HTTPHelper    ToRequestErrorString, ToHTTPResponseErrorString
 //   Redizad.QuitBoxUI             the quit box component: ShowPanel, ClosePanel, IsShown
 //   Redizad.VersionUpdater        quitMsgBox, ShowQuitBoxUI(), VersionMsgBoxInst, SupportEmail (read, write:
-//                                 for this run, up to kMaxSupportEmailBytes)
+//                                 for this run, up to kMaxSupportEmailBytes), SendServiceEmail(), UserId
+//                                 and UID (read)
 //   Redizad.VersionMsgBox         the live screen's message box: Show(desc, ok, cancel, p), ShowOK(desc,
 //                                 ok, p), ShowPanel, ClosePanel, IsVisible, text
 // The screen's dialogs are reached through the live screen on every call, so a handle outliving the
@@ -167,6 +168,9 @@ bool BindScreen(ModuleRuntime& runtime) {
                                           VersionUpdater::SetSupportEmail(std::move(address));
                                           return {};
                                       })
+                      .StaticProperty("UserId", [] { return VersionUpdater::UserId(); })
+                      .StaticProperty("UID", [] { return VersionUpdater::UID(); })
+                      .Function("SendServiceEmail", [] { VersionUpdater::SendServiceEmail(); })
                       .Function("ShowQuitBoxUI", [] { VersionUpdater::ShowQuitBoxUI(); });
     return CheckBinding(quit, "Redizad.QuitBoxUI") && CheckBinding(box, "Redizad.VersionMsgBox") &&
            CheckBinding(screen, "Redizad.VersionUpdater");

@@ -98,6 +98,10 @@ local function probeServices()
         local refused = not pcall(function() Redizad.VersionUpdater.SupportEmail = string.rep("a", 300) end)
         return tostring(refused) .. " " .. Redizad.VersionUpdater.SupportEmail
     end)
+    check("VersionUpdater.UserId / UID", function()
+        return Redizad.VersionUpdater.UserId .. " " .. Redizad.VersionUpdater.UID
+    end)
+    check("VersionUpdater.SendServiceEmail", function() Redizad.VersionUpdater.SendServiceEmail() end)
     check("Utils.PrintBase64StringToInt32s", function() Redizad.Utils.PrintBase64StringToInt32s("AQAAAAIAAAA=") end)
     check("DevelopEnterpoint.UserEmail", function() Redizad.DevelopEnterpoint.UserEmail = "probe@example.com" end)
     check("DevelopEnterpoint.UserPSW", function() Redizad.DevelopEnterpoint.UserPSW = "probe-password" end)

@@ -50,7 +50,6 @@ public:
     // Every entry in registration order, with the native types of its texts named (a type never bound
     // in the domain reads "userdata").
     std::vector<SurfaceEntry> Entries() const;
-    std::size_t Size() const { return entries.size(); }
 
 private:
     std::string Resolve(const std::string& text) const;

@@ -13,6 +13,7 @@ function Async.Await(w) end
 function Async.Start(component, f) end
 
 ---@class Color
+---@overload fun(...): Color
 ---@field r number
 ---@field g number
 ---@field b number
@@ -155,6 +156,7 @@ function LoopDatePikcer.DatePikcerMain:SetDate(arg1, arg2, arg3) end
 function LoopDatePikcer.DatePikcerMain:GetDateMMDDYYYY() end
 
 ---@class Quaternion
+---@overload fun(...): Quaternion
 ---@field x number
 ---@field y number
 ---@field z number
@@ -1155,6 +1157,7 @@ function UI.Mesh:AddTriangle(arg1, arg2, arg3) end
 UI.Text = {}
 
 ---@class Vector2
+---@overload fun(...): Vector2
 ---@field x number
 ---@field y number
 ---@field magnitude number
@@ -1187,6 +1190,7 @@ function Vector2.Normalize(...) end
 function Vector2.Lerp(...) end
 
 ---@class Vector3
+---@overload fun(...): Vector3
 ---@field x number
 ---@field y number
 ---@field z number

@@ -164,6 +164,10 @@ std::string LuaAnnotations(const Entries& entries) {
     for (const auto& [path, table] : tables) {
         if (path.empty()) continue;
         out << "\n---@class " << path << "\n";
+        // The value types are called like their constructor: Vector3(x, y, z).
+        for (const auto* e : table.members) {
+            if (e->kind == Kind::StaticFunction && e->name == "new") out << "---@overload fun(...): " << path << "\n";
+        }
         for (const auto& child : table.children) out << "---@field " << child << " " << path << "." << child << "\n";
         for (const auto* e : table.members) {
             if (e->kind == Kind::Property || e->kind == Kind::StaticProperty || e->kind == Kind::Value)

@@ -4,6 +4,7 @@
 // and callbacks into interpreter functions and types. Used through Domain (Domain.h); the detail
 // primitives below are the only things that touch the interpreter and never raise interpreter errors.
 
+#include "platform/interpreter/BindingRegistry.h"
 #include "platform/interpreter/Result.h"
 #include "platform/interpreter/Value.h"
 
@@ -300,6 +301,7 @@ enum class Member { Function, Getter, Setter, StaticGetter, StaticSetter };
 template <class T, class Enable>
 struct Convert {
     static constexpr const char* kName = "native object";
+    static constexpr bool kNative = true;  // a bound type: named by the registry (TypeText)
     static std::optional<T> Get(detail::Vm* vm, int i) {
         if (const auto* p = static_cast<const T*>(detail::ToNative(vm, i, detail::TagOf<T>()))) return *p;
         return std::nullopt;
@@ -492,6 +494,76 @@ std::optional<T> Value::AsNative() const {
     }
     return std::nullopt;
 }
+
+// The type of T as the module's API reference and its editor annotations write it.
+template <class T>
+struct TypeText {
+    static std::string Get() {
+        if constexpr (std::is_void_v<T>) return "";
+        else if constexpr (requires { Convert<T>::kNative; }) return detail::NativeTypeToken(detail::TagOf<T>());
+        else if constexpr (std::is_same_v<T, Value> || std::is_same_v<T, Ref>) return "any";
+        else return Convert<T>::kName;
+    }
+};
+template <class T>
+struct TypeText<std::optional<T>> {
+    static std::string Get() { return TypeText<T>::Get() + "?"; }
+};
+template <class T>
+struct TypeText<std::vector<T>> {
+    static std::string Get() { return TypeText<T>::Get() + "[]"; }
+};
+template <class T>
+struct TypeText<Result<T>> : TypeText<T> {};
+template <class R, class... A>
+struct TypeText<std::function<R(A...)>> {
+    static std::string Get() {
+        std::string out = "fun(";
+        int i = 0;
+        auto add = [&](std::string type) {
+            ++i;
+            out += (i > 1 ? ", arg" : "arg") + std::to_string(i) + ": " + type;
+        };
+        (void)add;
+        (add(TypeText<std::decay_t<A>>::Get()), ...);
+        out += ")";
+        if (const std::string r = TypeText<std::decay_t<R>>::Get(); !r.empty()) out += ": " + r;
+        return out;
+    }
+};
+
+namespace detail {
+template <class Tuple>
+struct TupleTexts;
+template <class... A>
+struct TupleTexts<std::tuple<A...>> {
+    static std::vector<std::string> Get() { return {TypeText<std::decay_t<A>>::Get()...}; }
+};
+template <class Tuple>
+struct DropFirst;
+template <class First, class... Rest>
+struct DropFirst<std::tuple<First, Rest...>> {
+    using Type = std::tuple<Rest...>;
+};
+
+// The parameter types of a native function.
+template <class F>
+std::vector<std::string> ParameterTexts() {
+    return TupleTexts<typename Signature<std::decay_t<F>>::Args>::Get();
+}
+// The parameter types of a method (or a property's getter or setter) of a bound type: without the
+// object itself, which a callable takes first and a member function pointer implies.
+template <class F>
+std::vector<std::string> MemberParameterTexts() {
+    using S = Signature<std::decay_t<F>>;
+    if constexpr (std::is_member_function_pointer_v<std::decay_t<F>>) return TupleTexts<typename S::Args>::Get();
+    else return TupleTexts<typename DropFirst<typename S::Args>::Type>::Get();
+}
+template <class F>
+std::string ResultText() {
+    return TypeText<std::decay_t<typename Signature<std::decay_t<F>>::Result>>::Get();
+}
+}  // namespace detail
 
 // Wraps any argument for Invoke: values as they are, other types as bound native objects.
 template <class T>

@@ -204,6 +204,7 @@ Domain::Domain(DomainOptions opts) : options(opts), core(std::make_shared<Core>(
     lua_pushglobaltable(L);
     assert(lua_gettop(L) == detail::kGlobalsSlot);
     core->L = L;
+    RecordSandbox();
 }
 
 Domain::~Domain() {
@@ -556,8 +557,14 @@ Status Domain::SetValue(std::string_view fullName, const Value& value) {
     if (!last) return error;
     lua_pushlstring(L, last->data(), last->size());
     detail::PushValue(AsVm(L), value);
+    const std::string type = luaL_typename(L, -1);
     lua_rawset(L, -3);
     lua_pop(L, 1);
+    SurfaceEntry entry = EntryAt(fullName, SurfaceEntry::Kind::Value);
+    entry.result = type;
+    registry.Add(std::move(entry));
+    // A table of Lua functions (a helper table the host made in Lua) is described member by member.
+    if (auto table = value.AsRef(); table && type == "table") RecordTableFields(fullName, *table);
     return {};
 }
 
@@ -585,6 +592,7 @@ Status Domain::RegisterValueTypes(std::string_view prefix) {
     }
     detail::ExposeValueTypes(L, -1);
     lua_pop(L, 1);
+    RecordValueTypes(prefix);
     return {};
 }
 

@@ -153,7 +153,11 @@ public:
     // A native function at a dotted name; intermediate tables are created as needed.
     template <class F>
     Status RegisterFunction(std::string_view fullName, F function) {
-        return SetNative(fullName, detail::MakeFunction(std::move(function), std::string(fullName)));
+        SurfaceEntry entry = EntryAt(fullName, SurfaceEntry::Kind::Function);
+        entry.parameters = detail::ParameterTexts<F>();
+        entry.result = detail::ResultText<F>();
+        return Recorded(SetNative(fullName, detail::MakeFunction(std::move(function), std::string(fullName))),
+                        std::move(entry));
     }
     // A plain value at a dotted name (constants, tables made elsewhere).
     Status SetValue(std::string_view fullName, const Value& value);
@@ -171,6 +175,12 @@ public:
     Result<Coroutine> CreateCoroutine(const Ref& function);
     Result<Coroutine> CreateCoroutine(const Method& method) { return CreateCoroutine(method.Function()); }
 
+    // Everything registered so far, as the module sees it (what each registration call recorded, and
+    // the sandbox's own globals and libraries).
+    const BindingRegistry& Registry() const { return registry; }
+    // Entries registered from now on belong to `area` ("UI components"), for the API reference.
+    void SetRegistrationArea(std::string area) { registry.SetArea(std::move(area)); }
+
     // Interpreter values currently held by native handles (Refs, callbacks, methods, coroutines).
     int PinnedCount() const;
     // A full garbage collection of the interpreter (the low-memory notice); nothing when disposed.
@@ -187,11 +197,19 @@ private:
     Status SetNative(std::string_view fullName, detail::Thunk thunk);
     Status DefineType(std::string_view fullName, const void* tag, detail::Thunk equals);
     Status AddMember(const void* tag, detail::Member kind, std::string_view name, detail::Thunk thunk);
+    // An entry for a dotted name (split into its table and its own name).
+    static SurfaceEntry EntryAt(std::string_view fullName, SurfaceEntry::Kind kind);
+    // Records `entry` when `status` is a success; returns `status`.
+    Status Recorded(Status status, SurfaceEntry entry);
+    void RecordSandbox();
+    void RecordTableFields(std::string_view fullName, const Ref& table);
+    void RecordValueTypes(std::string_view prefix);
 
     friend detail::Core& detail::CoreOf(Domain& domain);
 
     DomainOptions options;
     std::shared_ptr<detail::Core> core;
+    BindingRegistry registry;
 };
 
 // Binds the members of native type T, registered by Domain::BindType. Each call registers at once;
@@ -204,12 +222,19 @@ public:
     // A method called as obj:Name(...): a member function pointer or a callable taking T& first.
     template <class F>
     TypeBinder& Method(std::string_view name, F f) {
-        return Add(detail::Member::Function, name, detail::MakeMethod<T>(std::move(f), Qualified(name), typeName));
+        SurfaceEntry entry = Entry(SurfaceEntry::Kind::Method, name);
+        entry.parameters = detail::MemberParameterTexts<F>();
+        entry.result = detail::ResultText<F>();
+        return Add(detail::Member::Function, std::move(entry),
+                   detail::MakeMethod<T>(std::move(f), Qualified(name), typeName));
     }
     // A static function called as Type.Name(...).
     template <class F>
     TypeBinder& Function(std::string_view name, F f) {
-        return Add(detail::Member::Function, name, detail::MakeFunction(std::move(f), Qualified(name)));
+        SurfaceEntry entry = Entry(SurfaceEntry::Kind::StaticFunction, name);
+        entry.parameters = detail::ParameterTexts<F>();
+        entry.result = detail::ResultText<F>();
+        return Add(detail::Member::Function, std::move(entry), detail::MakeFunction(std::move(f), Qualified(name)));
     }
     // obj.name: a data member pointer (read and write) ...
     template <class V>
@@ -221,22 +246,36 @@ public:
     // ... or a getter taking const T& and an optional setter taking (T&, value).
     template <class G>
     TypeBinder& Property(std::string_view name, G getter) {
-        return Add(detail::Member::Getter, name, detail::MakeMethod<T>(std::move(getter), Qualified(name), typeName));
+        SurfaceEntry entry = Entry(SurfaceEntry::Kind::Property, name);
+        entry.result = detail::ResultText<G>();
+        return Add(detail::Member::Getter, std::move(entry),
+                   detail::MakeMethod<T>(std::move(getter), Qualified(name), typeName));
     }
     template <class G, class S>
     TypeBinder& Property(std::string_view name, G getter, S setter) {
         Property(name, std::move(getter));
-        return Add(detail::Member::Setter, name, detail::MakeMethod<T>(std::move(setter), Qualified(name), typeName));
+        SurfaceEntry entry = Entry(SurfaceEntry::Kind::Property, name);
+        entry.result = detail::MemberParameterTexts<S>().at(0);
+        entry.writable = true;
+        return Add(detail::Member::Setter, std::move(entry),
+                   detail::MakeMethod<T>(std::move(setter), Qualified(name), typeName));
     }
     // Type.name: a static field read through getter() and, when given, written through setter(value).
     template <class G>
     TypeBinder& StaticProperty(std::string_view name, G getter) {
-        return Add(detail::Member::StaticGetter, name, detail::MakeFunction(std::move(getter), Qualified(name)));
+        SurfaceEntry entry = Entry(SurfaceEntry::Kind::StaticProperty, name);
+        entry.result = detail::ResultText<G>();
+        return Add(detail::Member::StaticGetter, std::move(entry),
+                   detail::MakeFunction(std::move(getter), Qualified(name)));
     }
     template <class G, class S>
     TypeBinder& StaticProperty(std::string_view name, G getter, S setter) {
         StaticProperty(name, std::move(getter));
-        return Add(detail::Member::StaticSetter, name, detail::MakeFunction(std::move(setter), Qualified(name)));
+        SurfaceEntry entry = Entry(SurfaceEntry::Kind::StaticProperty, name);
+        entry.result = detail::ParameterTexts<S>().at(0);
+        entry.writable = true;
+        return Add(detail::Member::StaticSetter, std::move(entry),
+                   detail::MakeFunction(std::move(setter), Qualified(name)));
     }
 
     const Status& status() const { return result; }
@@ -244,8 +283,17 @@ public:
 private:
     friend class Domain;
     std::string Qualified(std::string_view name) const { return typeName + "." + std::string(name); }
-    TypeBinder& Add(detail::Member kind, std::string_view name, detail::Thunk thunk) {
-        if (result) result = domain.AddMember(detail::TagOf<T>(), kind, name, std::move(thunk));
+    SurfaceEntry Entry(SurfaceEntry::Kind kind, std::string_view name) const {
+        SurfaceEntry entry;
+        entry.kind = kind;
+        entry.owner = typeName;
+        entry.name = std::string(name);
+        return entry;
+    }
+    TypeBinder& Add(detail::Member kind, SurfaceEntry entry, detail::Thunk thunk) {
+        if (!result) return *this;
+        result = domain.AddMember(detail::TagOf<T>(), kind, entry.name, std::move(thunk));
+        if (result) domain.registry.Add(std::move(entry));
         return *this;
     }
 
@@ -267,6 +315,10 @@ TypeBinder<T> Domain::BindType(std::string_view fullName) {
         };
     }
     binder.result = DefineType(fullName, detail::TagOf<T>(), std::move(equals));
+    if (binder.result) {
+        registry.NameType(detail::TagOf<T>(), std::string(fullName));
+        registry.Add(EntryAt(fullName, SurfaceEntry::Kind::Type));
+    }
     return binder;
 }
 

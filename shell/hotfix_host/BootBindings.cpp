@@ -5,6 +5,8 @@
 //   Redizad.ConfigReader        Read(name) -> reader: GetString, GetInt32, GetUInt32, SetValue, Save
 //   LocalConfig                 StudentID, Password, Token (read and write), HttpHostSceneABs, HttpHost(i)
 //   LocalResServerConfig        Load() -> record: URL, lastSelHotfixVer, Name, User, LocalResFullURL, ToString
+//   Redizad.DevelopEnterpoint   UserEmail, UserPSW (write-only: the development login; the password goes to
+//                               the protected credential storage)
 // Module code is not trusted with the file system: file sizes and digests are given only for files of
 // the persistent data and streaming-assets folders, and draws and ids are bounded in size.
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "shell/boot/ConfigReader.h"
 #include "shell/boot/CultureConverter.h"
 #include "shell/boot/LocalConfig.h"
+#include "shell/hotfix_host/DevelopEnterpoint.h"
 #include "shell/boot/LocalResServerConfig.h"
 #include "shell/boot/Utils.h"
 #include "shell/hotfix_host/GeneratedBindings.h"
@@ -29,6 +32,20 @@ constexpr int kMaxDrawListLength = 1 << 16;
 struct UtilsTable {};
 struct CultureConverterTable {};
 struct LocalConfigTable {};
+struct DevelopEnterpointTable {};
+
+// A development login text is stored as given, up to a bound no e-mail address or password reaches.
+constexpr std::size_t kMaxLoginTextBytes = 1024;
+
+interp::Status StoreLogin(const char* field, const std::string& text, void (*store)(const std::string&)) {
+    if (text.size() > kMaxLoginTextBytes) {
+        return interp::Error{std::string("DevelopEnterpoint.") + field + ": a text of " + std::to_string(text.size()) +
+                                 " bytes is longer than the limit of " + std::to_string(kMaxLoginTextBytes),
+                             {}};
+    }
+    store(text);
+    return {};
+}
 
 struct ConfigReaderHandle {
     std::shared_ptr<ConfigReader> reader;
@@ -80,6 +97,7 @@ bool BindUtils(interp::Domain& d) {
             .Function("GetFileSize", [](std::string path) { return Utils::GetFileSize(AppFile(path)); })
             .Function("GetFileHashString", [](std::string path) { return Utils::GetFileHashString(AppFile(path)); })
             .Function("Base64StringToInt32s", [](std::string text) { return Utils::Base64StringToInt32s(text); })
+            .Function("PrintBase64StringToInt32s", [](std::string text) { Utils::PrintBase64StringToInt32s(text); })
             .Function("SetDebugLogEnabled", [](bool state) { Utils::SetDebugLogEnabled(state); })
             .Function("SetBackgroundLoadingPriority",
                       [](int priority) { Utils::SetBackgroundLoadingPriority(static_cast<ThreadPriority>(priority)); });
@@ -116,6 +134,13 @@ bool BindConfigTexts(interp::Domain& d) {
                      .StaticProperty("Token", [] { return LocalConfig::Token(); }, [](std::string v) { LocalConfig::Token(v); })
                      .StaticProperty("HttpHostSceneABs", [] { return LocalConfig::HttpHostSceneABs(); })
                      .Function("HttpHost", [](int index) { return LocalConfig::HttpHost(index); });
+    // The development login, write-only: reading gives nil.
+    auto develop = d.BindType<DevelopEnterpointTable>("Redizad.DevelopEnterpoint")
+                       .StaticProperty("UserEmail", [] { return interp::Value(); },
+                                       [](std::string v) { return StoreLogin("UserEmail", v, DevelopEnterpoint::UserEmail); })
+                       .StaticProperty("UserPSW", [] { return interp::Value(); },
+                                       [](std::string v) { return StoreLogin("UserPSW", v, DevelopEnterpoint::UserPSW); });
+    if (!CheckBinding(develop, "Redizad.DevelopEnterpoint")) return false;
     using L = LocalResServerConfigHandle;
     auto server = d.BindType<L>("LocalResServerConfig")
                       .Function("Load", [] { return L{std::make_shared<LocalResServerConfig>(LocalResServerConfig::Load())}; })

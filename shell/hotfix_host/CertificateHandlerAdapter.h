@@ -5,6 +5,7 @@
 // refuse: the HTTP client has already verified the chain. A failing module method refuses.
 #include <memory>
 
+#include "shell/hotfix_host/ModuleOverride.h"
 #include "shell/hotfix_host/ModuleRuntime.h"
 #include "shell/net/HttpCertificateHandler.h"
 
@@ -20,10 +21,7 @@ public:
         std::string ToString() const;
 
     private:
-        std::weak_ptr<ModuleRuntime> appdomain;
-        interp::Ref instance;
-        mutable bool looked = false;
-        mutable std::optional<interp::Ref> method;
+        ModuleOverride validate{"ValidateCertificate"};
     };
 };
 

@@ -88,11 +88,49 @@ bool BindQueue(interp::Domain& d) {
     return ok;
 }
 
+// The record's nested values as the module reads them (copies: the record does not change after
+// loading, except through InitClear, which loads a new one).
+struct TestCardListValue {
+    AppConfig::TestCardList list;
+};
+struct UIIdsValue {
+    AppConfig::UIIds ids;
+};
+
+bool BindConfigValues(interp::Domain& d) {
+    using U = UIIdsValue;
+    auto cards = d.BindType<TestCardListValue>("Redizad.AppConfig.TestCardList")
+                     .Property("name", [](const TestCardListValue& v) { return v.list.name; })
+                     .Property("list", [](const TestCardListValue& v) { return v.list.list; });
+    auto ids = d.BindType<U>("Redizad.AppConfig.UIIds")
+                   .Property("ChargeBuyIds", [](const U& v) { return v.ids.ChargeBuyIds; })
+                   .Property("ChargeBuyRankId", [](const U& v) { return v.ids.ChargeBuyRankId; })
+                   .Property("ChargeSailId", [](const U& v) { return v.ids.ChargeSailId; })
+                   .Property("TaskIds", [](const U& v) { return v.ids.TaskIds; })
+                   .Property("ChargeChoiceId", [](const U& v) { return v.ids.ChargeChoiceId; })
+                   .Property("ChargeUnlockId", [](const U& v) { return v.ids.ChargeUnlockId; })
+                   .Property("GrowthId", [](const U& v) { return v.ids.GrowthId; })
+                   .Property("CollectId", [](const U& v) { return v.ids.CollectId; })
+                   .Property("LotterycardId", [](const U& v) { return v.ids.LotterycardId; })
+                   .Property("VoteId", [](const U& v) { return v.ids.VoteId; });
+    return Check(cards, "Redizad.AppConfig.TestCardList") && Check(ids, "Redizad.AppConfig.UIIds");
+}
+
+// A read-only property of the record or of its selected game-server entry.
+template <class Binder, class Get>
+void ReadOnly(Binder& b, const char* name, Get get) {
+    b.Property(name, [get](const AppConfigHandle& h) { return get(*h.config); });
+}
+
 bool BindConfig(interp::Domain& d) {
     auto keys = d.BindType<SDKKeyValuesTable>("Redizad.SDKKeyValues")
                     .StaticProperty("paymentCenterDomain", [] { return SDKKeyValues::paymentCenterDomain(); })
                     .StaticProperty("paymentCenterAppKey", [] { return SDKKeyValues::paymentCenterAppKey(); })
                     .StaticProperty("paymentCenterClientAS", [] { return SDKKeyValues::paymentCenterClientAS(); });
+    // The module reads every public member; nothing is written through the binding. The whole list of
+    // entries (gameSrevers) is left out: it carries the signing keys of every other game server, and
+    // the selected entry's values are all here through the target getters.
+    using C = AppConfig;
     auto config =
         d.BindType<AppConfigHandle>("Redizad.AppConfig")
             .StaticProperty("inst",
@@ -100,12 +138,15 @@ bool BindConfig(interp::Domain& d) {
                                 if (!AppConfig::inst) return std::nullopt;
                                 return AppConfigHandle{AppConfig::inst};
                             })
-            .Property("ABOffsetEncypt", [](const AppConfigHandle& h) { return h.config->ABOffsetEncypt; })
-            .Property("targetAUTHKEY", [](const AppConfigHandle& h) { return h.config->targetAUTHKEY(); })
-            .Property("targetSignIdentifier", [](const AppConfigHandle& h) { return h.config->targetSignIdentifier(); })
-            .Property("MerchantId", [](const AppConfigHandle& h) { return h.config->MerchantId(); })
-            .Property("LogD", [](const AppConfigHandle& h) { return h.config->LogD(); })
-            .Property("LogW", [](const AppConfigHandle& h) { return h.config->LogW(); })
+            .StaticProperty("DLLName", [] { return std::string(C::DLLName); })
+            .StaticProperty("EnterpointClass", [] { return std::string(C::EnterpointClass); })
+            .StaticProperty("EnterpointMethod", [] { return std::string(C::EnterpointMethod); })
+            .StaticProperty("DispatchEventMethod", [] { return std::string(C::DispatchEventMethod); })
+            .StaticProperty("ConsoleIdentifierKey", [] { return std::string(C::ConsoleIdentifierKey); })
+            .StaticProperty("branches", [] { return C::branches; })
+            .StaticProperty("platforms", [] { return C::platforms; })
+            .Function("IdentifierKey", [] { return C::IdentifierKey(); })
+            .Function("InitClear", [] { return C::InitClear(); })
             .Property("GSIdentifierCount",
                       [](const AppConfigHandle& h) { return static_cast<std::int64_t>(h.config->GSIdentifiers().size()); })
             .Method("GSIdentifiers", [](AppConfigHandle& h, std::int64_t i) -> std::optional<std::string> {
@@ -113,7 +154,58 @@ bool BindConfig(interp::Domain& d) {
                 if (i < 1 || i > static_cast<std::int64_t>(ids.size())) return std::nullopt;
                 return ids[static_cast<std::size_t>(i - 1)];
             });
-    return Check(keys, "Redizad.SDKKeyValues") && Check(config, "Redizad.AppConfig");
+    // The record's fields.
+    ReadOnly(config, "ABOffsetEncypt", [](const C& c) { return c.ABOffsetEncypt; });
+    ReadOnly(config, "BuildRefreshVersionCode", [](const C& c) { return c.BuildRefreshVersionCode; });
+    ReadOnly(config, "TestCardListIdx", [](const C& c) { return c.TestCardListIdx; });
+    ReadOnly(config, "TestCardLists", [](const C& c) {
+        std::vector<TestCardListValue> out;
+        for (const auto& l : c.TestCardLists) out.push_back({l});
+        return out;
+    });
+    ReadOnly(config, "UseTestDeviceUID", [](const C& c) { return c.UseTestDeviceUID; });
+    ReadOnly(config, "TestDeviceUID", [](const C& c) { return c.TestDeviceUID; });
+    ReadOnly(config, "UseTestAccountEmail", [](const C& c) { return c.UseTestAccountEmail; });
+    ReadOnly(config, "UseTestAccountPsw", [](const C& c) { return c.UseTestAccountPsw; });
+    ReadOnly(config, "ForceAFOrganic", [](const C& c) { return static_cast<int>(c.ForceAFOrganic); });
+    ReadOnly(config, "GuideAB", [](const C& c) { return static_cast<int>(c.GuideAB); });
+    ReadOnly(config, "SkipAutoPopUI", [](const C& c) { return c.SkipAutoPopUI; });
+    ReadOnly(config, "SkipGameGuide", [](const C& c) { return c.SkipGameGuide; });
+    ReadOnly(config, "SkipChargeGuide", [](const C& c) { return c.SkipChargeGuide; });
+    ReadOnly(config, "ForceRecordGameVideo", [](const C& c) { return c.ForceRecordGameVideo; });
+    ReadOnly(config, "UIIDFix", [](const C& c) -> std::optional<UIIdsValue> {
+        if (!c.UIIDFix) return std::nullopt;
+        return UIIdsValue{*c.UIIDFix};
+    });
+    // The selected game-server entry.
+    ReadOnly(config, "selectedGS", [](const C& c) { return c.selectedGS(); });
+    ReadOnly(config, "target_APPTYPE", [](const C& c) { return c.target_APPTYPE(); });
+    ReadOnly(config, "target_APPNAME", [](const C& c) { return static_cast<int>(c.target_APPNAME()); });
+    ReadOnly(config, "target_buildCode", [](const C& c) { return c.target_buildCode(); });
+    ReadOnly(config, "target_version", [](const C& c) { return c.target_version(); });
+    ReadOnly(config, "target_GSURL", [](const C& c) { return c.target_GSURL(); });
+    ReadOnly(config, "targetAUTHKEY", [](const C& c) { return c.targetAUTHKEY(); });
+    ReadOnly(config, "targetSignIdentifier", [](const C& c) { return c.targetSignIdentifier(); });
+    ReadOnly(config, "targetAutoFitNotchScreen", [](const C& c) { return c.targetAutoFitNotchScreen(); });
+    ReadOnly(config, "target_TA_EVENT_PREFIX", [](const C& c) { return c.target_TA_EVENT_PREFIX(); });
+    ReadOnly(config, "AF_DEV_KEY", [](const C& c) { return c.AF_DEV_KEY(); });
+    ReadOnly(config, "AF_APP_ID", [](const C& c) { return c.AF_APP_ID(); });
+    ReadOnly(config, "AF_UWP_APP_ID", [](const C& c) { return c.AF_UWP_APP_ID(); });
+    ReadOnly(config, "AF_CONVERSION_DATA", [](const C& c) { return c.AF_CONVERSION_DATA(); });
+    ReadOnly(config, "SKILLZ_URL", [](const C& c) { return c.SKILLZ_URL(); });
+    ReadOnly(config, "SKILLZ_APP_KEY", [](const C& c) { return c.SKILLZ_APP_KEY(); });
+    ReadOnly(config, "SKILLZ_SECRET_KEY", [](const C& c) { return c.SKILLZ_SECRET_KEY(); });
+    ReadOnly(config, "SKILLZ_STRING_FOR_IV", [](const C& c) { return c.SKILLZ_STRING_FOR_IV(); });
+    ReadOnly(config, "ONESIGNAL_APP_ID", [](const C& c) { return c.ONESIGNAL_APP_ID(); });
+    ReadOnly(config, "BUGLY_APP_ID", [](const C& c) { return c.BUGLY_APP_ID(); });
+    ReadOnly(config, "FACEBOOK_APP_ID", [](const C& c) { return c.FACEBOOK_APP_ID(); });
+    ReadOnly(config, "FACEBOOK_CLIENT_TOKEN", [](const C& c) { return c.FACEBOOK_CLIENT_TOKEN(); });
+    ReadOnly(config, "MerchantId", [](const C& c) { return c.MerchantId(); });
+    ReadOnly(config, "IS_TEST_APP", [](const C& c) { return c.IS_TEST_APP(); });
+    ReadOnly(config, "ExtractFileVersion", [](const C& c) { return c.ExtractFileVersion(); });
+    ReadOnly(config, "LogD", [](const C& c) { return c.LogD(); });
+    ReadOnly(config, "LogW", [](const C& c) { return c.LogW(); });
+    return Check(keys, "Redizad.SDKKeyValues") && Check(config, "Redizad.AppConfig") && BindConfigValues(d);
 }
 
 bool BindNet(interp::Domain& d) {
@@ -139,6 +231,8 @@ bool BindNet(interp::Domain& d) {
                                [](std::string type, std::string info) { NetWork::ActionStepAnalyzer::Remove(type, info); }),
             "ActionStepAnalyzer.Remove") && ok;
     ok = Ok(d.RegisterFunction("Redizad.ClientIPs.IPv4v6", [] { return ClientIPs::IPv4v6; }), "ClientIPs") && ok;
+    ok = Ok(d.RegisterFunction("Redizad.ClientIPs.IPv4", [] { return ClientIPs::IPv4; }), "ClientIPs") && ok;
+    ok = Ok(d.RegisterFunction("Redizad.ClientIPs.IPv6", [] { return ClientIPs::IPv6; }), "ClientIPs") && ok;
     ok = Ok(d.RegisterFunction("Redizad.iOSPaypalController.UpdateElements",
                                [](int afOrganic) { iOSPaypalController::UpdateElements(afOrganic); }),
             "iOSPaypalController") && ok;
@@ -223,18 +317,24 @@ bool BindEvents(ModuleRuntime& runtime) {
 bool GeneratedBindings::Register(ModuleRuntime& runtime) {
     if (!runtime.IsAlive()) return false;
     auto& d = runtime.Domain();
-    bool ok = BindQueue(d);
-    ok = BindConfig(d) && ok;
-    ok = BindNet(d) && ok;
-    ok = BindEvents(runtime) && ok;
-    ok = BindSDKInstance(runtime) && ok;
-    ok = BindBootTypes(runtime) && ok;
-    ok = BindUpdateTypes(runtime) && ok;
-    ok = BindAppWebSocket(runtime) && ok;
-    ok = BindUiComponents(runtime) && ok;
-    ok = BindUiWidgets(runtime) && ok;
-    ok = BindUiMotion(runtime) && ok;
-    ok = BindSceneAssets(runtime) && ok;
+    // Each step names its area for the module's API reference.
+    auto step = [&d](const char* area, auto bind) {
+        d.SetRegistrationArea(area);
+        return bind();
+    };
+    bool ok = step("Readiness", [&] { return BindQueue(d); });
+    ok = step("Configuration", [&] { return BindConfig(d); }) && ok;
+    ok = step("Networking", [&] { return BindNet(d); }) && ok;
+    ok = step("Event dispatcher", [&] { return BindEvents(runtime); }) && ok;
+    ok = step("SDK bridge", [&] { return BindSDKInstance(runtime); }) && ok;
+    ok = step("Boot and configuration helpers", [&] { return BindBootTypes(runtime); }) && ok;
+    ok = step("Update pipeline", [&] { return BindUpdateTypes(runtime); }) && ok;
+    ok = step("WebSocket client", [&] { return BindAppWebSocket(runtime); }) && ok;
+    ok = step("UI components", [&] { return BindUiComponents(runtime); }) && ok;
+    ok = step("UI widgets", [&] { return BindUiWidgets(runtime); }) && ok;
+    ok = step("Motion and skeletal animation", [&] { return BindUiMotion(runtime); }) && ok;
+    ok = step("Scene assets", [&] { return BindSceneAssets(runtime); }) && ok;
+    d.SetRegistrationArea("Module host");
     return ok;
 }
 

@@ -3,12 +3,13 @@
 //   Redizad.HotfixStatusType          the readiness values (DllNull ... UserReady)
 //   Redizad.SDKInstance               its operations (SDKInstanceBinding.cpp)
 //   Redizad.SDKKeyValues              paymentCenterDomain, paymentCenterAppKey, paymentCenterClientAS
-//   Redizad.AppConfig                 inst (ABOffsetEncypt, targetAUTHKEY, targetSignIdentifier, MerchantId,
-//                                     LogD, LogW, GSIdentifiers(i), GSIdentifierCount)
+//   Redizad.AppConfig                 inst: every public member of the record and of its selected entry,
+//                                     read-only (GSIdentifiers(i), GSIdentifierCount); the constants,
+//                                     IdentifierKey(), InitClear(); TestCardList and UIIds values
 //   Redizad.NetWork.WebRequestAnalyzer  Add, Remove, AddInfo
 //   Redizad.NetWork.ActionStepAnalyzer  New, Set, Remove
 //   Redizad.NetWork.HttpCertificateHandler  New() (its constructor)
-//   Redizad.ClientIPs.IPv4v6()        the discovered addresses, "IPv4,IPv6"
+//   Redizad.ClientIPs.IPv4v6()        the discovered addresses, "IPv4,IPv6"; IPv4(), IPv6() one each
 //   Redizad.iOSPaypalController.UpdateElements(afOrganic), Redizad.AppCalliOS.GoToCommnet(appId)
 //   Redizad.RediZadEventDispatcher    Instance(), AddEventListener, RemoveEventListener, DispatchEvent,
 //                                     DispatchEventImmediately, clearEvent
@@ -18,7 +19,8 @@
 //   Redizad.NetWork.HttpRequest, Redizad.NetWork.HTTPHelper, Redizad.QuitBoxUI, Redizad.VersionUpdater,
 //   Redizad.VersionMsgBox             (UpdateBindings.cpp)
 //   Hotfix.NetWork.AppWebSocket       Initialize(), DebugLog; the connection's operations (AppWebSocketBinding.cpp)
-// Members that later parts of the shell add are bound by those parts in their own tables.
+// Members that later parts of the shell add are bound by those parts in their own tables. Each step
+// names its area in the binding registry, from which docs/module-api.md is generated.
 #include <string>
 
 #include "platform/engine/Log.h"

@@ -1,7 +1,8 @@
 #pragma once
 // The module's handle of a shell component of type T (one with a kTypeName): calls through a handle
 // whose component is gone raise an error in the calling module code. WrapComponentType makes
-// GetComponent("<kTypeName>") hand such components to the module as this handle.
+// GetComponent("<kTypeName>") (or the registered name given) hand such components to the module as
+// this handle.
 #include <stdexcept>
 #include <string>
 
@@ -14,15 +15,21 @@ template <class T>
 struct LiveHandle {
     platform::Handle<T> target;
     T& Live() const {
-        if (target.IsGone()) throw std::runtime_error(std::string(T::kTypeName) + " is destroyed");
+        if (target.IsGone()) throw std::runtime_error(std::string(Name()) + " is destroyed");
         return *target.Get();
+    }
+    // The type's registered name; types registered under a name they do not carry (the toolkit's
+    // own, the press buttons) read "the component".
+    static const char* Name() {
+        if constexpr (requires { T::kTypeName; }) return T::kTypeName;
+        else return "the component";
     }
     friend bool operator==(const LiveHandle& a, const LiveHandle& b) { return a.target == b.target; }
 };
 
 template <class T>
-void WrapComponentType(ModuleRuntime& runtime) {
-    runtime.SetComponentWrapper(T::kTypeName, [](platform::Component& c) {
+void WrapComponentType(ModuleRuntime& runtime, const char* typeName = T::kTypeName) {
+    runtime.SetComponentWrapper(typeName, [](platform::Component& c) {
         auto* t = dynamic_cast<T*>(&c);
         return t ? interp::Value::Object(LiveHandle<T>{t}) : interp::Value();
     });

@@ -6,6 +6,8 @@
 
 #include "platform/engine/Object.h"
 #include "shell/hotfix_host/GeneratedBindings.h"
+#include "shell/hotfix_host/LiveComponentHandle.h"
+#include "shell/sdk/FestivalComponents.h"
 #include "shell/sdk/SDKInstance.h"
 
 namespace Redizad {
@@ -38,6 +40,8 @@ std::map<std::string, std::string> TextMap(const std::optional<std::string>& tex
     }
     return out;
 }
+
+constexpr const char* kFestivalTypeName = "FestivalElementController";
 
 }  // namespace
 
@@ -126,9 +130,17 @@ bool BindSDKInstance(ModuleRuntime& runtime) {
             .Function("SetTACalibrateTime", [](std::int64_t ms) { S::SetTACalibrateTime(ms); })
             .Function("SendTAEvent", [](std::string name, std::optional<std::string> p) { S::SendTAEvent(name, JsonArg(p)); })
             .Function("SendTAUserSet", [](std::optional<std::string> p) { S::SendTAUserSet(JsonArg(p)); })
-            .Function("SendTAUserSetOnce", [](std::optional<std::string> p) { S::SendTAUserSetOnce(JsonArg(p)); });
+            .Function("SendTAUserSetOnce", [](std::optional<std::string> p) { S::SendTAUserSetOnce(JsonArg(p)); })
+            .Function("ShowAdSucc", [](std::string adId) { S::ShowAdSucc(adId); })
+            .Function("SetStatusBarHidden", [](bool hidden) { S::SetStatusBarHidden(hidden); });
     (void)weak;
-    return b.status().has_value();
+    // The festival theme's element switcher, found with GetComponent("FestivalElementController").
+    using FestivalHandle = LiveHandle<FestivalElementController>;
+    WrapComponentType<FestivalElementController>(runtime, kFestivalTypeName);
+    auto festival = runtime.Domain().BindType<FestivalHandle>(kFestivalTypeName).Method("SetFestival", [](FestivalHandle& h, int id) {
+        h.Live().SetFestival(id);
+    });
+    return b.status().has_value() && CheckBinding(festival, kFestivalTypeName);
 }
 
 }  // namespace Redizad

@@ -19,6 +19,7 @@
 #include "shell/boot/BundleOffset.h"
 #include "shell/boot/SafeFileName.h"
 #include "shell/hotfix_host/GeneratedBindings.h"
+#include "shell/hotfix_host/LiveComponentHandle.h"
 #include "shell/hotfix_host/ModuleHandles.h"
 
 namespace Redizad {
@@ -28,17 +29,8 @@ using interp::Value;
 
 struct SceneAssetsTable {};
 
-template <class T>
-struct UiHandle {
-    platform::Handle<T> target;
-    T& Live() const {
-        if (target.IsGone()) throw std::runtime_error("the UI component is destroyed");
-        return *target.Get();
-    }
-    friend bool operator==(const UiHandle& a, const UiHandle& b) { return a.target == b.target; }
-};
-using TextHandle = UiHandle<platform::ui::Text>;
-using ButtonHandle = UiHandle<platform::ui::Button>;
+using TextHandle = LiveHandle<platform::ui::Text>;
+using ButtonHandle = LiveHandle<platform::ui::Button>;
 
 // Keeps the module's click listener of one button registered while the button lives.
 class ModuleClickListener final : public platform::Component {
@@ -95,14 +87,6 @@ std::optional<SceneObjectHandle> Instantiate(const std::weak_ptr<ModuleRuntime>&
     return SceneObjectHandle{root};
 }
 
-template <class T>
-void Wrap(ModuleRuntime& runtime, const char* typeName) {
-    runtime.SetComponentWrapper(typeName, [](platform::Component& c) {
-        auto* t = dynamic_cast<T*>(&c);
-        return t ? Value::Object(UiHandle<T>{t}) : Value();
-    });
-}
-
 }  // namespace
 
 bool BindSceneAssets(ModuleRuntime& runtime) {
@@ -122,8 +106,8 @@ bool BindSceneAssets(ModuleRuntime& runtime) {
                                     if (!keeper) keeper = b.Owner().AddComponent<ModuleClickListener>();
                                     keeper->subscription = b.onClick.AddListener(std::move(f));
                                 });
-    Wrap<platform::ui::Text>(runtime, "UI.Text");
-    Wrap<platform::ui::Button>(runtime, "UI.Button");
+    WrapComponentType<platform::ui::Text>(runtime, "UI.Text");
+    WrapComponentType<platform::ui::Button>(runtime, "UI.Button");
     return CheckBinding(assets, "Redizad.SceneAssets") && CheckBinding(text, "UI.Text") && CheckBinding(button, "UI.Button");
 }
 

@@ -1,12 +1,25 @@
 // The UI components as the module sees them, one registration table per component type; a
 // component found with GetComponent("<type name>") arrives as that table's handle:
-//   Redizad.ScratchCardController   FillScratchCard(), ClearScratchCard(), OnPlay(), ClearInputPositions(),
-//                                   ScratchCardProgress (read), ScratchCardInputEnabled, scratchAnimatorAction
+//   Redizad.ScratchCardController   FillScratchCard(), ClearScratchCard(), OnPlay(), OnPause(), OnStop(),
+//                                   ClearInputPositions(), SetScratchImage(id), ScratchCardProgress (read),
+//                                   ScratchCardInputEnabled, scratchAnimatorAction, eraseProgressAction
+//                                   (function(progress)), OnScratching (function(Vector2 screen position))
 //   Redizad.LoopScrollRect          UpdateControledContentSize(), UpdateAutoContentSize(), ClearTopStatus(),
 //                                   ClearBottomStatus(), requestTopPanel, requestBottomPanel (read),
 //                                   controlPanels (a list of "UI.Rect" components)
 //   Redizad.RequestPanel            a wait panel: requestDelegate (function(status)), requestOffsetStatus (read)
 //   LoopDatePikcer.DatePikcerMain   SetDate(y, m, d), GetDateMMDDYYYY()
+//   Redizad.DateControl             GetDateInfo() (static: the wheels' date, "2024-3-7")
+//   Redizad.Date                    a calendar day: New(y, m, d) (nil for a day that does not exist), year,
+//                                   month, day
+//   Redizad.Calendar                SetDate(date), SetDateFromYYYYMMDD(text), ReturnDate(day), BackMonth(),
+//                                   ForwardMonth(), BackYears(), ForwardYear(), selectedYear, selectedMonth
+//   Redizad.DatePicker              Show(target) (a UI.Rect) or Show(Vector2), SetDate(date)
+//   Redizad.Sprite                  a picture: Find(atlas, name), FindImage(name) (nil when unknown), name,
+//                                   width, height
+//   Redizad.AvatarImageDrager       SetSprite(sprite) -> accepted, ResetSprite() and the listeners
+//                                   OnBeginDragCall, OnDragingCall, OnEndDragCall (function(cropper))
+//   UI.Mesh                         the mesh builder a module PopulateMesh receives (MaskableGraphicAdapter.h)
 //   Redizad.ImageDrager             cellId, disableDrag, isForceOutParentPanel and the listeners
 //                                   OnBeginDragCall, OnEndDragCall, OnPointerEnterCall, OnPointerExitCall,
 //                                   OnRecoveryCall (function(cell)), OnExchangeCellCall (function(cell, target))
@@ -23,8 +36,15 @@
 #include "platform/ui/UiRect.h"
 #include "shell/hotfix_host/GeneratedBindings.h"
 #include "shell/hotfix_host/LiveComponentHandle.h"
+#include "shell/hotfix_host/MaskableGraphicAdapter.h"
 #include "shell/hotfix_host/ModuleHandles.h"
+#include "platform/ui/Graphic.h"
+#include "shell/ui/calendar/Calendar.h"
+#include "shell/ui/calendar/DatePicker.h"
+#include "shell/ui/cropper/AvatarImageDrager.h"
 #include "shell/ui/cropper/ImageDrager.h"
+#include "shell/ui/datepicker/DateCalc.h"
+#include "shell/ui/datepicker/DateControl.h"
 #include "shell/ui/datepicker/DatePikcerMain.h"
 #include "shell/ui/lists/LoopScrollRect.h"
 #include "shell/ui/scratchcard/ScratchCardController.h"
@@ -33,11 +53,22 @@ namespace Redizad {
 namespace {
 
 using interp::Value;
+using interp::Vector2;
 
 using ScratchHandle = LiveHandle<ScratchCardController>;
 using ListHandle = LiveHandle<LoopScrollRect>;
 using PickerHandle = LiveHandle<LoopDatePikcer::DatePikcerMain>;
 using CellHandle = LiveHandle<ImageDrager>;
+using CalendarHandle = LiveHandle<Calendar>;
+using DatePickerHandle = LiveHandle<DatePicker>;
+using CropperHandle = LiveHandle<AvatarImageDrager>;
+
+struct DateControlTable {};
+
+// A picture as the module holds it: a copy of the sprite (its texture is shared).
+struct SpriteValue {
+    platform::Sprite sprite;
+};
 
 struct PanelHandle {
     platform::Handle<LoopScrollRect> list;
@@ -60,6 +91,9 @@ bool BindScratchCard(interp::Domain& d) {
                  .Method("FillScratchCard", [](ScratchHandle& h) { h.Live().FillScratchCard(); })
                  .Method("ClearScratchCard", [](ScratchHandle& h) { h.Live().ClearScratchCard(); })
                  .Method("OnPlay", [](ScratchHandle& h) { h.Live().OnPlay(); })
+                 .Method("OnPause", [](ScratchHandle& h) { h.Live().OnPause(); })
+                 .Method("OnStop", [](ScratchHandle& h) { h.Live().OnStop(); })
+                 .Method("SetScratchImage", [](ScratchHandle& h, int id) { h.Live().SetScratchImage(id); })
                  .Method("ClearInputPositions", [](ScratchHandle& h) { h.Live().ClearInputPositions(); })
                  .Property("ScratchCardProgress", [](const ScratchHandle& h) { return h.Live().ScratchCardProgress(); })
                  .Property("ScratchCardInputEnabled", [](const ScratchHandle& h) { return h.Live().ScratchCardInputEnabled(); },
@@ -67,6 +101,19 @@ bool BindScratchCard(interp::Domain& d) {
                  .Property("scratchAnimatorAction", [](const ScratchHandle& h) { return h.Live().scratchAnimatorAction; },
                            [](ScratchHandle& h, std::function<void(const std::string&)> f) {
                                h.Live().scratchAnimatorAction = std::move(f);
+                           })
+                 .Property("eraseProgressAction", [](const ScratchHandle& h) { return h.Live().eraseProgressAction; },
+                           [](ScratchHandle& h, std::function<void(float)> f) { h.Live().eraseProgressAction = std::move(f); })
+                 .Property("OnScratching",
+                           [](const ScratchHandle& h) {
+                               std::function<void(Vector2)> out;
+                               if (auto f = h.Live().OnScratching) out = [f](Vector2 v) { f({v.x, v.y}); };
+                               return out;
+                           },
+                           [](ScratchHandle& h, std::function<void(Vector2)> f) {
+                               std::function<void(platform::Vec2)> call;
+                               if (f) call = [f = std::move(f)](platform::Vec2 p) { f(Vector2{p.x, p.y}); };
+                               h.Live().OnScratching = std::move(call);
                            });
     return Check(b, ScratchCardController::kTypeName);
 }
@@ -106,7 +153,87 @@ bool BindDatePicker(interp::Domain& d) {
     auto b = d.BindType<PickerHandle>(LoopDatePikcer::DatePikcerMain::kTypeName)
                  .Method("SetDate", [](PickerHandle& h, int y, int m, int day) { h.Live().SetDate(y, m, day); })
                  .Method("GetDateMMDDYYYY", [](PickerHandle& h) { return h.Live().GetDateMMDDYYYY(); });
-    return Check(b, LoopDatePikcer::DatePikcerMain::kTypeName);
+    auto wheels = d.BindType<DateControlTable>(DateControl::kTypeName).Function("GetDateInfo", [] {
+        return DateControl::GetDateInfo();
+    });
+    return Check(b, LoopDatePikcer::DatePikcerMain::kTypeName) && Check(wheels, DateControl::kTypeName);
+}
+
+bool BindCalendar(interp::Domain& d) {
+    auto date = d.BindType<Date>("Redizad.Date")
+                    .Function("New",
+                              [](int y, int m, int day) -> std::optional<Date> {
+                                  // Only days that exist: the calendar's arithmetic assumes them.
+                                  if (y < 1 || y > 9999 || m < 1 || m > 12 || day < 1 || day > DaysInMonth(y, m))
+                                      return std::nullopt;
+                                  return Date{y, m, day};
+                              })
+                    .Property("year", [](const Date& v) { return v.year; })
+                    .Property("month", [](const Date& v) { return v.month; })
+                    .Property("day", [](const Date& v) { return v.day; });
+    auto calendar =
+        d.BindType<CalendarHandle>(Calendar::kTypeName)
+            .Method("SetDate", [](CalendarHandle& h, Date v) { h.Live().SetDate(v); })
+            .Method("SetDateFromYYYYMMDD", [](CalendarHandle& h, std::string text) { return h.Live().SetDateFromYYYYMMDD(text); })
+            .Method("ReturnDate", [](CalendarHandle& h, int day) { return h.Live().ReturnDate(day); })
+            .Method("BackMonth", [](CalendarHandle& h) { h.Live().BackMonth(); })
+            .Method("ForwardMonth", [](CalendarHandle& h) { h.Live().ForwardMonth(); })
+            .Method("BackYears", [](CalendarHandle& h) { h.Live().BackYears(); })
+            .Method("ForwardYear", [](CalendarHandle& h) { h.Live().ForwardYear(); })
+            .Property("selectedYear", [](const CalendarHandle& h) { return h.Live().selectedYear; })
+            .Property("selectedMonth", [](const CalendarHandle& h) { return h.Live().selectedMonth; });
+    auto picker = d.BindType<DatePickerHandle>(DatePicker::kTypeName)
+                      .Method("Show",
+                              [](DatePickerHandle& h, Value target) {
+                                  DatePicker& p = h.Live();
+                                  if (auto pos = target.AsVector2()) return p.Show(platform::Vec2{pos->x, pos->y});
+                                  const auto c = target.AsNative<ComponentHandle>();
+                                  auto* rect = c ? dynamic_cast<platform::ui::UiRect*>(c->Live()) : nullptr;
+                                  if (!rect) throw std::runtime_error("DatePicker.Show: target must be a live UI.Rect or a Vector2");
+                                  p.Show(rect);
+                              })
+                      .Method("SetDate", [](DatePickerHandle& h, Date v) { h.Live().SetDate(v); });
+    return Check(date, "Redizad.Date") && Check(calendar, Calendar::kTypeName) && Check(picker, DatePicker::kTypeName);
+}
+
+auto CropperListener(std::function<void(AvatarImageDrager*)> AvatarImageDrager::*member) {
+    return [member](CropperHandle& h, std::function<void(CropperHandle)> f) {
+        std::function<void(AvatarImageDrager*)> call;
+        if (f) call = [f = std::move(f)](AvatarImageDrager* c) { f(CropperHandle{c}); };
+        h.Live().*member = std::move(call);
+    };
+}
+
+bool BindCropper(interp::Domain& d) {
+    auto size = [](const SpriteValue& v, bool width) {
+        return static_cast<double>(width ? v.sprite.rect.width : v.sprite.rect.height);
+    };
+    auto sprite = d.BindType<SpriteValue>("Redizad.Sprite")
+                      .Function("Find",
+                                [](std::string atlas, std::string name) -> std::optional<SpriteValue> {
+                                    auto s = platform::ui::SpriteLibrary::FindSprite(atlas, name);
+                                    if (!s) return std::nullopt;
+                                    return SpriteValue{*s};
+                                })
+                      .Function("FindImage",
+                                [](std::string name) -> std::optional<SpriteValue> {
+                                    auto s = platform::ui::SpriteLibrary::FindImage(name);
+                                    if (!s) return std::nullopt;
+                                    return SpriteValue{*s};
+                                })
+                      .Property("name", [](const SpriteValue& v) { return v.sprite.name; })
+                      .Property("width", [size](const SpriteValue& v) { return size(v, true); })
+                      .Property("height", [size](const SpriteValue& v) { return size(v, false); });
+    // Listeners are write-only: reading one gives nil.
+    auto none = [](const CropperHandle&) { return std::function<void(CropperHandle)>{}; };
+    using A = AvatarImageDrager;
+    auto cropper = d.BindType<CropperHandle>(A::kTypeName)
+                       .Method("SetSprite", [](CropperHandle& h, SpriteValue v) { return h.Live().SetSprite(v.sprite); })
+                       .Method("ResetSprite", [](CropperHandle& h) { h.Live().ResetSprite(); })
+                       .Property("OnBeginDragCall", none, CropperListener(&A::OnBeginDragCall))
+                       .Property("OnDragingCall", none, CropperListener(&A::OnDragingCall))
+                       .Property("OnEndDragCall", none, CropperListener(&A::OnEndDragCall));
+    return Check(sprite, "Redizad.Sprite") && Check(cropper, A::kTypeName);
 }
 
 // The setter of a cell listener: the native callback hands the cell over as its handle.
@@ -156,10 +283,16 @@ bool BindUiComponents(ModuleRuntime& runtime) {
     WrapComponentType<LoopScrollRect>(runtime);
     WrapComponentType<LoopDatePikcer::DatePikcerMain>(runtime);
     WrapComponentType<ImageDrager>(runtime);
+    WrapComponentType<Calendar>(runtime);
+    WrapComponentType<DatePicker>(runtime);
+    WrapComponentType<AvatarImageDrager>(runtime);
     auto& d = runtime.Domain();
     bool ok = BindScratchCard(d);
     ok = BindList(d) && ok;
     ok = BindDatePicker(d) && ok;
+    ok = BindCalendar(d) && ok;
+    ok = BindCropper(d) && ok;
+    ok = MaskableGraphicAdapter::BindMesh(d) && ok;
     ok = BindImageDrager(d) && ok;
     return ok;
 }

@@ -5,8 +5,14 @@
 //   Redizad.CustomPointerClick  Get(go) (static: the component, added when missing), ClearAllLister()
 //                               and the listeners onDown, onUp, onClick, onEnter, onExit, onDrag,
 //                               onBeginDrag, onEndDrag (function(go, eventData), write-only)
-//   Redizad.PointerButton,      onPointerDown, onPointerUp (read: an event with AddListener(f),
-//   Redizad.CustomPointerButton RemoveAllListeners(), Invoke())
+//   Redizad.PointerButton,      onPointerDown, onPointerUp (read: a Redizad.ButtonEvent with
+//   Redizad.CustomPointerButton AddListener(f), RemoveAllListeners(), Invoke(); write: a function that
+//                               replaces the module's listeners)
+//   Redizad.ColorTintButton,    interactableColor (write-only: true the normal look, false the disabled
+//   Redizad.SpriteSwapButton    look; clicks still arrive)
+//   Redizad.LongClickCTButton,  interactableColor and onLongClick (an event, as above)
+//   Redizad.LongClickSSButton
+//   Redizad.LongClickButton     onLongClick, onShortClick (events, as above)
 //   Redizad.PointerEventData    what a pointer listener receives (a copy): position, delta,
 //                               pressPosition (Vector2), pointerId, clickCount, dragging
 //   Redizad.HollowOutMask       SetTarget(rect) or SetTarget(pos, size), onClick (function(), write-only)
@@ -15,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -56,30 +63,45 @@ public:
     std::vector<std::pair<const platform::ui::Event<>*, platform::Subscription>> subscriptions;
 };
 
-// An event of a pointer button as the module sees it.
+// A click-like event of a button as the module sees it: AddListener(f), RemoveAllListeners() (the
+// module's own listeners; the scene's stay), Invoke(). Assigning a function to the button's field
+// replaces the module's listeners of that event with it (nil: removes them).
 struct ButtonEventHandle {
-    platform::Handle<PointerButton> button;
-    platform::ui::Event<> PointerButton::*member = nullptr;
+    platform::Handle<platform::Component> button;
+    platform::ui::Event<>* event = nullptr;  // a member of the button, valid while it lives
     friend bool operator==(const ButtonEventHandle&, const ButtonEventHandle&) = default;
 
-    PointerButton& Live() const {
-        if (button.IsGone()) throw std::runtime_error("PointerButton is destroyed");
-        return *button.Get();
+    platform::ui::Event<>& Live() const {
+        if (button.IsGone()) throw std::runtime_error("the button is destroyed");
+        return *event;
     }
     void AddListener(std::function<void()> f) const {
+        platform::ui::Event<>& e = Live();
         if (!f) return;
-        PointerButton& b = Live();
-        auto* holder = b.Owner().GetComponent<ModuleListeners>();
-        if (!holder) holder = b.Owner().AddComponent<ModuleListeners>();
-        holder->subscriptions.emplace_back(&(b.*member), (b.*member).AddListener(std::move(f)));
+        platform::SceneObject& owner = button.Get()->Owner();
+        auto* holder = owner.GetComponent<ModuleListeners>();
+        if (!holder) holder = owner.AddComponent<ModuleListeners>();
+        holder->subscriptions.emplace_back(&e, e.AddListener(std::move(f)));
     }
     void RemoveAllListeners() const {
-        PointerButton& b = Live();
-        if (auto* holder = b.Owner().GetComponent<ModuleListeners>()) {
-            std::erase_if(holder->subscriptions, [&](const auto& s) { return s.first == &(b.*member); });
+        platform::ui::Event<>& e = Live();
+        if (auto* holder = button.Get()->Owner().GetComponent<ModuleListeners>()) {
+            std::erase_if(holder->subscriptions, [&](const auto& s) { return s.first == &e; });
         }
     }
+    void Replace(std::function<void()> f) const {
+        RemoveAllListeners();
+        AddListener(std::move(f));
+    }
 };
+
+// `name` of a button as a read and write event field.
+template <class H, class B>
+void EventField(interp::TypeBinder<H>& binder, const char* name, platform::ui::Event<> B::*member) {
+    binder.Property(
+        name, [member](const H& h) { return ButtonEventHandle{&h.Live(), &(h.Live().*member)}; },
+        [member](H& h, std::function<void()> f) { ButtonEventHandle{&h.Live(), &(h.Live().*member)}.Replace(std::move(f)); });
+}
 
 using ClickHandle = LiveHandle<CustomPointerClick>;
 using PointerButtonHandle = LiveHandle<PointerButton>;
@@ -130,22 +152,48 @@ bool BindPointerClick(interp::Domain& d) {
 
 template <class H>
 bool BindPointerButton(interp::Domain& d, const char* typeName) {
-    auto b = d.BindType<H>(typeName)
-                 .Property("onPointerDown",
-                           [](const H& h) { return ButtonEventHandle{&h.Live(), &PointerButton::onPointerDown}; })
-                 .Property("onPointerUp",
-                           [](const H& h) { return ButtonEventHandle{&h.Live(), &PointerButton::onPointerUp}; });
+    auto b = d.BindType<H>(typeName);
+    EventField(b, "onPointerDown", &PointerButton::onPointerDown);
+    EventField(b, "onPointerUp", &PointerButton::onPointerUp);
     return CheckBinding(b, typeName);
 }
 
-bool BindPointerButtons(interp::Domain& d) {
-    auto event = d.BindType<ButtonEventHandle>("Redizad.PointerButtonEvent")
+// interactableColor (write-only: reading gives nil) of the colour-tint and sprite-swap buttons.
+template <class H>
+void InteractableColor(interp::TypeBinder<H>& binder) {
+    binder.Property(
+        "interactableColor", [](const H&) { return Value(); },
+        [](H& h, bool v) { h.Live().SetInteractableColor(v); });
+}
+
+template <class T>
+bool BindPressButton(ModuleRuntime& runtime, const char* typeName) {
+    using H = LiveHandle<T>;
+    WrapComponentType<T>(runtime, typeName);
+    auto b = runtime.Domain().BindType<H>(typeName);
+    if constexpr (std::is_base_of_v<EffectButton, T>) InteractableColor(b);
+    if constexpr (std::is_base_of_v<LongClickRepeat, T>) EventField(b, "onLongClick", &LongClickRepeat::onLongClick);
+    if constexpr (std::is_same_v<T, LongClickButton>) {
+        EventField(b, "onLongClick", &LongClickButton::onLongClick);
+        EventField(b, "onShortClick", &LongClickButton::onShortClick);
+    }
+    return CheckBinding(b, typeName);
+}
+
+bool BindPointerButtons(ModuleRuntime& runtime) {
+    auto& d = runtime.Domain();
+    auto event = d.BindType<ButtonEventHandle>("Redizad.ButtonEvent")
                      .Method("AddListener", [](ButtonEventHandle& e, std::function<void()> f) { e.AddListener(std::move(f)); })
                      .Method("RemoveAllListeners", [](ButtonEventHandle& e) { e.RemoveAllListeners(); })
-                     .Method("Invoke", [](ButtonEventHandle& e) { (e.Live().*e.member).Invoke(); });
-    bool ok = CheckBinding(event, "Redizad.PointerButtonEvent");
+                     .Method("Invoke", [](ButtonEventHandle& e) { e.Live().Invoke(); });
+    bool ok = CheckBinding(event, "Redizad.ButtonEvent");
     ok = BindPointerButton<PointerButtonHandle>(d, PointerButton::kTypeName) && ok;
-    return BindPointerButton<CustomPointerButtonHandle>(d, CustomPointerButton::kTypeName) && ok;
+    ok = BindPointerButton<CustomPointerButtonHandle>(d, CustomPointerButton::kTypeName) && ok;
+    ok = BindPressButton<ColorTintButton>(runtime, "Redizad.ColorTintButton") && ok;
+    ok = BindPressButton<SpriteSwapButton>(runtime, "Redizad.SpriteSwapButton") && ok;
+    ok = BindPressButton<LongClickCTButton>(runtime, "Redizad.LongClickCTButton") && ok;
+    ok = BindPressButton<LongClickSSButton>(runtime, "Redizad.LongClickSSButton") && ok;
+    return BindPressButton<LongClickButton>(runtime, "Redizad.LongClickButton") && ok;
 }
 
 bool BindHollowOutMask(interp::Domain& d) {
@@ -189,7 +237,7 @@ bool BindUiWidgets(ModuleRuntime& runtime) {
     WrapComponentType<HollowOutMask>(runtime);
     bool ok = CheckBinding(sounds, "Redizad.ButtonSoundPlayer") && CheckBinding(gold, "Redizad.GoldNumTool");
     ok = BindPointerClick(d) && ok;
-    ok = BindPointerButtons(d) && ok;
+    ok = BindPointerButtons(runtime) && ok;
     return BindHollowOutMask(d) && ok;
 }
 

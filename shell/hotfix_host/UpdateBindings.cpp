@@ -1,15 +1,22 @@
 // The update layer's types as the module sees them:
 //   Redizad.NetWork.HttpRequest   New() -> request: AddParam(key, text|integer|number|boolean),
-//                                 GenSignature, GenGetParams, api, isGet, signature, signatured; Hash(text)
+//                                 GenSignature, GenGetParams, GenWWWForm, api, isGet, signature, signatured;
+//                                 Hash(text)
+//   Redizad.NetWork.WWWForm       a form for a POST: fields (an array of Redizad.NetWork.WWWFormField: key,
+//                                 value, an integer or a text)
 //   Redizad.NetWork.HTTPHelper    ToRequestErrorString, ToHTTPResponseErrorString
 //   Redizad.QuitBoxUI             the quit box component: ShowPanel, ClosePanel, IsShown
-//   Redizad.VersionUpdater        quitMsgBox, ShowQuitBoxUI(), VersionMsgBoxInst, SupportEmail
+//   Redizad.VersionUpdater        quitMsgBox, ShowQuitBoxUI(), VersionMsgBoxInst, SupportEmail (read, write:
+//                                 for this run, up to kMaxSupportEmailBytes), SendServiceEmail(), UserId
+//                                 and UID (read)
 //   Redizad.VersionMsgBox         the live screen's message box: Show(desc, ok, cancel, p), ShowOK(desc,
 //                                 ok, p), ShowPanel, ClosePanel, IsVisible, text
 // The screen's dialogs are reached through the live screen on every call, so a handle outliving the
 // screen raises an error in module code instead of touching a destroyed box.
 #include <memory>
 #include <stdexcept>
+#include <variant>
+#include <vector>
 
 #include "platform/engine/Object.h"
 #include "shell/hotfix_host/GeneratedBindings.h"
@@ -28,6 +35,17 @@ struct HttpRequestHandle {
     std::shared_ptr<NetWork::HttpRequest> request;
 };
 struct HTTPHelperTable {};
+
+// A form the module built, as copies of its fields.
+struct FormFieldValue {
+    NetWork::WWWForm::Field field;
+};
+struct FormValue {
+    NetWork::WWWForm form;
+};
+
+// An address longer than any mail address could be is refused: it would go into every support mail.
+constexpr std::size_t kMaxSupportEmailBytes = 254;
 struct VersionUpdaterTable {};
 
 struct QuitBoxHandle {
@@ -71,11 +89,23 @@ bool BindRequests(interp::Domain& d) {
                        .Method("AddParam", [](H& h, std::string key, Value v) { h.request->AddParam(key, ParamValue(v)); })
                        .Method("GenSignature", [](H& h) { h.request->GenSignature(); })
                        .Method("GenGetParams", [](H& h) { return h.request->GenGetParams(); })
+                       .Method("GenWWWForm", [](H& h) { return FormValue{h.request->GenWWWForm()}; })
                        .Property("api", [](const H& h) { return h.request->api; },
                                  [](H& h, std::string v) { h.request->api = std::move(v); })
                        .Property("isGet", [](const H& h) { return h.request->isGet; }, [](H& h, bool v) { h.request->isGet = v; })
                        .Property("signature", [](const H& h) { return h.request->signature; })
                        .Property("signatured", [](const H& h) { return h.request->signatured; });
+    auto field = d.BindType<FormFieldValue>("Redizad.NetWork.WWWFormField")
+                     .Property("key", [](const FormFieldValue& f) { return f.field.key; })
+                     .Property("value", [](const FormFieldValue& f) {
+                         return std::visit([](const auto& v) { return Value(v); }, f.field.value);
+                     });
+    auto form = d.BindType<FormValue>("Redizad.NetWork.WWWForm").Property("fields", [](const FormValue& f) {
+        std::vector<FormFieldValue> out;
+        for (const auto& x : f.form.fields) out.push_back({x});
+        return out;
+    });
+    if (!CheckBinding(field, "Redizad.NetWork.WWWFormField") || !CheckBinding(form, "Redizad.NetWork.WWWForm")) return false;
     auto helper = d.BindType<HTTPHelperTable>("Redizad.NetWork.HTTPHelper")
                       .Function("ToRequestErrorString",
                                 [](std::string result, std::optional<std::string> message, std::optional<std::string> trace) {
@@ -126,7 +156,21 @@ bool BindScreen(ModuleRuntime& runtime) {
                                           if (!VersionUpdater::VersionMsgBoxInst()) return std::nullopt;
                                           return M{};
                                       })
-                      .StaticProperty("SupportEmail", [] { return VersionUpdater::SupportEmail(); })
+                      .StaticProperty("SupportEmail", [] { return VersionUpdater::SupportEmail(); },
+                                      [](std::string address) -> interp::Status {
+                                          if (address.size() > kMaxSupportEmailBytes) {
+                                              return interp::Error{"VersionUpdater.SupportEmail: an address of " +
+                                                                       std::to_string(address.size()) +
+                                                                       " bytes is longer than the limit of " +
+                                                                       std::to_string(kMaxSupportEmailBytes),
+                                                                   {}};
+                                          }
+                                          VersionUpdater::SetSupportEmail(std::move(address));
+                                          return {};
+                                      })
+                      .StaticProperty("UserId", [] { return VersionUpdater::UserId(); })
+                      .StaticProperty("UID", [] { return VersionUpdater::UID(); })
+                      .Function("SendServiceEmail", [] { VersionUpdater::SendServiceEmail(); })
                       .Function("ShowQuitBoxUI", [] { VersionUpdater::ShowQuitBoxUI(); });
     return CheckBinding(quit, "Redizad.QuitBoxUI") && CheckBinding(box, "Redizad.VersionMsgBox") &&
            CheckBinding(screen, "Redizad.VersionUpdater");

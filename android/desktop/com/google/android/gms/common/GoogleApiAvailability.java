@@ -1,0 +1,16 @@
+package com.google.android.gms.common;
+
+import android.content.Context;
+
+/** The desktop JVM's stand-in for Google Play services' availability check: always available (0). */
+public class GoogleApiAvailability {
+    private static final GoogleApiAvailability instance = new GoogleApiAvailability();
+
+    public static GoogleApiAvailability getInstance() {
+        return instance;
+    }
+
+    public int isGooglePlayServicesAvailable(Context context) {
+        return 0;
+    }
+}

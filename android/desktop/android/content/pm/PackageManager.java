@@ -1,5 +1,7 @@
 package android.content.pm;
 
+import com.redizad.bridge.ShellBridge;
+
 /** The desktop JVM's stand-in for Android's PackageManager: it knows the one package it runs. */
 public class PackageManager {
     /** Thrown for a package that is not installed. */
@@ -20,6 +22,7 @@ public class PackageManager {
         PackageInfo info = new PackageInfo();
         info.packageName = packageName;
         info.versionCode = Integer.getInteger("redizad.versionCode", 1);
+        ShellBridge.log("PackageManager.getPackageInfo " + packageName + " -> versionCode " + info.versionCode);
         return info;
     }
 }

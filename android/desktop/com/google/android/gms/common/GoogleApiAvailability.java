@@ -1,6 +1,7 @@
 package com.google.android.gms.common;
 
 import android.content.Context;
+import com.redizad.bridge.ShellBridge;
 
 /** The desktop JVM's stand-in for Google Play services' availability check: always available (0). */
 public class GoogleApiAvailability {
@@ -11,6 +12,7 @@ public class GoogleApiAvailability {
     }
 
     public int isGooglePlayServicesAvailable(Context context) {
+        ShellBridge.log("GoogleApiAvailability.isGooglePlayServicesAvailable -> 0");
         return 0;
     }
 }

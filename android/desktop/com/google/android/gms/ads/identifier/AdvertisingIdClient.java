@@ -1,6 +1,7 @@
 package com.google.android.gms.ads.identifier;
 
 import android.content.Context;
+import com.redizad.bridge.ShellBridge;
 import java.io.IOException;
 
 /**
@@ -21,6 +22,7 @@ public class AdvertisingIdClient {
     }
 
     public static Info getAdvertisingIdInfo(Context context) throws IOException {
+        ShellBridge.log("AdvertisingIdClient.getAdvertisingIdInfo");
         return new Info(System.getProperty("redizad.advertisingId", "38400000-8cf0-11bd-b23e-10b96e40000d"));
     }
 }

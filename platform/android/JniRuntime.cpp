@@ -92,6 +92,7 @@ std::string ToUtf8(const jchar* chars, jsize count) {
 std::optional<std::string> ReadString(JNIEnv* env, jstring text, std::size_t maxBytes) {
     if (!text) return std::string();
     const jsize units = env->GetStringLength(text);
+    if (units == 0) return std::string();
     if (static_cast<std::size_t>(units) > maxBytes) return std::nullopt;
     const jchar* chars = env->GetStringCritical(text, nullptr);
     if (!chars) return std::nullopt;

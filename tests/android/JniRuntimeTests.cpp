@@ -44,6 +44,9 @@ TEST_F(JniRuntimeTest, EveryPlugInCallOfTheContractReachesItsJavaMethod) {
     };
     const Case cases[] = {
         {"AppCallJava.ShowToast 奖励已发放 🎁", [] { AppCallJava::ShowToast("奖励已发放 🎁"); }},
+        // Bytes that are not UTF-8 reach Java as U+FFFD each.
+        {"AppCallJava.ShowToast a\uFFFD\uFFFDb", [] { AppCallJava::ShowToast("a\xff\xc3" "b"); }},
+        {"AppCallJava.ShowToast ", [] { AppCallJava::ShowToast(""); }},
         {"AppCallJava.InstallApp /data/new.apk", [] { EXPECT_TRUE(AppCallJava::DoInstallApp("/data/new.apk")); }},
         {"AppCallJava.RestartApp 1", [] { AppCallJava::DoRestartApp(); }},
         {"AppCallJava.DoVibrate 2", [] { AppCallJava::DoVibrate(2); }},

@@ -3,6 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 WINDOW ?=
+# `make demo JVM=1`: the start-up with the Android bridge over a JVM (the Java plug-in of android/).
+JVM ?=
 # `make fuzz`: the libFuzzer targets, built with clang in their own folder (see fuzz/README.md).
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -27,7 +29,7 @@ DEMO_TARGETS = redizad-shell redizad-pack redizad-devserver rz_hotfix_native_sam
 
 demo: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
-	BUILD=$(BUILD) WINDOW=$(WINDOW) scripts/demo
+	BUILD=$(BUILD) WINDOW=$(WINDOW) JVM=$(JVM) scripts/demo
 
 fuzz:
 	scripts/install-deps fuzz

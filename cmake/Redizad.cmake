@@ -53,6 +53,17 @@ function(rz_sanitizer_environment test)
   endif()
 endfunction()
 
+# Tests that run a Java VM in their process: as rz_sanitizer_environment, and in the ASan build without
+# the leak check at exit (LeakSanitizer's scan stops on the JVM's threads: "Tracer caught signal 11").
+# The TSan build suppresses the races inside the uninstrumented libjvm (tests/sanitizers/tsan.supp).
+function(rz_jvm_test_environment test)
+  rz_sanitizer_environment(${test})
+  if(REDIZAD_SANITIZE)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT
+      "ASAN_OPTIONS=detect_leaks=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp")
+  endif()
+endfunction()
+
 # Include paths follow the layers: a library under platform/, shell/ or shell/ui/ exposes only its own folder (as
 # "platform/engine/...", "shell/update/..."), through a link in the build tree, so a source can include
 # a header only of a target it links. Called once, after every folder is added.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/android/FakeAppPlugin.h"
+#include "platform/android/JniRuntime.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/files/FileRead.h"
@@ -143,9 +144,21 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
         });
     }
     platform::Engine engine(engineOptions);
-    // The desktop stands in for the phone: the app's Android plug-in and the services' SDKs are the
-    // recording stand-ins.
-    platform::FakeAppPlugin plugin;
+    // The desktop stands in for the phone: the app's Android plug-in is the C++ stand-in, or with --jvm
+    // the Java plug-in in a JVM of this process; the services' SDKs are the recording stand-ins.
+    std::optional<platform::FakeAppPlugin> plugin;
+    std::unique_ptr<platform::JniRuntime> jvm;
+    if (options.jvm) {
+        auto started = platform::JniRuntime::Start(platform::DesktopJvmOptions({options.jvmJar}, engine.App()));
+        if (!started) {
+            Say("--jvm: " + started.error().message);
+            return kExitNoJvm;
+        }
+        jvm = std::move(started).value();
+        Say("Java VM started, the plug-in from " + options.jvmJar.string());
+    } else {
+        plugin.emplace();
+    }
     platform::Vendors::UseRecording();
 
     platform::ui::RegisterUiTypes();
@@ -213,7 +226,15 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
             pluginMessageSent = true;
             const PluginMessage& m = *options.pluginMessage;
             Say("the plug-in sends " + m.method + "(" + m.text + ") to " + m.objectName);
-            plugin.PostMessage(m.objectName, m.method, m.text);
+            if (plugin) {
+                plugin->PostMessage(m.objectName, m.method, m.text);
+            } else {
+                try {
+                    jvm->PostFromJava(m.objectName, m.method, m.text);
+                } catch (const platform::JavaCallError& e) {
+                    Say(std::string("the Java plug-in cannot send it: ") + e.what());
+                }
+            }
         }
 
         const auto frameEnd = Clock::now();

@@ -11,8 +11,9 @@ namespace Redizad::Host {
 
 enum class ExitOn { None, Run, GameInited, UserReady };
 
-// A message the stand-in plug-in sends, the way the app's Java side reaches a scene component, once
-// the run reaches `at` (ExitOn::None: at the first frame).
+// A message the plug-in sends (the stand-in, or with --jvm the Java side from a Java thread), the way
+// the app's Java side reaches a scene component, once the run reaches `at` (ExitOn::None: at the first
+// frame).
 struct PluginMessage {
     std::string objectName;
     std::string method;
@@ -41,6 +42,10 @@ struct HostOptions {
     // One line per frame with the log lines written in it, saved when the run ends.
     std::optional<std::filesystem::path> frameTrace;
     std::optional<PluginMessage> pluginMessage;
+    // The Android bridge over a JVM started in this process, with the Java plug-in's jar on its class
+    // path, instead of the C++ stand-in.
+    bool jvm = false;
+    std::filesystem::path jvmJar;
 };
 
 // Exit codes of redizad-shell.
@@ -48,6 +53,7 @@ inline constexpr int kExitReached = 0;
 inline constexpr int kExitBootFailed = 2;
 inline constexpr int kExitTimedOut = 3;
 inline constexpr int kExitQuitFirst = 4;
+inline constexpr int kExitNoJvm = 5;
 inline constexpr int kExitBadArguments = 64;
 
 // Runs the shell until the exit condition, the time-out, a boot failure or the app's own quit.

@@ -44,6 +44,12 @@ int main(int argc, char** argv) {
                    "GooglePlayUtil/OnReceivePayMessage=paid:gold)");
     app.add_option("--plugin-message-at", pluginMessageAt, "when it sends it: start, run, gameinited, userready")
         ->check(CLI::IsMember({"start", "run", "gameinited", "userready"}));
+    // The build setting REDIZAD_SHELL_JVM makes the JVM the default; --no-jvm then picks the stand-in.
+    options.jvm = REDIZAD_SHELL_JVM_DEFAULT;
+    options.jvmJar = REDIZAD_PLUGIN_JAR;
+    app.add_flag("--jvm,!--no-jvm", options.jvm,
+                 "the Android bridge over a JVM in this process (JNI) with the Java plug-in, instead of the C++ stand-in");
+    app.add_option("--jvm-jar", options.jvmJar, "with --jvm: the Java plug-in's jar");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

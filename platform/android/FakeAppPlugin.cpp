@@ -7,49 +7,12 @@
 namespace platform {
 
 namespace {
-constexpr const char* kAdvertisingIdInfo = "com.google.android.gms.ads.identifier.AdvertisingIdClient$Info";
-constexpr const char* kPackageManager = "android.content.pm.PackageManager";
-constexpr const char* kPackageInfo = "android.content.pm.PackageInfo";
+constexpr const char* kAdvertisingIdInfo = kAdvertisingIdInfoClass;
+constexpr const char* kPackageManager = kPackageManagerClass;
+constexpr const char* kPackageInfo = kPackageInfoClass;
 }  // namespace
 
 FakeAppPlugin::FakeAppPlugin() {
-    using P = Param;
-    const P A = P::Activity, S = P::String;
-    const char* app = kAppCallJava;
-    Declare(statics, app,
-            {"ShowToast", "openAppSettings", "Test", "InitAIHelp", "ShowConversationAIHelp", "InitForterSdk",
-             "LaunchKYCSdk", "InitRiskifiedSdk", "UpdateRiskifiedSessionToken", "LogRiskifiedRequest"},
-            {A, S}, JavaType::Void);
-    Declare(statics, app, {"UpdateUserInfoAIHelp"}, {A, S, S}, JavaType::Void);
-    Declare(statics, app, {"RestartApp", "DoVibrate", "StartGetLastLocation", "ForterTrackAction"}, {A, P::Int},
-            JavaType::Void);
-    Declare(statics, app, {"OpenAlbum", "ResetUserInfoAIHelp"}, {A}, JavaType::Void);
-    Declare(statics, app, {"getUserNotificationStatus"}, {A}, JavaType::Boolean);
-    Declare(statics, app, {"IsAppExist"}, {A, S}, JavaType::Boolean);
-    Declare(statics, app, {"GetGPSState", "GetLocationPermissionStatus"}, {A}, JavaType::Int);
-    Declare(statics, app,
-            {"AutoGetLastLocation", "GetTelephonySimOperatorName", "GetForterDeviceUID", "GetRiskifiedDeviceID"}, {A},
-            JavaType::String);
-    Declare(statics, app, {"GetGPSInfo"}, {A, P::Double, P::Double}, JavaType::String);
-
-    const char* pay = kGooglePlayUtil;
-    Declare(members, pay, {"Init"}, {A}, JavaType::Void);
-    Declare(statics, pay, {"OnTest", "OnShowPay"}, {S}, JavaType::Void);
-    Declare(statics, pay, {"appSetGameReady"}, {P::Boolean}, JavaType::Void);
-    Declare(statics, pay, {"appQuerySkuDetails"}, {}, JavaType::String);
-    Declare(statics, pay, {"appQueryPurchases", "appLaunchReviewFlow"}, {}, JavaType::Void);
-    Declare(statics, pay, {"appLaunchBillingFlow"}, {S}, JavaType::Int);
-    Declare(members, kAppShowToast, {"ShowToast"}, {A, S}, JavaType::Void);
-
-    Declare(statics, kAdvertisingIdClient, {"getAdvertisingIdInfo"}, {A}, JavaType::Object);
-    Declare(members, kAdvertisingIdInfo, {"getId"}, {}, JavaType::String);
-    Declare(statics, kGoogleApiAvailability, {"getInstance"}, {}, JavaType::Object);
-    Declare(members, kGoogleApiAvailability, {"isGooglePlayServicesAvailable"}, {A}, JavaType::Int);
-    Declare(members, kActivity, {"getPackageManager"}, {}, JavaType::Object);
-    Declare(members, kActivity, {"getPackageName"}, {}, JavaType::String);
-    Declare(members, kPackageManager, {"getPackageInfo"}, {S, P::Int}, JavaType::Object);
-
-    constructible = {kAppCallJava, kGooglePlayUtil, kAppShowToast};
     activity = Make(kActivity);
 
     JavaBridge::Install(this);
@@ -66,11 +29,6 @@ FakeAppPlugin::~FakeAppPlugin() {
     if (JavaBridge::Runtime() == this) JavaBridge::Install(nullptr);
 }
 
-void FakeAppPlugin::Declare(std::map<MethodKey, Signature>& table, const std::string& className,
-                            std::initializer_list<const char*> methods, std::vector<Param> params, JavaType result) {
-    for (const char* m : methods) table[{className, m}] = Signature{params, result};
-}
-
 std::vector<FakeAppPlugin::Call> FakeAppPlugin::CallsTo(const std::string& method) const {
     std::vector<Call> out;
     for (const auto& c : calls) {
@@ -83,52 +41,28 @@ int FakeAppPlugin::CountOf(const std::string& method) const {
     return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.method == method; }));
 }
 
-bool FakeAppPlugin::Matches(const Signature& signature, const JavaArgs& args, JavaType result) const {
-    if (signature.result != result || signature.params.size() != args.size()) return false;
+bool FakeAppPlugin::Matches(const JavaMethodSpec& spec, const JavaArgs& args, JavaType result) const {
+    if (!PluginContract::Accepts(spec, args, result)) return false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const JavaValue& a = args[i];
-        switch (signature.params[i]) {
-            case Param::Boolean:
-                if (!std::holds_alternative<bool>(a)) return false;
-                break;
-            case Param::Int:
-                if (!std::holds_alternative<int>(a)) return false;
-                break;
-            case Param::Double:
-                if (!std::holds_alternative<double>(a)) return false;
-                break;
-            case Param::String:
-                if (!std::holds_alternative<std::string>(a) && !std::holds_alternative<JavaNull>(a)) return false;
-                break;
-            case Param::Activity: {
-                const auto* o = std::get_if<JavaObject>(&a);
-                if (!o || !(*o == activity)) return false;
-                break;
-            }
-        }
+        const bool isActivity = spec.params[i] == JavaParam::Activity || spec.params[i] == JavaParam::Context;
+        if (isActivity && !(std::get<JavaObject>(args[i]) == activity)) return false;
     }
     return true;
 }
 
-const FakeAppPlugin::Signature& FakeAppPlugin::Resolve(const std::map<MethodKey, Signature>& table,
-                                                        const std::string& className, const std::string& method,
-                                                        const JavaArgs& args, JavaType result, bool instance) const {
-    auto it = table.find({className, method});
-    bool offered = it != table.end();
+void FakeAppPlugin::Resolve(const std::string& className, const std::string& method, const JavaArgs& args,
+                            JavaType result, bool instance) const {
+    const JavaMethodSpec* spec = PluginContract::Find(className, method, !instance);
+    bool offered = spec != nullptr;
     // "InstallApp" exists in exactly one of its two forms.
-    if (className == kAppCallJava && method == "InstallApp") {
-        static const Signature install{{Param::Activity, Param::String}, JavaType::Void};
+    if (offered && className == kAppCallJava && method == "InstallApp") {
         offered = instance == (installForm == InstallForm::Instance);
-        if (offered && Matches(install, args, result)) return install;
-        offered = false;
     }
-    if (!offered || !Matches(it->second, args, result)) {
-        std::string cls = JavaDescriptor(JavaType::Object, className);
+    if (!offered || !Matches(*spec, args, result)) {
         throw JavaCallError("java.lang.NoSuchMethodError",
-                            std::string("no ") + (instance ? "" : "static ") + "method with name='" + method +
-                                "' signature='" + JavaMethodDescriptor(args, result) + "' in class " + cls);
+                            PluginContract::NoSuchMethodText(className, method, JavaMethodDescriptor(args, result),
+                                                             !instance));
     }
-    return it->second;
 }
 
 JavaValue FakeAppPlugin::Answer(const std::string& method, JavaType result) const {
@@ -160,7 +94,7 @@ JavaObject FakeAppPlugin::Make(const std::string& className) {
 JavaValue FakeAppPlugin::CallStatic(const std::string& className, const std::string& method, const JavaArgs& args,
                                     JavaType result) {
     calls.push_back({className, method, args, false});
-    Resolve(statics, className, method, args, result, false);
+    Resolve(className, method, args, result, false);
     if (className == kAdvertisingIdClient) {
         if (auto it = failures.find(method); it != failures.end()) {
             throw JavaCallError("java.io.IOException", it->second);
@@ -173,7 +107,7 @@ JavaValue FakeAppPlugin::CallStatic(const std::string& className, const std::str
 }
 
 JavaObject FakeAppPlugin::NewObject(const std::string& className, const JavaArgs& args) {
-    if (!constructible.count(className) || !args.empty()) {
+    if (!PluginContract::Constructible(className) || !args.empty()) {
         throw JavaCallError("java.lang.NoSuchMethodError",
                             "no constructor with signature='" + JavaMethodDescriptor(args, JavaType::Void) +
                                 "' in class " + JavaDescriptor(JavaType::Object, className));
@@ -188,7 +122,7 @@ JavaValue FakeAppPlugin::CallInstance(const JavaObject& target, const std::strin
         throw JavaCallError("java.lang.IllegalStateException", "stale object reference " + JavaValueText(target));
     }
     calls.push_back({target.className, method, args, true});
-    Resolve(members, target.className, method, args, result, true);
+    Resolve(target.className, method, args, result, true);
     if (target.className == kAdvertisingIdInfo) return advertisingId ? JavaValue(*advertisingId) : JavaValue(JavaNull{});
     if (target.className == kGoogleApiAvailability) return playServicesStatus;
     if (target.className == kActivity && method == "getPackageManager") return Make(kPackageManager);
@@ -207,6 +141,12 @@ JavaValue FakeAppPlugin::GetField(const JavaObject& target, const std::string& f
     if (target.className == kPackageInfo && field == "versionCode" && type == JavaType::Int) return versionCode;
     throw JavaCallError("java.lang.NoSuchFieldError", "no field with name='" + field + "' in class " +
                                                           JavaDescriptor(JavaType::Object, target.className));
+}
+
+void FakeAppPlugin::Release(const JavaObject& object) {
+    if (object == activity) return;
+    auto live = objects.find(object.id);
+    if (live != objects.end() && live->second == object.className) objects.erase(live);
 }
 
 void FakeAppPlugin::SetPermissionGranted(const std::string& permission, bool value) {
@@ -246,7 +186,6 @@ void FakeAppPlugin::PostMessage(const std::string& objectName, const std::string
 
 void FakeAppPlugin::Pump() {
     if (!holdAnswers) ReleasePermissionAnswers();
-    JavaBridge::DeliverMessages();
 }
 
 }  // namespace platform

@@ -2,8 +2,8 @@
 // A stand-in for the app's Android plug-in and for the few Android and Google Play classes the shell
 // calls, for desktop runs and tests. It knows every method of the plug-in contract with its exact
 // signature and raises JavaCallError (NoSuchMethodError) for any other call, records every call it
-// receives, answers with scripted results, and delivers its messages and permission answers on the
-// main thread (a frame pump of the engine that exists when it is created).
+// receives, answers with scripted results, and delivers its permission answers on the main thread (a
+// frame pump of the engine that exists when it is created); its messages go through the engine's queue.
 //
 // Installs itself into JavaBridge when created and uninstalls when destroyed; one at a time.
 #include <map>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/android/JavaBridge.h"
+#include "platform/android/PluginContract.h"
 #include "platform/core/Signal.h"
 
 namespace platform {
@@ -22,12 +23,12 @@ class Engine;
 
 class FakeAppPlugin final : public JavaRuntime {
 public:
-    static constexpr const char* kAppCallJava = "com.AppCall.Utils.AppCallJava";
-    static constexpr const char* kGooglePlayUtil = "com.AppCall.Utils.GooglePlayUtil";
-    static constexpr const char* kAppShowToast = "com.qorv.vali.AppShowToast";
-    static constexpr const char* kAdvertisingIdClient = "com.google.android.gms.ads.identifier.AdvertisingIdClient";
-    static constexpr const char* kGoogleApiAvailability = "com.google.android.gms.common.GoogleApiAvailability";
-    static constexpr const char* kActivity = "android.app.Activity";
+    static constexpr const char* kAppCallJava = kAppCallJavaClass;
+    static constexpr const char* kGooglePlayUtil = kGooglePlayUtilClass;
+    static constexpr const char* kAppShowToast = kAppShowToastClass;
+    static constexpr const char* kAdvertisingIdClient = kAdvertisingIdClientClass;
+    static constexpr const char* kGoogleApiAvailability = kGoogleApiAvailabilityClass;
+    static constexpr const char* kActivity = kActivityClass;
 
     struct Call {
         std::string className;
@@ -50,6 +51,8 @@ public:
     std::vector<Call> CallsTo(const std::string& method) const;
     int CountOf(const std::string& method) const;
     void ClearCalls() { calls.clear(); }
+    // Objects handed out and not yet released, the activity included.
+    std::size_t LiveObjects() const { return objects.size(); }
 
     // ---- Scripted answers ---------------------------------------------------------------------------
     // The result of a method of the contract (any class); unscripted methods answer false, 0 or "".
@@ -93,17 +96,12 @@ public:
                            JavaType result) override;
     JavaValue GetField(const JavaObject& target, const std::string& field, JavaType type) override;
     JavaObject CurrentActivity() override { return activity; }
+    void Release(const JavaObject& object) override;
     bool HasUserAuthorizedPermission(const std::string& permission) override;
     void RequestUserPermissions(const std::vector<std::string>& permissions,
                                 std::weak_ptr<PermissionCallbacks> callbacks) override;
 
 private:
-    // A parameter of a declared method: a primitive, a String, the activity, or any object.
-    enum class Param { Boolean, Int, Double, String, Activity };
-    struct Signature {
-        std::vector<Param> params;
-        JavaType result = JavaType::Void;
-    };
     struct Reply {
         std::string objectName;
         std::string receiver;
@@ -113,20 +111,14 @@ private:
         std::string permission;
         std::weak_ptr<PermissionCallbacks> callbacks;
     };
-    using MethodKey = std::pair<std::string, std::string>;  // class, method
 
-    void Declare(std::map<MethodKey, Signature>& table, const std::string& className,
-                 std::initializer_list<const char*> methods, std::vector<Param> params, JavaType result);
-    const Signature& Resolve(const std::map<MethodKey, Signature>& table, const std::string& className,
-                             const std::string& method, const JavaArgs& args, JavaType result, bool instance) const;
-    bool Matches(const Signature& signature, const JavaArgs& args, JavaType result) const;
+    void Resolve(const std::string& className, const std::string& method, const JavaArgs& args, JavaType result,
+                 bool instance) const;
+    bool Matches(const JavaMethodSpec& spec, const JavaArgs& args, JavaType result) const;
     JavaValue Answer(const std::string& method, JavaType result) const;
     JavaObject Make(const std::string& className);
     void Pump();
 
-    std::map<MethodKey, Signature> statics;
-    std::map<MethodKey, Signature> members;
-    std::set<std::string> constructible;
     std::map<std::uint64_t, std::string> objects;  // live objects by id → class
     std::vector<Call> calls;
     std::map<std::string, JavaValue> results;

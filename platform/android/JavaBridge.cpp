@@ -1,23 +1,14 @@
 #include "platform/android/JavaBridge.h"
 
 #include <atomic>
-#include <deque>
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
+#include "platform/engine/SceneMessages.h"
 
 namespace platform {
 
 namespace {
 std::atomic<JavaRuntime*> installed{nullptr};
-
-struct PendingMessage {
-    std::string objectName;
-    std::string method;
-    std::string text;
-};
-std::mutex messageMutex;
-std::deque<PendingMessage> messages;
 
 JavaRuntime& Require(const std::string& what) {
     JavaRuntime* runtime = installed.load();
@@ -65,34 +56,18 @@ void JavaBridge::RequestUserPermissions(const std::vector<std::string>& permissi
     if (JavaRuntime* runtime = installed.load()) runtime->RequestUserPermissions(permissions, std::move(callbacks));
 }
 
+void JavaBridge::Release(const JavaObject& object) {
+    if (object.id == 0) return;
+    if (JavaRuntime* runtime = installed.load()) runtime->Release(object);
+}
+
 void JavaBridge::SendMessage(const std::string& objectName, const std::string& method, const std::string& text) {
-    std::lock_guard lock(messageMutex);
-    messages.push_back({objectName, method, text});
+    SceneMessages::Post(objectName, method, text);
 }
 
-std::size_t JavaBridge::PendingMessages() {
-    std::lock_guard lock(messageMutex);
-    return messages.size();
-}
+std::size_t JavaBridge::PendingMessages() { return SceneMessages::Pending(); }
 
-void JavaBridge::DeliverMessages() {
-    std::deque<PendingMessage> batch;
-    {
-        std::lock_guard lock(messageMutex);
-        batch.swap(messages);
-    }
-    Engine* engine = Engine::Current();
-    for (const auto& m : batch) {
-        SceneObject* target = engine ? engine->Find(m.objectName) : nullptr;
-        if (!target) {
-            Log::Warning("SendMessage: object " + m.objectName + " not found!");
-            continue;
-        }
-        if (target->SendMessage(m.method, m.text) == 0) {
-            Log::Warning("SendMessage: " + m.objectName + " has no receiver for " + m.method + "!");
-        }
-    }
-}
+void JavaBridge::DeliverMessages() { SceneMessages::Deliver(Engine::Current()); }
 
 void JavaBridge::ThrowResultType(const std::string& name, const JavaValue& value) {
     throw JavaCallError("java.lang.ClassCastException", name + " returned " + JavaValueText(value));

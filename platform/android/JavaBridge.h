@@ -3,10 +3,11 @@
 // a typed result, the current activity, the runtime-permission facility, and the message path by which
 // Java hands a string to a named method of a component on a named scene object.
 //
-// A JavaRuntime answers the calls: JNI on a phone, FakeAppPlugin on the desktop and in tests. With no
-// runtime installed the process is not an Android device: Available() is false and every call raises
-// JavaCallError. All calls are made on the main thread; SendMessage may come from any thread and is
-// delivered on the main thread by DeliverMessages().
+// A JavaRuntime answers the calls: JniRuntime over a Java VM (on a phone, or the desktop JVM with
+// `--jvm`), FakeAppPlugin on the desktop and in tests. With no runtime installed the process is not an
+// Android device: Available() is false and every call raises JavaCallError. All calls are made on the
+// main thread; SendMessage may come from any thread and is delivered on the main thread by the engine
+// every frame (SceneMessages), whichever runtime is installed.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,9 @@ public:
                                    JavaType result) = 0;
     virtual JavaValue GetField(const JavaObject& target, const std::string& field, JavaType type) = 0;
     virtual JavaObject CurrentActivity() = 0;
+    // Lets go of an object the runtime handed out; later calls on it raise JavaCallError. The activity
+    // stays held.
+    virtual void Release(const JavaObject& object) = 0;
 
     virtual bool HasUserAuthorizedPermission(const std::string& permission) = 0;
     // Asks for the permissions; each answer arrives later, on the main thread, through `callbacks`.
@@ -59,6 +63,8 @@ public:
                                   JavaType result = JavaType::Void);
     static JavaValue GetField(const JavaObject& target, const std::string& field, JavaType type);
     static JavaObject CurrentActivity();
+    // Lets go of an object from NewObject or a call's result (a null object or no runtime: nothing).
+    static void Release(const JavaObject& object);
 
     // Typed forms: R is void, bool, int, long long, double, std::string or JavaObject. A Java null string
     // comes back as ""; a null object as a JavaObject with id 0.
@@ -81,10 +87,10 @@ public:
                                        std::weak_ptr<PermissionCallbacks> callbacks);
 
     // Queues `text` for the method `method` of the components of the active scene object `objectName`.
-    // Safe from any thread.
+    // Safe from any thread; the engine delivers it on the main thread in its next frame.
     static void SendMessage(const std::string& objectName, const std::string& method, const std::string& text);
-    // Delivers the queued messages in order (main thread, once per frame). A message for an object that
-    // is not in the scene, or that no component receives, is logged and dropped.
+    // Delivers the queued messages in order now (the engine does this once per frame). A message for
+    // an object that is not in the scene, or that no component receives, is logged and dropped.
     static void DeliverMessages();
     static std::size_t PendingMessages();
 
@@ -125,6 +131,19 @@ private:
         ThrowResultType(name, value);
     }
     [[noreturn]] static void ThrowResultType(const std::string& name, const JavaValue& value);
+};
+
+// An object from the bridge, released when this goes out of scope.
+class HeldJavaObject final {
+public:
+    explicit HeldJavaObject(JavaObject object) : object(std::move(object)) {}
+    ~HeldJavaObject() { JavaBridge::Release(object); }
+    HeldJavaObject(const HeldJavaObject&) = delete;
+    HeldJavaObject& operator=(const HeldJavaObject&) = delete;
+    const JavaObject& Get() const { return object; }
+
+private:
+    JavaObject object;
 };
 
 }  // namespace platform

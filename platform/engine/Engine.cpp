@@ -1,4 +1,5 @@
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneMessages.h"
 
 #include <algorithm>
 #include <cassert>
@@ -150,6 +151,7 @@ void Engine::Step(float frameSeconds) {
     });
     if (http) http->Poll();
     framePumps.Raise();
+    SceneMessages::Deliver(this);
     ForEachLiveComponent("OnFrame", [](Component& c) {
         if (c.started) c.OnFrame();
     });

@@ -57,7 +57,7 @@ public:
     static Engine* Current();
 
     // ---- Frame loop -------------------------------------------------------------------------------
-    // One frame: input, fixed steps (each with the colliders' contact notices), starts, pumps, frame
+    // One frame: input, fixed steps (each with the colliders' contact notices), starts, pumps, messages, frame
     // step, tasks and delayed calls, late step, GUI pass, render hooks, end-of-frame, then the sweep of
     // destroyed objects.
     void Step(float frameSeconds);

@@ -3,6 +3,8 @@
 # downloaded) and a warm start (nothing extracted or downloaded). Both must reach UserReady with the
 # hand-over and the module's readiness reports in order, and deliver the SDK call queued at start-up.
 # With WINDOW=1 and no display it stops at once with the reason.
+# With JVM=1 both runs use the JVM-backed bridge: the Java plug-in answers, and the purchase it sends
+# from a Java thread reaches the module.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -29,7 +31,7 @@ expect_in_order() {
 
 run_demo() {  # name
   local name=$1
-  DEMO_OUT="$work/$name" DEMO_HOME="$work/home" BUILD="$build" DEMO_TIMEOUT=90 \
+  DEMO_OUT="$work/$name" DEMO_HOME="$work/home" BUILD="$build" DEMO_TIMEOUT=90 JVM="${JVM:-}" \
     bash "$source_dir/scripts/demo" > "$work/$name.summary" 2>&1
   local code=$?
   cat "$work/$name.summary" | sed "s/^/[$name] /"
@@ -52,6 +54,17 @@ run_demo() {  # name
     "IL.CallHotfixMethods Start: [Logined]" \
     "IL.CallHotfixMethods Start: [UserReady]"
   grep -q "reached UserReady" "$work/$name/shell.err" || fail "$name: the shell did not report UserReady"
+  if [ "${JVM:-}" = "1" ]; then
+    grep -q "Java VM started" "$work/$name/shell.err" || fail "$name: no Java VM"
+    expect_in_order "$log" \
+      "[Java] GooglePlayUtil.Init" \
+      "[Java] AppCallJava.getUserNotificationStatus -> false" \
+      "MainHostObject.OnReceiveMessage:UserNotificationStatus|-1" \
+      "GooglePlayUtil.OnReceivePayMessage=>" \
+      "IL.CallHotfixMethods Call: [GameInited] [OnPayMsg] [{\"code\":0,\"productId\":\"gold_100\"" \
+      "[Hotfix] SDKCalls.OnPayMsg"
+    if grep -qF "demo-purchase-token" "$log"; then fail "$name: the log shows the purchase token"; fi
+  fi
   # The demo is a test build: boot shows the log viewer. The viewer lists exactly the log's lines, so
   # no credential of the sample may be in the log.
   grep -q "SetReporterShow True" "$log" || fail "$name: not a test build (no \"SetReporterShow True\")"
@@ -89,7 +102,7 @@ grep -q "^redizad-shell: no window (.*), and without one nothing ends this run" 
   fail "window: the reason is not on the terminal"
 
 if [ "$failures" -eq 0 ]; then
-  echo "demo end to end: cold and warm start passed"
+  echo "demo end to end${JVM:+ (JVM)}: cold and warm start passed"
   exit 0
 fi
 echo "demo end to end: $failures failure(s)"

@@ -135,6 +135,18 @@ TEST_F(AppCallJavaTest, InstallTriesTheInstanceFormThenTheStaticForm) {
     EXPECT_EQ(std::get<std::string>(plugin->CallsTo("InstallApp")[0].args.at(1)), "https://example.com/brivo.apk");
 }
 
+// Every object made for a call, or returned by one, is let go again, also when the call fails.
+TEST_F(AppCallJavaTest, ObjectsMadeForACallAreReleased) {
+    plugin->SetInstallForm(platform::FakeAppPlugin::InstallForm::Instance);
+    EXPECT_TRUE(AppCallJava::DoInstallApp("/data/new.apk"));
+    plugin->SetInstallForm(platform::FakeAppPlugin::InstallForm::Static);
+    EXPECT_TRUE(AppCallJava::DoInstallApp("/data/new.apk"));
+    AppCallJava::GetGAID();
+    AppCallJava::GetGooglePlayServiceAvailable();
+    AppCallJava::GetAppBuildCode();
+    EXPECT_EQ(plugin->LiveObjects(), 1u);  // the activity
+}
+
 TEST_F(AppCallJavaTest, OperationsPassTheirArgumentsAfterTheActivity) {
     AppCallJava::DoRestartApp();
     EXPECT_EQ(std::get<int>(plugin->CallsTo("RestartApp").at(0).args.at(1)), 1);

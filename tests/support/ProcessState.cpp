@@ -1,5 +1,6 @@
 #include "tests/support/ProcessState.h"
 
+#include "platform/engine/SceneMessages.h"
 #include "platform/files/WriteFault.h"
 #include "platform/ui/Graphic.h"
 #include "shell/boot/AppConfig.h"
@@ -25,6 +26,7 @@ namespace rztest {
 
 void ResetProcessState() {
     platform::files::FailWriteAfter(0);
+    platform::SceneMessages::Clear();
     platform::ui::SpriteLibrary::Clear();
 
     AppConfig::ResetForTests();

@@ -49,9 +49,9 @@ std::string AppCallJava::GetGAID() {
     }
     std::string id;
     try {
-        JavaObject info = JavaBridge::CallStatic<JavaObject>(kAdvertisingIdClient, "getAdvertisingIdInfo",
-                                                             {GetCurrentActivity()});
-        if (info.id != 0) id = JavaBridge::CallInstance<std::string>(info, "getId");
+        const platform::HeldJavaObject info(JavaBridge::CallStatic<JavaObject>(
+            kAdvertisingIdClient, "getAdvertisingIdInfo", {GetCurrentActivity()}));
+        if (info.Get().id != 0) id = JavaBridge::CallInstance<std::string>(info.Get(), "getId");
     } catch (const platform::JavaCallError& e) {
         platform::Log::Error(std::string("Get ANDROID GAID Failed :") + e.what());
     }
@@ -65,8 +65,10 @@ std::string AppCallJava::GetGAID() {
 int AppCallJava::GetGooglePlayServiceAvailable() {
     using platform::JavaBridge;
     if (GooglePlayServiceCode < 0) {
-        platform::JavaObject api = JavaBridge::CallStatic<platform::JavaObject>(kGoogleApiAvailability, "getInstance");
-        GooglePlayServiceCode = JavaBridge::CallInstance<int>(api, "isGooglePlayServicesAvailable", {GetCurrentActivity()});
+        const platform::HeldJavaObject api(
+            JavaBridge::CallStatic<platform::JavaObject>(kGoogleApiAvailability, "getInstance"));
+        GooglePlayServiceCode =
+            JavaBridge::CallInstance<int>(api.Get(), "isGooglePlayServicesAvailable", {GetCurrentActivity()});
     }
     return GooglePlayServiceCode;
 }
@@ -76,10 +78,11 @@ int AppCallJava::GetAppBuildCode() {
     using platform::JavaObject;
     if (BuildCode == 0) {
         JavaObject activity = GetCurrentActivity();
-        JavaObject packageManager = JavaBridge::CallInstance<JavaObject>(activity, "getPackageManager");
+        const platform::HeldJavaObject packageManager(JavaBridge::CallInstance<JavaObject>(activity, "getPackageManager"));
         std::string packageName = JavaBridge::CallInstance<std::string>(activity, "getPackageName");
-        JavaObject info = JavaBridge::CallInstance<JavaObject>(packageManager, "getPackageInfo", {packageName, 0});
-        BuildCode = JavaBridge::GetField<int>(info, "versionCode");
+        const platform::HeldJavaObject info(
+            JavaBridge::CallInstance<JavaObject>(packageManager.Get(), "getPackageInfo", {packageName, 0}));
+        BuildCode = JavaBridge::GetField<int>(info.Get(), "versionCode");
         platform::Log::Info(kStars + " ANDROID BuildCode=" + std::to_string(BuildCode) + kStars);
     }
     return BuildCode;

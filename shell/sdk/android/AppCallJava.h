@@ -37,8 +37,8 @@ public:
     // The same as an instance method of a new plug-in object (no-argument constructor).
     template <class R = void, class... A>
     static R CallMember(const std::string& methodName, const A&... args) {
-        platform::JavaObject object = platform::JavaBridge::NewObject(kPluginClass);
-        return platform::JavaBridge::CallInstance<R>(object, methodName, Args(args...));
+        const platform::HeldJavaObject object(platform::JavaBridge::NewObject(kPluginClass));
+        return platform::JavaBridge::CallInstance<R>(object.Get(), methodName, Args(args...));
     }
 
     // ---- Operations -----------------------------------------------------------------------------------

@@ -78,8 +78,9 @@ void GooglePlayUtil::OnStart() {
 }
 
 void GooglePlayUtil::Init() {
-    platform::JavaObject billing = JavaBridge::NewObject(kPluginClass);
-    JavaBridge::CallInstance<void>(billing, "Init", {JavaBridge::CurrentActivity()});
+    // The plug-in keeps the billing connection itself; the shell needs the object only for this call.
+    const platform::HeldJavaObject billing(JavaBridge::NewObject(kPluginClass));
+    JavaBridge::CallInstance<void>(billing.Get(), "Init", {JavaBridge::CurrentActivity()});
 }
 
 void GooglePlayUtil::OnTest(const std::string& text) { JavaBridge::CallStatic<void>(kPluginClass, "OnTest", {text}); }
@@ -119,8 +120,8 @@ void GooglePlayUtil::GoogleReview_LaunchReviewFlow() {
 void GooglePlayUtil::GoogleReview_UnPauseGame() { GoogleReview_LaunchReviewFlow(); }
 
 void GooglePlayUtil::ShowPay(const std::string& text) {
-    platform::JavaObject toast = JavaBridge::NewObject(kToastClass);
-    JavaBridge::CallInstance<void>(toast, "ShowToast", {JavaBridge::CurrentActivity(), text});
+    const platform::HeldJavaObject toast(JavaBridge::NewObject(kToastClass));
+    JavaBridge::CallInstance<void>(toast.Get(), "ShowToast", {JavaBridge::CurrentActivity(), text});
 }
 
 }  // namespace Redizad

@@ -11,6 +11,7 @@
 #include "shell/boot/LocalAppConfig.h"
 #include "shell/boot/LocalFileRequest.h"
 #include "shell/boot/Utils.h"
+#include "shell/diagnostics/ScreenLogPrinter.h"
 #include "shell/hotfix_host/AsyncStateMachineAdaptor.h"
 #include "shell/hotfix_host/DevelopEnterpoint.h"
 #include "shell/hotfix_host/EventDispatcherOnEnable.h"
@@ -35,6 +36,12 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
 }
 
 }  // namespace
+
+// A module that cannot be read or loaded is an error of the log and a line of the on-screen log.
+void HotfixEnterpoint::ReportLoadError(const std::string& text) {
+    Log::Error(text);
+    ScreenLogPrinter::Log(text);
+}
 
 bool HotfixEnterpoint::TestBuild() {
     if (isTestBuild) return isTestBuild();
@@ -80,7 +87,7 @@ platform::FrameTask HotfixEnterpoint::ReadModuleFile(std::string fileName, std::
     if (request->result) {
         *out = std::move(request->result).value();
     } else {
-        Log::Error(request->result.error().message);
+        ReportLoadError(request->result.error().message);
         out->clear();
     }
 }
@@ -88,6 +95,7 @@ platform::FrameTask HotfixEnterpoint::ReadModuleFile(std::string fileName, std::
 platform::FrameTask HotfixEnterpoint::LoadHotFixAssembly() {
     OnSetHotfixStatus(HotfixStatusType::DllLoading);
     const bool testBuild = TestBuild();
+    ModuleRuntime::errorsOnScreen = testBuild;
     const BuildSettings& settings = BuildSettings::Get();
     appdomain = ModuleRuntime::Create(interp::DomainOptions{
         .compileFlags = 4,
@@ -114,8 +122,8 @@ platform::FrameTask HotfixEnterpoint::LoadHotFixAssembly() {
         const std::string noSymbols;
         const std::string& symbols = msHotfixPdb ? *msHotfixPdb : noSymbols;
         if (auto loaded = appdomain->Domain().LoadModule(Bytes(msHotfixDll), Bytes(symbols)); !loaded) {
-            Log::Error(std::string(kLoadFailed) + "\n" + loaded.error().message +
-                       (loaded.error().stackTrace.empty() ? "" : "\n" + loaded.error().stackTrace));
+            ReportLoadError(std::string(kLoadFailed) + "\n" + loaded.error().message +
+                            (loaded.error().stackTrace.empty() ? "" : "\n" + loaded.error().stackTrace));
         }
     }
     co_await InitializeModuleRuntime();

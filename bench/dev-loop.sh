@@ -12,34 +12,23 @@ BUILD=${BUILD:-build}
 RUNS=${DEV_RUNS:-3}
 BOUND=${DEV_BOUND:-60}
 work=$(mktemp -d)
-dev_pid=""
+source scripts/dev-sandbox.sh
 finish() {
   [ -n "$dev_pid" ] && { kill -TERM "$dev_pid" 2>/dev/null; wait "$dev_pid" 2>/dev/null || true; }
   rm -rf "$work"
 }
 trap finish EXIT
 
-cp -r samples/release "$work/release"
-cp -r samples/keys "$work/keys"
-cp -r module "$work/module"
-sed -i 's|"../../module"|"../module"|' "$work/release/release.json"
+dev_sandbox_start . "$work" "$BUILD"
 entry=$work/module/Hotfix/AppEnterPoint.lua
 log=$work/out/shell.log
 
-HEADLESS=1 BUILD=$BUILD DEV_RELEASE="$work/release" DEV_OUT="$work/out" DEV_HOME="$work/home" \
-  scripts/redizad-dev > "$work/dev.out" 2>&1 &
-dev_pid=$!
-
-# Waits until the shell's log holds $1 at least $2 times (default 1); fails after $BOUND seconds or
-# when the loop has stopped.
+# Waits until the shell's log holds $1 at least $2 times (default 1).
 wait_for() {
-  local deadline=$(( $(date +%s) + BOUND ))
-  local seen
-  while seen=$(grep -cF -- "$1" "$log" 2>/dev/null); [ "${seen:-0}" -lt "${2:-1}" ]; do
-    kill -0 "$dev_pid" 2>/dev/null || { cat "$work/dev.out" >&2; echo "dev-loop: the loop stopped" >&2; exit 1; }
-    [ "$(date +%s)" -lt "$deadline" ] || { echo "dev-loop: \"$1\" did not show within $BOUND s" >&2; exit 1; }
-    sleep 0.01
-  done
+  local rc=0
+  dev_wait_for "$log" "$1" "${2:-1}" "$BOUND" || rc=$?
+  [ "$rc" -ne 2 ] || { cat "$work/dev.out" >&2; echo "dev-loop: the loop stopped" >&2; exit 1; }
+  [ "$rc" -ne 1 ] || { echo "dev-loop: \"$1\" did not show within $BOUND s" >&2; exit 1; }
 }
 
 for run in $(seq 1 "$RUNS"); do

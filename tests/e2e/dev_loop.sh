@@ -9,24 +9,17 @@ build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 BOUND=${DEV_TEST_BOUND:-120}
 work=$(mktemp -d)
-dev_pid=""
+source "$source_dir/scripts/dev-sandbox.sh"
 finish() {
   [ -n "$dev_pid" ] && { kill -TERM "$dev_pid" 2>/dev/null; wait "$dev_pid" 2>/dev/null || true; }
   rm -rf "$work"
 }
 trap finish EXIT
 
-cp -r "$source_dir/samples/release" "$work/release"
-cp -r "$source_dir/samples/keys" "$work/keys"
-cp -r "$source_dir/module" "$work/module"
-sed -i 's|"../../module"|"../module"|' "$work/release/release.json"
+dev_sandbox_start "$source_dir" "$work" "$build"
 entry=$work/module/Hotfix/AppEnterPoint.lua
 log=$work/out/shell.log
 out=$work/dev.out
-
-HEADLESS=1 BUILD="$build" DEV_RELEASE="$work/release" DEV_OUT="$work/out" DEV_HOME="$work/home" \
-  bash "$source_dir/scripts/redizad-dev" > "$out" 2>&1 &
-dev_pid=$!
 
 give_up() {
   echo "FAIL: $*"
@@ -37,12 +30,10 @@ give_up() {
 
 # Waits until FILE holds TEXT at least N times.
 wait_for() {  # file text [n]
-  local deadline=$(( $(date +%s) + BOUND )) seen
-  while seen=$(grep -cF -- "$2" "$1" 2>/dev/null); [ "${seen:-0}" -lt "${3:-1}" ]; do
-    kill -0 "$dev_pid" 2>/dev/null || give_up "the loop stopped while waiting for \"$2\""
-    [ "$(date +%s)" -lt "$deadline" ] || give_up "\"$2\" did not show within $BOUND s"
-    sleep 0.1
-  done
+  local rc=0
+  dev_wait_for "$1" "$2" "${3:-1}" "$BOUND" || rc=$?
+  [ "$rc" -ne 2 ] || give_up "the loop stopped while waiting for \"$2\""
+  [ "$rc" -ne 1 ] || give_up "\"$2\" did not show within $BOUND s"
 }
 
 wait_for "$log" "IL.CallHotfixMethods Start: [UserReady]"

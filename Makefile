@@ -5,12 +5,13 @@ CMAKE_FLAGS ?=
 WINDOW ?=
 # `make demo JVM=1`: the start-up with the Android bridge over a JVM (the Java plug-in of android/).
 JVM ?=
+HEADLESS ?=
 # `make fuzz`: the libFuzzer targets, built with clang in their own folder (see fuzz/README.md).
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 4
 
-.PHONY: deps configure build test demo fuzz bench gallery clean
+.PHONY: deps configure build test demo dev fuzz bench gallery clean
 
 deps:
 	scripts/install-deps
@@ -30,6 +31,12 @@ DEMO_TARGETS = redizad-shell redizad-pack redizad-devserver rz_hotfix_native_sam
 demo: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	BUILD=$(BUILD) WINDOW=$(WINDOW) JVM=$(JVM) scripts/demo
+
+# `make dev`: the module author's loop (scripts/redizad-dev): a saved change of module/ or samples/release/
+# is published as the next hot update and the shell restarts on it; HEADLESS=1 runs it without a window.
+dev: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
+	BUILD=$(BUILD) HEADLESS=$(HEADLESS) scripts/redizad-dev
 
 fuzz:
 	scripts/install-deps fuzz

@@ -27,11 +27,12 @@ const PlacedObject kFirstScene[] = {
     {"MainHostObject", true,
      {"Redizad.NetWork.WebRequestAnalyzer", "Redizad.NetWork.ActionStepAnalyzer"}},
     {GooglePlayUtil::kObjectName, true, {GooglePlayUtil::kTypeName}},
-    // Diagnostics: the log viewer and its switch, the fading log, the frame-rate label that boot
-    // enables (it removes itself in builds that are not test apps), and the debug overlay, which the
-    // update screen finds when it starts.
+    // Diagnostics: the log viewer and its switch, the fading log, the on-screen log (where module load
+    // errors show), the frame-rate label that boot enables (it removes itself in builds that are not
+    // test apps), and the debug overlay, which the update screen finds when it starts.
     {"ReporterManager", true, {"Redizad.ReporterManager", "Redizad.LogViewer"}},
     {"VersionScreenLogPrinter", true, {"DEVPLOPING.VersionScreenLogPrinter"}},
+    {"ScreenLogPrinter", true, {}, true, &PlaceScreenLog},
     {"FPSTool", true, {"Redizad.FPSTool"}, false},
     {"DebugTool", true, {}, true, &PlaceDebugOverlay},
     {"Starter", false, {"Redizad.Starter"}},

@@ -33,9 +33,9 @@ Json Node(const std::string& name, Json components, Json children = Json::array(
     return {{"name", name}, {"active", true}, {"components", std::move(components)}, {"children", std::move(children)}};
 }
 
-Json Text(const std::string& text, int fontSize, const std::string& alignment) {
+Json Text(const std::string& text, int fontSize, const std::string& alignment, const std::string& color = "#E8FFE0FF") {
     return {{"type", "UI.Text"},
-            {"fields", {{"text", text}, {"fontSize", fontSize}, {"color", "#E8FFE0FF"}, {"alignment", alignment}}}};
+            {"fields", {{"text", text}, {"fontSize", fontSize}, {"color", color}, {"alignment", alignment}}}};
 }
 
 // One of four buttons side by side in the button row, `index` from the left.
@@ -69,6 +69,19 @@ Json OverlayTree() {
                 Json::array({std::move(fps)}));
 }
 
+// The on-screen log: a canvas of its own above the overlay that pointer raycasts do not see (the text
+// never takes a click from the game below it), the printer, and its label "Text" over the upper part
+// of the screen, below the fading log's first lines.
+Json ScreenLogTree() {
+    return Node("ScreenLogPrinter",
+                {Filling(),
+                 {{"type", "UI.Canvas"},
+                  {"fields", {{"sortingOrder", 31}, {"referenceSize", {720, 1280}}, {"raycastEnabled", false}}}},
+                 {{"type", "Redizad.ScreenLogPrinter"}, {"fields", {{"textLog", "Text"}}}}},
+                Json::array({Node("Text", {Rect({0, 1}, {1, 1}, {0.5, 1}, {0, -160}, {-40, 700}),
+                                           Text("", 20, "upperLeft", "#FF9090FF")})}));
+}
+
 // The first component type in `node` or below it that the registry does not know ("" when none).
 std::string UnknownType(const Json& node) {
     for (const Json& component : node["components"]) {
@@ -98,13 +111,20 @@ void DebugToolSwitch::OnGui() {
     }
 }
 
-platform::SceneObject* PlaceDebugOverlay(platform::Engine& engine) {
-    const Json tree = OverlayTree();
+namespace {
+
+platform::SceneObject* Place(platform::Engine& engine, const Json& tree, const char* what) {
     if (const std::string type = UnknownType(tree); !type.empty()) {
-        platform::Log::Error("DebugOverlay: component type " + type + " is not registered; the overlay is not placed");
+        platform::Log::Error(std::string(what) + ": component type " + type + " is not registered; it is not placed");
         return nullptr;
     }
     return engine.Instantiate(tree);
 }
+
+}  // namespace
+
+platform::SceneObject* PlaceDebugOverlay(platform::Engine& engine) { return Place(engine, OverlayTree(), "DebugOverlay"); }
+
+platform::SceneObject* PlaceScreenLog(platform::Engine& engine) { return Place(engine, ScreenLogTree(), "ScreenLogPrinter"); }
 
 }  // namespace Redizad

@@ -26,4 +26,9 @@ public:
 // registered (RegisterDiagnosticsTypes and the UI toolkit's types must be).
 platform::SceneObject* PlaceDebugOverlay(platform::Engine& engine);
 
+// Builds the on-screen log's object "ScreenLogPrinter" at the scene's root: its own canvas (order 31,
+// not seen by pointer raycasts), the ScreenLogPrinter and its label "Text" over the upper part of the
+// screen; nullptr when a component type is not registered.
+platform::SceneObject* PlaceScreenLog(platform::Engine& engine);
+
 }  // namespace Redizad

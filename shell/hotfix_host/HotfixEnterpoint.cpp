@@ -12,6 +12,7 @@
 #include "shell/boot/LocalAppConfig.h"
 #include "shell/boot/LocalFileRequest.h"
 #include "shell/boot/Utils.h"
+#include "shell/diagnostics/ScreenLogPrinter.h"
 #include "shell/hotfix_host/AsyncStateMachineAdaptor.h"
 #include "shell/hotfix_host/DevelopEnterpoint.h"
 #include "shell/hotfix_host/EventDispatcherOnEnable.h"
@@ -69,6 +70,12 @@ void OnLaunchStart(const std::filesystem::path& folder, const LaunchHealth::Star
 
 }  // namespace
 
+// A module that cannot be read or loaded is an error of the log and a line of the on-screen log.
+void HotfixEnterpoint::ReportLoadError(const std::string& text) {
+    Log::Error(text);
+    ScreenLogPrinter::Log(text);
+}
+
 bool HotfixEnterpoint::TestBuild() {
     if (isTestBuild) return isTestBuild();
     return AppConfig::inst && AppConfig::inst->IS_TEST_APP();
@@ -113,7 +120,7 @@ platform::FrameTask HotfixEnterpoint::ReadModuleFile(std::string fileName, std::
     if (request->result) {
         *out = std::move(request->result).value();
     } else {
-        Log::Error(request->result.error().message);
+        ReportLoadError(request->result.error().message);
         out->clear();
     }
 }
@@ -121,6 +128,7 @@ platform::FrameTask HotfixEnterpoint::ReadModuleFile(std::string fileName, std::
 platform::FrameTask HotfixEnterpoint::LoadHotFixAssembly() {
     OnSetHotfixStatus(HotfixStatusType::DllLoading);
     const bool testBuild = TestBuild();
+    ModuleRuntime::errorsOnScreen = testBuild;
     const BuildSettings& settings = BuildSettings::Get();
     appdomain = ModuleRuntime::Create(interp::DomainOptions{
         .compileFlags = 4,
@@ -160,8 +168,8 @@ platform::FrameTask HotfixEnterpoint::LoadHotFixAssembly() {
         const std::string noSymbols;
         const std::string& symbols = msHotfixPdb ? *msHotfixPdb : noSymbols;
         if (auto loaded = appdomain->Domain().LoadModule(Bytes(msHotfixDll), Bytes(symbols)); !loaded) {
-            Log::Error(std::string(kLoadFailed) + "\n" + loaded.error().message +
-                       (loaded.error().stackTrace.empty() ? "" : "\n" + loaded.error().stackTrace));
+            ReportLoadError(std::string(kLoadFailed) + "\n" + loaded.error().message +
+                            (loaded.error().stackTrace.empty() ? "" : "\n" + loaded.error().stackTrace));
         }
     }
     co_await InitializeModuleRuntime();

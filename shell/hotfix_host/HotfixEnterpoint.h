@@ -70,6 +70,7 @@ public:
 
 private:
     static bool TestBuild();
+    static void ReportLoadError(const std::string& text);
     // Reads one file of the persistent data folder through a local web request.
     platform::FrameTask ReadModuleFile(std::string fileName, std::string logPrefix, std::string* out);
 };

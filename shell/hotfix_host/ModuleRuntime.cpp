@@ -1,6 +1,8 @@
 #include "shell/hotfix_host/ModuleRuntime.h"
 
+#include "platform/core/Utf8.h"
 #include "platform/engine/Log.h"
+#include "shell/diagnostics/VersionScreenLogPrinter.h"
 #include "shell/update/BriefText.h"
 
 namespace Redizad {
@@ -260,6 +262,13 @@ void ModuleRuntime::LogError(const std::string& what, const interp::Error& error
     std::string line = what + ": " + BriefText(error.message);
     if (!error.stackTrace.empty()) line += "\n" + BriefText(error.stackTrace);
     Log::Error(line);
+    // In a test build the error's first line (with the module's file and line) also fades in on the
+    // screen, so the author sees it without opening the log viewer.
+    if (errorsOnScreen) {
+        const std::string_view message = error.message;
+        const std::string head(platform::Utf8PrefixBytes(message.substr(0, message.find('\n')), kScreenErrorBytes));
+        DEVPLOPING::VersionScreenLogPrinter::Log(what + ": " + head + (head.size() < message.size() ? "…" : ""));
+    }
 }
 
 bool ModuleRuntime::InstallHelpers() {

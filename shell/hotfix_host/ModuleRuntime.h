@@ -54,8 +54,13 @@ public:
     interp::Result<interp::Value> Call(const interp::Ref& function, const std::vector<interp::Value>& args,
                                        const std::string& what);
 
+    // Bytes of a module error's first line shown on the screen (the log keeps the whole message).
+    static constexpr std::size_t kScreenErrorBytes = 300;
+    // Set by the host in test builds: module errors are also shown on the screen.
+    static inline bool errorsOnScreen = false;
     // Logs a failed module call: `what`, the error's message and the stack trace, each cut like a
-    // module log line (ModuleLogLine).
+    // module log line (ModuleLogLine); with errorsOnScreen the message's first line, cut at
+    // kScreenErrorBytes, also goes to the fading on-screen log.
     static void LogError(const std::string& what, const interp::Error& error);
     // A log line of the module (Log.Info and its kin): its text, a line feed and the stack trace of the
     // calling module code, each cut at kLoggedTextBytes (16 KiB) on a character boundary with

@@ -17,6 +17,7 @@
 #include "shell/diagnostics/DebugTool.h"
 #include "shell/diagnostics/FPSTool.h"
 #include "shell/diagnostics/LogViewer.h"
+#include "shell/diagnostics/ScreenLogPrinter.h"
 #include "shell/net/NetTypes.h"
 #include "shell/sdk/SDKInstance.h"
 #include "shell/update/RegisterUpdateTypes.h"
@@ -127,6 +128,23 @@ TEST_F(SampleOverlay, TheLogViewerOfATestBuildOpensAndShowsNoSecret) {
     for (const auto& line : viewer->Lines().Tail(0, viewer->Lines().Size())) {
         for (const auto& secret : secrets) EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
     }
+}
+
+// The first scene's on-screen log: kept across scene changes, its label shows every line so far.
+TEST_F(SampleOverlay, TheFirstScenesOnScreenLogShowsEveryLineSoFar) {
+    using Redizad::ScreenLogPrinter;
+    ScreenLogPrinter::Log("before the printer started");
+    Frames(1);
+    ASSERT_NE(ScreenLogPrinter::self.Get(), nullptr) << "placed by the first scene and started";
+    platform::SceneObject* object = engine->Find("ScreenLogPrinter");
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(object->SurvivesSceneChange());
+    auto* label = ScreenLogPrinter::self->textLog.Get(*object);
+    ASSERT_NE(label, nullptr);
+    ScreenLogPrinter::Log("a module load error");
+    EXPECT_NE(label->text.find("before the printer started\na module load error\n"), std::string::npos) << label->text;
+
+    ScreenLogPrinter::ResetForTests();
 }
 
 TEST_F(SampleOverlayRelease, AReleaseBuildShowsNoAidAndCannotOpenTheOverlay) {

@@ -68,6 +68,7 @@ protected:
         Redizad::HotfixEnterpoint::appdomain.reset();
         Redizad::HotfixEnterpoint::isTestBuild = nullptr;
         Redizad::HotfixEnterpoint::onRegistrationStep = nullptr;
+        Redizad::ModuleRuntime::errorsOnScreen = false;
         Redizad::HotfixCallQueue::ResetForProcessStart();
         Redizad::LocalAppConfig::ResetForTests();
         EngineTest::TearDown();

@@ -1,6 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/diagnostics/ScreenLogPrinter.h"
+#include "shell/diagnostics/VersionScreenLogPrinter.h"
 #include "shell/hotfix_host/RediZadEventDispatcher.h"
 #include "tests/hotfix_host/HostFixture.h"
 
@@ -82,14 +84,27 @@ TEST_F(HotfixEnterpointTest, OnlyATestBuildReadsTheSymbolFile) {
         testBuild = c.testBuild;
         Install({kNamespace, kEntry, kCalls});
         if (c.garbageSymbols) WriteFile("hotfix.pdb", "not a symbol file");
+        DEVPLOPING::VersionScreenLogPrinter::ResetForTests();
+        auto* fading = engine->CreateObject("Fading")->AddComponent<DEVPLOPING::VersionScreenLogPrinter>();
         StartHost();
         EXPECT_EQ(capture->Contains("hotfixPdbPtah = "), c.expectPdbRead);
         EXPECT_TRUE(capture->Contains("Run host=MainHostObject")) << "the module loaded";
-        // A module error names file and line only when symbols were given.
+        // A module error names file and line only when symbols were given; a test build also shows
+        // its first line on the screen for a while.
         HotfixCallQueue::OnSetHotfixStatus(HotfixStatusType::GameInited);
         HotfixCallQueue::CallModuleMethod_P1(HotfixStatusType::GameInited, "Hotfix.SDKCalls", "OnReview", "r");
         EXPECT_EQ(capture->Contains("Hotfix/SDKCalls.lua:6: review broke"), c.testBuild);
         EXPECT_TRUE(capture->Contains("review broke"));
+        Frames(1);
+        std::string onScreen;
+        for (const auto& item : fading->logitems) onScreen += item.txt + "\n";
+        if (c.testBuild) {
+            EXPECT_NE(onScreen.find("Hotfix/SDKCalls.lua:6: review broke"), std::string::npos) << onScreen;
+            EXPECT_EQ(onScreen.find("stack traceback"), std::string::npos) << "the first line only";
+        } else {
+            EXPECT_EQ(onScreen, "") << "a release build shows no module error on the screen";
+        }
+        DEVPLOPING::VersionScreenLogPrinter::ResetForTests();
         engine->Destroy(host);
         Frames(1);
     }
@@ -138,13 +153,15 @@ TEST_F(HotfixEnterpointTest, EmptyBytesOrAModuleWithoutEntryAreLoggedAndNothingE
         const char* name;
         bool empty;
         const char* error;
+        bool onScreenLog;  // a module that does not load is also a line of the on-screen log
     };
-    const Case cases[] = {{"empty module file", true, "加载热更DLL失败"},
-                          {"no entry type", false, "has no method Hotfix.AppEnterPoint.Run"}};
+    const Case cases[] = {{"empty module file", true, "加载热更DLL失败", true},
+                          {"no entry type", false, "has no method Hotfix.AppEnterPoint.Run", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StartEngine();
         capture->Clear();
+        Redizad::ScreenLogPrinter::ResetForTests();
         HotfixCallQueue::ResetForProcessStart();
         if (c.empty) {
             WriteFile("hotfix.dll", "");
@@ -154,6 +171,8 @@ TEST_F(HotfixEnterpointTest, EmptyBytesOrAModuleWithoutEntryAreLoggedAndNothingE
         }
         StartHost();
         EXPECT_TRUE(capture->Contains(c.error));
+        EXPECT_EQ(Redizad::ScreenLogPrinter::logs.find(c.error) != std::string::npos, c.onScreenLog)
+            << Redizad::ScreenLogPrinter::logs;
         Frames(3);
         engine->Destroy(host);
         Frames(1);

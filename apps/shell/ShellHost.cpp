@@ -216,6 +216,7 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
     bool screenshotTaken = false;
     bool pluginMessageSent = false;
     std::size_t windowEventsDone = 0;
+    std::optional<double> windowEventsBase;
     auto quit = [&](const std::string& why) {
         engine.NotifyQuit();
         Say(why);
@@ -230,8 +231,11 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
         // The scripted window events: through the window (and its event translation) when there is
         // one, straight to the lifecycle when headless.
         std::vector<platform::render::WindowEvent> windowEvents;
-        for (; windowEventsDone < options.windowEvents.size() &&
-               options.windowEvents[windowEventsDone].at <= engine.PreciseUnscaledTime();
+        if (!windowEventsBase && (options.windowEventsFrom == ExitOn::None || Reached(options.windowEventsFrom))) {
+            windowEventsBase = engine.PreciseUnscaledTime();
+        }
+        for (; windowEventsBase && windowEventsDone < options.windowEvents.size() &&
+               *windowEventsBase + options.windowEvents[windowEventsDone].at <= engine.PreciseUnscaledTime();
              ++windowEventsDone) {
             const auto e = options.windowEvents[windowEventsDone].event;
             Say(std::string("window event ") + platform::render::WindowEventName(e));

@@ -25,7 +25,8 @@ struct PluginMessage {
     static std::optional<PluginMessage> Parse(const std::string& arg);
 };
 
-// A window event the host injects `at` seconds (frame-loop clock) after its start: through the window
+// A window event the host injects `at` seconds (frame-loop clock) after its start, or after the stage
+// HostOptions::windowEventsFrom: through the window
 // when there is one, as if the windowing system sent it, and straight to the lifecycle when headless.
 struct ScheduledWindowEvent {
     double at = 0;
@@ -56,6 +57,8 @@ struct HostOptions {
     // The services' scenario file (docs/desktop-services.md); none: the built-in default.
     std::optional<std::filesystem::path> services;
     std::vector<ScheduledWindowEvent> windowEvents;
+    // The window events' times count from the moment the run reaches this stage (None: its start).
+    ExitOn windowEventsFrom = ExitOn::None;
     // With it, the run also waits for a log line holding this text before it ends at exitOn (ExitOn::None
     // and this text: it ends at the line).
     std::optional<std::string> exitOnLog;

@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
     app.add_option("--window-event", windowEvents,
                    "SECONDS=EVENT, repeatable: the window gets EVENT (focus-lost, focus-gained, minimized, restored, "
                    "low-memory, closed) that many seconds into the run; headless, the app gets it directly");
+    std::string windowEventsFrom;
+    app.add_option("--window-events-from", windowEventsFrom,
+                   "the --window-event times count from this stage: run, gameinited, userready; empty: the start")
+        ->check(CLI::IsMember({"", "run", "gameinited", "userready"}));
     app.add_option("--exit-on-log", exitOnLog,
                    "also wait for a log line holding this text before exiting at --exit-on (alone: exit 0 at it)");
     try {
@@ -92,6 +96,7 @@ int main(int argc, char** argv) {
                                                           {"gameinited", ExitOn::GameInited},
                                                           {"userready", ExitOn::UserReady}};
     options.exitOn = kStages.at(exitOn);
+    options.windowEventsFrom = kStages.at(windowEventsFrom);
     if (!pluginMessage.empty()) {
         options.pluginMessage = PluginMessage::Parse(pluginMessage);
         if (!options.pluginMessage) {

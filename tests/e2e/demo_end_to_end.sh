@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs scripts/demo twice on one home folder: a cold start (everything extracted, the hot update
 # downloaded) and a warm start (nothing extracted or downloaded). Both must reach UserReady with the
-# hand-over and the module's readiness reports in order, and deliver the SDK call queued at start-up.
+# hand-over and the module's readiness reports in order, deliver the SDK call queued at start-up, and
+# end once a rewarded ad's reward has reached the module.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -49,8 +50,11 @@ run_demo() {  # name
     "IL.CallHotfixMethods Call: [GameInited] [OnReceiveMessage] [UserNotificationStatus|" \
     "[Hotfix] SetHotfixStatus 3" \
     "IL.CallHotfixMethods Start: [Logined]" \
-    "IL.CallHotfixMethods Start: [UserReady]"
+    "IL.CallHotfixMethods Start: [UserReady]" \
+    "[Hotfix] SDKCalls.OnAdClose succ" \
+    "[Hotfix] Ads.Reward"
   grep -q "reached UserReady" "$work/$name/shell.err" || fail "$name: the shell did not report UserReady"
+  grep -q "\[Hotfix\] Ads.Reward" "$work/$name.summary" || fail "$name: the summary does not show the ad's reward"
   # The demo is a test build: boot shows the log viewer. The viewer lists exactly the log's lines, so
   # no credential of the sample may be in the log.
   grep -q "SetReporterShow True" "$log" || fail "$name: not a test build (no \"SetReporterShow True\")"

@@ -57,29 +57,31 @@ void Say(const std::string& text) {
     std::fflush(stderr);
 }
 
-std::optional<platform::DeviceProfile> ReadDevice(const HostOptions& options) {
-    if (!options.device) return platform::DeviceProfile{};
-    constexpr std::uint64_t kMaxProfileBytes = 1024 * 1024;
-    const auto text = platform::TryReadFile(*options.device, kMaxProfileBytes);
-    auto profile = text ? platform::DeviceProfile::FromJsonText(*text)
-                        : platform::Result<platform::DeviceProfile>(text.error());
-    if (!profile) {
-        Say("device profile " + options.device->string() + " is not usable: " + profile.error().message);
+// A settings file the command line names, read by `parse` (FromJsonText); the default when none is
+// named; nullopt, told, when it cannot be read or is refused.
+template <class T, class Parse>
+std::optional<T> ReadSettingsFile(const std::optional<std::filesystem::path>& file, std::uint64_t maxBytes,
+                                  const char* what, T fallback, Parse parse) {
+    if (!file) return fallback;
+    const auto text = platform::TryReadFile(*file, maxBytes);
+    auto read = text ? parse(*text) : platform::Result<T>(text.error());
+    if (!read) {
+        Say(std::string(what) + " " + file->string() + " is not usable: " + read.error().message);
         return std::nullopt;
     }
-    return std::move(profile).value();
+    return std::move(read).value();
+}
+
+std::optional<platform::DeviceProfile> ReadDevice(const HostOptions& options) {
+    constexpr std::uint64_t kMaxProfileBytes = 1024 * 1024;
+    return ReadSettingsFile<platform::DeviceProfile>(options.device, kMaxProfileBytes, "device profile", {},
+                                                     [](const std::string& t) { return platform::DeviceProfile::FromJsonText(t); });
 }
 
 std::optional<platform::ServiceScenario> ReadServices(const HostOptions& options) {
-    if (!options.services) return platform::ServiceScenario::Default();
-    const auto text = platform::TryReadFile(*options.services, platform::kMaxScenarioBytes);
-    auto scenario = text ? platform::ServiceScenario::FromJsonText(*text)
-                         : platform::Result<platform::ServiceScenario>(text.error());
-    if (!scenario) {
-        Say("services scenario " + options.services->string() + " is not usable: " + scenario.error().message);
-        return std::nullopt;
-    }
-    return std::move(scenario).value();
+    return ReadSettingsFile<platform::ServiceScenario>(options.services, platform::kMaxScenarioBytes,
+                                                       "services scenario", platform::ServiceScenario::Default(),
+                                                       [](const std::string& t) { return platform::ServiceScenario::FromJsonText(t); });
 }
 
 std::string Seconds(double s) {

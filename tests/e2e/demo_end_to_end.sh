@@ -8,24 +8,7 @@ build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# Each pattern must occur after the previous one.
-expect_in_order() {
-  local file=$1; shift
-  local from=0
-  for pattern in "$@"; do
-    local at
-    at=$(awk -v from="$from" -v p="$pattern" 'NR > from && index($0, p) { print NR; exit }' "$file")
-    if [ -z "$at" ]; then
-      fail "$(basename "$file"): \"$pattern\" not found after line $from"
-      return
-    fi
-    from=$at
-  done
-}
+source "$source_dir/tests/e2e/expect.sh"
 
 run_demo() {  # name
   local name=$1

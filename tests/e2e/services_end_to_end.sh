@@ -18,23 +18,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# Each pattern must occur after the previous one.
-expect_in_order() {
-  local file=$1; shift
-  local from=0
-  for pattern in "$@"; do
-    local at
-    at=$(awk -v from="$from" -v p="$pattern" 'NR > from && index($0, p) { print NR; exit }' "$file")
-    if [ -z "$at" ]; then
-      fail "$(basename "$file"): \"$pattern\" not found after line $from"
-      return
-    fi
-    from=$at
-  done
-}
+source "$source_dir/tests/e2e/expect.sh"
 expect_absent() {  # file pattern
   if grep -qF -- "$2" "$1"; then fail "$(basename "$1"): \"$2\" should not be there"; fi
 }

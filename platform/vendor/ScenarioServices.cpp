@@ -246,8 +246,8 @@ struct Reader {
     // Members other than `known` are refused: a misspelt member would otherwise be ignored silently.
     bool Object(const Json& j, const std::string& where, std::initializer_list<const char*> known) {
         if (!j.is_object()) return Fail(where, "an object expected");
-        for (const auto& [key, value] : j.items()) {
-            (void)value;
+        for (const auto& item : j.items()) {
+            const std::string& key = item.key();
             if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; })) {
                 return Fail(where, "unknown member \"" + key + "\"");
             }

@@ -45,12 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto* events : {&ads.rewarded, &ads.interstitial}) {
             const bool rewarded = events == &ads.rewarded;
             events->onLoaded = [&ads, rewarded](const std::string& unit, const platform::AdsSdk::AdInfo&) {
-                if (rewarded) ads.ShowRewardedAd(unit, "p");
-                else ads.ShowInterstitial(unit, "p");
+                if (rewarded)
+                    ads.ShowRewardedAd(unit, "p");
+                else
+                    ads.ShowInterstitial(unit, "p");
             };
             events->onLoadFailed = [&ads, rewarded](const std::string& unit, const std::string&) {
-                if (rewarded) ads.LoadRewardedAd(unit);
-                else ads.LoadInterstitial(unit);
+                if (rewarded)
+                    ads.LoadRewardedAd(unit);
+                else
+                    ads.LoadInterstitial(unit);
             };
             events->onHidden = [&closes](const std::string&, const platform::AdsSdk::AdInfo&) { ++closes; };
         }

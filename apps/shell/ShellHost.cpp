@@ -29,8 +29,8 @@
 #include "shell/boot/BootTypes.h"
 #include "shell/boot/FirstScene.h"
 #include "shell/boot/Starter.h"
-#include "shell/diagnostics/ScreenCapturer.h"
 #include "shell/decor/DecorTypes.h"
+#include "shell/diagnostics/ScreenCapturer.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/hotfix_host/RefAssemblyEnterpoint.h"
 #include "shell/net/NetTypes.h"
@@ -74,14 +74,15 @@ std::optional<T> ReadSettingsFile(const std::optional<std::filesystem::path>& fi
 
 std::optional<platform::DeviceProfile> ReadDevice(const HostOptions& options) {
     constexpr std::uint64_t kMaxProfileBytes = 1024 * 1024;
-    return ReadSettingsFile<platform::DeviceProfile>(options.device, kMaxProfileBytes, "device profile", {},
-                                                     [](const std::string& t) { return platform::DeviceProfile::FromJsonText(t); });
+    return ReadSettingsFile<platform::DeviceProfile>(
+        options.device, kMaxProfileBytes, "device profile", {},
+        [](const std::string& t) { return platform::DeviceProfile::FromJsonText(t); });
 }
 
 std::optional<platform::ServiceScenario> ReadServices(const HostOptions& options) {
-    return ReadSettingsFile<platform::ServiceScenario>(options.services, platform::kMaxScenarioBytes,
-                                                       "services scenario", platform::ServiceScenario::Default(),
-                                                       [](const std::string& t) { return platform::ServiceScenario::FromJsonText(t); });
+    return ReadSettingsFile<platform::ServiceScenario>(
+        options.services, platform::kMaxScenarioBytes, "services scenario", platform::ServiceScenario::Default(),
+        [](const std::string& t) { return platform::ServiceScenario::FromJsonText(t); });
 }
 
 std::string Seconds(double s) {
@@ -241,8 +242,10 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
              ++windowEventsDone) {
             const auto e = options.windowEvents[windowEventsDone].event;
             Say(std::string("window event ") + platform::render::WindowEventName(e));
-            if (window) window->Inject(e);
-            else windowEvents.push_back(e);
+            if (window)
+                window->Inject(e);
+            else
+                windowEvents.push_back(e);
         }
         if (window) {
             const bool open = window->PumpEvents(engine.GetInput(), windowEvents);
@@ -278,13 +281,15 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
             Say("boot failed: " + Starter::BootFailure());
             return kExitBootFailed;
         }
-        const bool stageReached = options.exitOn == ExitOn::None ? options.exitOnLog.has_value() : Reached(options.exitOn);
+        const bool stageReached =
+            options.exitOn == ExitOn::None ? options.exitOnLog.has_value() : Reached(options.exitOn);
         if (stageReached && logSeen) {
             if (options.exitScreenshot) SaveScreenshot(*renderer, *options.exitScreenshot, engine.FrameCount());
             // The time is in the stage lines printed at exit.
             const std::string what = options.exitOn == ExitOn::None ? std::string("the awaited log line")
-                                     : options.exitOnLog ? std::string(Name(options.exitOn)) + " and the awaited log line"
-                                                         : std::string(Name(options.exitOn));
+                                     : options.exitOnLog
+                                         ? std::string(Name(options.exitOn)) + " and the awaited log line"
+                                         : std::string(Name(options.exitOn));
             Say("reached " + what + " after " + std::to_string(engine.FrameCount()) + " frames");
             engine.NotifyQuit();
             return kExitReached;
@@ -321,7 +326,8 @@ std::optional<ScheduledWindowEvent> ScheduledWindowEvent::Parse(const std::strin
     if (!event) return std::nullopt;
     double at = 0;
     const auto [end, ec] = std::from_chars(arg.data(), arg.data() + equals, at);
-    if (ec != std::errc() || end != arg.data() + equals || !(at >= 0) || at > kMaxWindowEventSeconds) return std::nullopt;
+    if (ec != std::errc() || end != arg.data() + equals || !(at >= 0) || at > kMaxWindowEventSeconds)
+        return std::nullopt;
     return ScheduledWindowEvent{at, *event};
 }
 

@@ -78,8 +78,10 @@ int main(int argc, char** argv) {
     for (const auto& w : windowEvents) {
         const auto e = ScheduledWindowEvent::Parse(w);
         if (!e) {
-            std::fprintf(stderr, "--window-event: SECONDS=EVENT expected (focus-lost, focus-gained, minimized, "
-                                 "restored, low-memory, closed), got %s\n", w.c_str());
+            std::fprintf(stderr,
+                         "--window-event: SECONDS=EVENT expected (focus-lost, focus-gained, minimized, "
+                         "restored, low-memory, closed), got %s\n",
+                         w.c_str());
             return kExitBadArguments;
         }
         options.windowEvents.push_back(*e);

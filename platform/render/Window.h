@@ -5,8 +5,8 @@
 // the system's low-memory notice, closing) are handed to the host as WindowEvents.
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Result.h"

@@ -34,9 +34,8 @@ void ScenarioTimer::Pump() {
             ++it;
         }
     }
-    std::stable_sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) {
-        return a.at != b.at ? a.at < b.at : a.order < b.order;
-    });
+    std::stable_sort(due.begin(), due.end(),
+                     [](const Entry& a, const Entry& b) { return a.at != b.at ? a.at < b.at : a.order < b.order; });
     for (auto& e : due) e.event();
 }
 
@@ -83,7 +82,8 @@ void ScenarioAdsSdk::Load(bool rewardedKind, const std::string& unit) {
         s.loading = false;
         if (outcome == ServiceScenario::AdKind::Load::Loaded) {
             s.readyUnit = unit;
-            if (events.onLoaded) events.onLoaded(unit, Info(rewardedKind ? scenario.rewarded : scenario.interstitial, unit));
+            if (events.onLoaded)
+                events.onLoaded(unit, Info(rewardedKind ? scenario.rewarded : scenario.interstitial, unit));
         } else if (events.onLoadFailed) {
             events.onLoadFailed(unit, "No Fill (code 204)");
         }
@@ -168,18 +168,28 @@ void ScenarioPushSdk::Raise(const ServiceScenario::PushEvent& e) {
     auto call = [&](const std::function<void(const std::string&)>& handler) {
         if (handler) handler(e.text);
     };
-    if (n == "notificationOpened") call(onNotificationOpened);
+    if (n == "notificationOpened")
+        call(onNotificationOpened);
     else if (n == "notificationWillShow") {
         if (onNotificationWillShow) (void)onNotificationWillShow(e.text, e.additionalData);
-    } else if (n == "inAppWillDisplay") call(onInAppWillDisplay);
-    else if (n == "inAppDidDisplay") call(onInAppDidDisplay);
-    else if (n == "inAppWillDismiss") call(onInAppWillDismiss);
-    else if (n == "inAppDidDismiss") call(onInAppDidDismiss);
-    else if (n == "inAppTriggeredAction") call(onInAppTriggeredAction);
-    else if (n == "permissionChanged") call(onPermissionChanged);
-    else if (n == "pushStateChanged") call(onPushStateChanged);
-    else if (n == "emailStateChanged") call(onEmailStateChanged);
-    else if (n == "smsStateChanged") call(onSmsStateChanged);
+    } else if (n == "inAppWillDisplay")
+        call(onInAppWillDisplay);
+    else if (n == "inAppDidDisplay")
+        call(onInAppDidDisplay);
+    else if (n == "inAppWillDismiss")
+        call(onInAppWillDismiss);
+    else if (n == "inAppDidDismiss")
+        call(onInAppDidDismiss);
+    else if (n == "inAppTriggeredAction")
+        call(onInAppTriggeredAction);
+    else if (n == "permissionChanged")
+        call(onPermissionChanged);
+    else if (n == "pushStateChanged")
+        call(onPushStateChanged);
+    else if (n == "emailStateChanged")
+        call(onEmailStateChanged);
+    else if (n == "smsStateChanged")
+        call(onSmsStateChanged);
 }
 
 void ScenarioPushSdk::SetExternalUserId(const std::string& id, std::function<void(bool)> done) {
@@ -259,8 +269,8 @@ struct Reader {
         const Json& v = j.at(key);
         if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0 ||
             v.get<double>() > kMaxScenarioSeconds) {
-            return Fail(where + "." + key, "seconds from 0 to " + std::to_string(static_cast<long>(kMaxScenarioSeconds)) +
-                                                " expected");
+            return Fail(where + "." + key,
+                        "seconds from 0 to " + std::to_string(static_cast<long>(kMaxScenarioSeconds)) + " expected");
         }
         out = v.get<double>();
         return true;
@@ -325,38 +335,44 @@ struct Reader {
     }
 
     bool Push(const Json& j, ServiceScenario::Push& p) {
-        static constexpr const char* kEvents[] = {
-            "notificationOpened", "notificationWillShow", "inAppWillDisplay", "inAppDidDisplay",
-            "inAppWillDismiss",   "inAppDidDismiss",      "inAppTriggeredAction", "permissionChanged",
-            "pushStateChanged",   "emailStateChanged",    "smsStateChanged"};
+        static constexpr const char* kEvents[] = {"notificationOpened",   "notificationWillShow", "inAppWillDisplay",
+                                                  "inAppDidDisplay",      "inAppWillDismiss",     "inAppDidDismiss",
+                                                  "inAppTriggeredAction", "permissionChanged",    "pushStateChanged",
+                                                  "emailStateChanged",    "smsStateChanged"};
         if (!Object(j, "push", {"userId", "events"})) return false;
         if (j.contains("userId")) {
-            if (j.at("userId").is_null()) p.userId.reset();
-            else if (j.at("userId").is_string()) p.userId = j.at("userId").get<std::string>();
-            else return Fail("push.userId", "a text or null expected");
+            if (j.at("userId").is_null())
+                p.userId.reset();
+            else if (j.at("userId").is_string())
+                p.userId = j.at("userId").get<std::string>();
+            else
+                return Fail("push.userId", "a text or null expected");
         }
         if (!j.contains("events")) return true;
         const Json& events = j.at("events");
         if (!events.is_array() || events.size() > kMaxScenarioListEntries) {
-            return Fail("push.events", "a list of at most " + std::to_string(kMaxScenarioListEntries) + " events expected");
+            return Fail("push.events",
+                        "a list of at most " + std::to_string(kMaxScenarioListEntries) + " events expected");
         }
         p.events.clear();
         for (std::size_t i = 0; i < events.size(); ++i) {
             const std::string where = "push.events[" + std::to_string(i) + "]";
             const Json& e = events[i];
             ServiceScenario::PushEvent out;
-            if (!Object(e, where, {"after", "event", "data", "additionalData"}) || !Seconds(e, "after", where, out.after) ||
-                !Text(e, "event", where, out.event)) {
+            if (!Object(e, where, {"after", "event", "data", "additionalData"}) ||
+                !Seconds(e, "after", where, out.after) || !Text(e, "event", where, out.event)) {
                 return false;
             }
             if (std::find_if(std::begin(kEvents), std::end(kEvents), [&](const char* n) { return out.event == n; }) ==
                 std::end(kEvents)) {
-                return Fail(where + ".event", "an event name of docs/desktop-services.md expected, got \"" + out.event + "\"");
+                return Fail(where + ".event",
+                            "an event name of docs/desktop-services.md expected, got \"" + out.event + "\"");
             }
             if (!e.contains("data")) return Fail(where + ".data", "the event's object (or text) expected");
             out.text = AsText(e.at("data"));
             if (e.contains("additionalData")) {
-                if (out.event != "notificationWillShow") return Fail(where + ".additionalData", "only for notificationWillShow");
+                if (out.event != "notificationWillShow")
+                    return Fail(where + ".additionalData", "only for notificationWillShow");
                 out.additionalData = ToJsonText(e.at("additionalData"));
             }
             p.events.push_back(std::move(out));
@@ -378,7 +394,8 @@ struct Reader {
             a.conversionError.reset();
         }
         if (j.contains("conversionData") && !j.at("conversionData").is_null()) {
-            if (!j.at("conversionData").is_object()) return Fail("attribution.conversionData", "an object or null expected");
+            if (!j.at("conversionData").is_object())
+                return Fail("attribution.conversionData", "an object or null expected");
             a.conversionData = ToJsonText(j.at("conversionData"));
         }
         if (j.contains("conversionError")) {

@@ -40,9 +40,9 @@ struct ServiceScenario {
         AdKind interstitial;
     };
     struct PushEvent {
-        double after = 0;      // seconds after the SDK's start
-        std::string event;     // "notificationOpened", "notificationWillShow", ... (docs/desktop-services.md)
-        std::string text;      // the event object as JSON text (the permission's name for "permissionChanged")
+        double after = 0;            // seconds after the SDK's start
+        std::string event;           // "notificationOpened", "notificationWillShow", ... (docs/desktop-services.md)
+        std::string text;            // the event object as JSON text (the permission's name for "permissionChanged")
         std::string additionalData;  // "notificationWillShow" only: compact JSON, or empty
     };
     struct Push {

@@ -240,8 +240,10 @@ TEST_F(Render, WindowEventsComeBackAsTheHostsLifecycleEvents) {
     const char* display = std::getenv("DISPLAY");
     if ((!display || !*display) && savedDriver.empty()) setenv("SDL_VIDEODRIVER", "dummy", 1);
     auto opened = render::Window::TryOpen("lifecycle test", 64, 32, 1);
-    if (savedDriver.empty()) unsetenv("SDL_VIDEODRIVER");
-    else setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+    if (savedDriver.empty())
+        unsetenv("SDL_VIDEODRIVER");
+    else
+        setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
     if (!opened) GTEST_SKIP() << "no window: " << opened.error().message;
     auto window = std::move(opened).value();
     std::vector<render::WindowEvent> seen;

@@ -168,7 +168,8 @@ TEST_F(SDKScenarioTest, TheAttributionAnswerArrivesAfterTheStartForLogined) {
     Seconds(1);
     EXPECT_EQ(SDKInstance::AFOrganic, std::optional<std::string>("Non-organic"));
     EXPECT_EQ(DeliveredTo("OnAFConversionData"),
-              (std::vector<std::string>{R"(OnAFConversionData(Non-organic|{"af_status":"Non-organic","media_source":"fb"}))"}));
+              (std::vector<std::string>{
+                  R"(OnAFConversionData(Non-organic|{"af_status":"Non-organic","media_source":"fb"}))"}));
 }
 
 TEST_F(SDKScenarioTest, WithoutTheConversionListenerNoAnswerArrives) {
@@ -221,7 +222,8 @@ TEST(ServiceScenarioFile, MembersOverrideTheDefaultAndMistakesAreNamed) {
         {R"({"ads": {"rewarded": {"loads": []}}})", "ads.rewarded.loads: a list of 1 to 1000 outcomes expected"},
         {R"({"ads": {"rewarded": {"loads": ["loaded", "maybe"]}}})",
          "ads.rewarded.loads[1]: one of \"loaded\", \"fail\" expected"},
-        {R"({"ads": {"interstitial": {"revenue": "much"}}})", "ads.interstitial.revenue: a number of at least 0 expected"},
+        {R"({"ads": {"interstitial": {"revenue": "much"}}})",
+         "ads.interstitial.revenue: a number of at least 0 expected"},
         {R"({"push": {"events": [{"event": "opened", "data": {}}]}})",
          "push.events[0].event: an event name of docs/desktop-services.md expected, got \"opened\""},
         {R"({"push": {"events": [{"event": "notificationOpened"}]}})",

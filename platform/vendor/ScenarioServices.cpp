@@ -110,7 +110,7 @@ bool ScenarioAdsSdk::IsInterstitialReady(const std::string& unit) {
     return !unit.empty() && interstitialState.readyUnit == unit;
 }
 
-void ScenarioAdsSdk::Show(bool rewardedKind, const std::string& unit, const std::string& placement) {
+void ScenarioAdsSdk::Show(bool rewardedKind, const std::string& unit) {
     using Show = ServiceScenario::AdKind::Show;
     KindState& state = rewardedKind ? rewardedState : interstitialState;
     const ServiceScenario::AdKind& kind = rewardedKind ? scenario.rewarded : scenario.interstitial;
@@ -130,7 +130,6 @@ void ScenarioAdsSdk::Show(bool rewardedKind, const std::string& unit, const std:
         });
         return;
     }
-    (void)placement;
     timer.After(0, [&events, unit, info] {
         if (events.onDisplayed) events.onDisplayed(unit, info);
         if (events.onRevenuePaid) events.onRevenuePaid(unit, info);
@@ -146,12 +145,12 @@ void ScenarioAdsSdk::Show(bool rewardedKind, const std::string& unit, const std:
 
 void ScenarioAdsSdk::ShowRewardedAd(const std::string& unit, const std::string& placement) {
     Record("ShowRewardedAd", {unit, placement});
-    Show(true, unit, placement);
+    Show(true, unit);
 }
 
 void ScenarioAdsSdk::ShowInterstitial(const std::string& unit, const std::string& placement) {
     Record("ShowInterstitial", {unit, placement});
-    Show(false, unit, placement);
+    Show(false, unit);
 }
 
 // ---- Push -----------------------------------------------------------------------------------------

@@ -128,7 +128,7 @@ private:
         std::string readyUnit;  // the unit with a loaded ad; empty: none
     };
     void Load(bool rewardedKind, const std::string& unit);
-    void Show(bool rewardedKind, const std::string& unit, const std::string& placement);
+    void Show(bool rewardedKind, const std::string& unit);
     AdInfo Info(const ServiceScenario::AdKind& kind, const std::string& unit) const;
 
     ServiceScenario::Ads scenario;

@@ -2,9 +2,9 @@
 # The shipped program with its desktop services acting (docs/desktop-services.md) and its lifecycle
 # driven by window events: the sample release packed and served on loopback, redizad-shell run headless
 # with a services scenario, checked from its log. Routes: the ad start and loads (with the back-off of
-# failed loads), a rewarded ad watched (the reward reaches the module), closed early, not loaded; the
-# revenue; every push event; the attribution answer; pause and resume from focus and minimising; low
-# memory; SIGTERM; a scenario file with a mistake.
+# failed loads), a rewarded ad watched (the reward reaches the module), closed early, not displayed, not
+# loaded; an interstitial watched; the revenue; every push event; the attribution answer and its error;
+# pause and resume from focus and minimising; low memory; SIGTERM; a scenario file with a mistake.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -85,15 +85,19 @@ grep -q "window event minimized" "$work/default.err" || fail "default: the host 
 grep -q "reached UserReady and the awaited log line" "$work/default.err" || fail "default: no reward before the exit"
 [ "$failures" -eq "$before" ] || show_on_failure default
 
-# 2. A scenario of mishaps: the rewarded loads fail twice (retried after 2 and 4 s), the ad is closed
-#    before its reward; every push event; the attribution answer is an error (nothing reaches the module).
+# 2. A scenario of mishaps: the rewarded loads fail twice (retried after 2 and 4 s), the first ad cannot
+#    be displayed and the next is closed before its reward; the interstitial break after it loads at the
+#    second try and is watched; every push event; the attribution answer is an error (nothing reaches
+#    the module).
 before=$failures
 cat > "$work/mishaps.json" <<'JSON'
 {
   "ads": {
     "initSeconds": 0.5,
-    "rewarded": {"loads": ["fail", "fail", "loaded"], "loadSeconds": 0.2, "shows": ["closed_early"],
-                 "showSeconds": 1, "network": "Mintegral", "revenue": 0.5, "precision": "estimated"}
+    "rewarded": {"loads": ["fail", "fail", "loaded"], "loadSeconds": 0.2, "shows": ["display_failed", "closed_early"],
+                 "showSeconds": 1, "network": "Mintegral", "revenue": 0.5, "precision": "estimated"},
+    "interstitial": {"loads": ["fail", "loaded"], "loadSeconds": 0.2, "shows": ["complete"], "showSeconds": 1,
+                     "network": "Vungle", "revenue": 0.002, "precision": "publisher_defined"}
   },
   "push": {
     "events": [
@@ -113,21 +117,33 @@ cat > "$work/mishaps.json" <<'JSON'
   "attribution": {"after": 0.5, "conversionError": "network unreachable"}
 }
 JSON
-run_shell mishaps --services "$work/mishaps.json" --exit-on userready --exit-on-log "[Hotfix] Ads.NoReward"
+run_shell mishaps --services "$work/mishaps.json" --exit-on userready --exit-on-log "[Hotfix] Ads.BreakOver"
 [ "$code" -eq 0 ] || fail "mishaps: exited with $code"
 log=$work/mishaps.log
 # The module's first offers come long before the third load succeeds: no ad yet, asked again 2 s later.
-expect_in_order "$log" "[Hotfix] Ads.Show lobby_bonus try 1" "[Hotfix] SDKCalls.OnAdClose not_load 0 NONE" \
-  "[Hotfix] Ads.Show lobby_bonus try 2"
+expect_in_order "$log" "[Hotfix] Ads.Show rewarded lobby_bonus try 1" "[Hotfix] SDKCalls.OnAdClose not_load 0 NONE" \
+  "[Hotfix] Ads.Show rewarded lobby_bonus try 2"
 expect_in_order "$log" \
   "MaxSdk.OnRewardedAdLoadFailedEvent: RetryAttempt=1" \
   "MaxSdk.OnRewardedAdLoadFailedEvent: RetryAttempt=2" \
   "MaxSdk.OnRewardedAdLoadedEvent: adInfo={adUnitId=SAMPLE-rewarded, networkName=Mintegral}" \
   "MaxSdk.ShowRewardedAd: Placement=lobby_bonus_Mintegral" \
+  "MaxSdk.LoadRewardedAd: maxSdkRewardedAdUnitId=SAMPLE-rewarded" \
+  "[Hotfix] SDKCalls.OnAdClose not_load 0 NONE" \
+  "MaxSdk.OnRewardedAdFailedToDisplayEvent" \
+  "MaxSdk.ShowRewardedAd: Placement=lobby_bonus_Mintegral" \
   "[Hotfix] SDKCalls.OnAdRevenued 0.5 estimated" \
   "MaxSdk.OnRewardedAdReceivedRewardEvent: revenue=0; precision=NONE" \
   "[Hotfix] SDKCalls.OnAdClose fail 0 NONE" \
-  "[Hotfix] Ads.NoReward fail"
+  "[Hotfix] Ads.NoReward fail" \
+  "MaxSdk.ShowInterstitialAd: Placement=lobby_break_Vungle" \
+  "MaxSdk.OnInterstitialDisplayedEvent" \
+  "MaxSdk.OnInterstitialRevenuePaidEvent: revenue=0.002; precision=publisher_defined" \
+  "[Hotfix] SDKCalls.OnAdRevenued 0.002 publisher_defined" \
+  "MaxSdk.OnInterstitialHiddenEvent: revenue=0.002; precision=publisher_defined" \
+  "[Hotfix] SDKCalls.OnAdClose succ 0.002 publisher_defined" \
+  "[Hotfix] Ads.BreakOver succ 0.002 publisher_defined"
+expect_in_order "$log" "MaxSdk.OnInterstitialLoadFailedEvent: RetryAttempt=1" "MaxSdk.OnInterstitialLoadedEvent: adInfo="
 expect_absent "$log" "[Hotfix] Ads.Reward"
 # Every push event reaches the module, in order, once it is GameInited.
 expect_in_order "$log" \

@@ -1,10 +1,14 @@
 #include "apps/shell/ShellHost.h"
 
 #include "apps/shell/FrameTrace.h"
+#include "apps/shell/HostLifecycle.h"
 #include "apps/shell/StageTimeline.h"
 #include "apps/shell/Watchdog.h"
 
+#include <atomic>
+#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -21,12 +25,13 @@
 #include "platform/render/Window.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/UiTypes.h"
+#include "platform/vendor/ScenarioServices.h"
 #include "platform/vendor/Vendors.h"
 #include "shell/boot/BootTypes.h"
 #include "shell/boot/FirstScene.h"
 #include "shell/boot/Starter.h"
-#include "shell/diagnostics/ScreenCapturer.h"
 #include "shell/decor/DecorTypes.h"
+#include "shell/diagnostics/ScreenCapturer.h"
 #include "shell/hotfix_host/HotfixEnterpoint.h"
 #include "shell/hotfix_host/RefAssemblyEnterpoint.h"
 #include "shell/net/NetTypes.h"
@@ -43,23 +48,43 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr double kWatchdogGraceSeconds = 1.0;
+constexpr double kMaxWindowEventSeconds = 24 * 3600;
+
+// Set by SIGTERM: the app is asked to quit, and does so between two frames.
+volatile std::sig_atomic_t terminateRequested = 0;
+void OnTerminate(int) { terminateRequested = 1; }
 
 void Say(const std::string& text) {
     std::fprintf(stderr, "redizad-shell: %s\n", text.c_str());
     std::fflush(stderr);
 }
 
-std::optional<platform::DeviceProfile> ReadDevice(const HostOptions& options) {
-    if (!options.device) return platform::DeviceProfile{};
-    constexpr std::uint64_t kMaxProfileBytes = 1024 * 1024;
-    const auto text = platform::TryReadFile(*options.device, kMaxProfileBytes);
-    auto profile = text ? platform::DeviceProfile::FromJsonText(*text)
-                        : platform::Result<platform::DeviceProfile>(text.error());
-    if (!profile) {
-        Say("device profile " + options.device->string() + " is not usable: " + profile.error().message);
+// A settings file the command line names, read by `parse` (FromJsonText); the default when none is
+// named; nullopt, told, when it cannot be read or is refused.
+template <class T, class Parse>
+std::optional<T> ReadSettingsFile(const std::optional<std::filesystem::path>& file, std::uint64_t maxBytes,
+                                  const char* what, T fallback, Parse parse) {
+    if (!file) return fallback;
+    const auto text = platform::TryReadFile(*file, maxBytes);
+    auto read = text ? parse(*text) : platform::Result<T>(text.error());
+    if (!read) {
+        Say(std::string(what) + " " + file->string() + " is not usable: " + read.error().message);
         return std::nullopt;
     }
-    return std::move(profile).value();
+    return std::move(read).value();
+}
+
+std::optional<platform::DeviceProfile> ReadDevice(const HostOptions& options) {
+    constexpr std::uint64_t kMaxProfileBytes = 1024 * 1024;
+    return ReadSettingsFile<platform::DeviceProfile>(
+        options.device, kMaxProfileBytes, "device profile", {},
+        [](const std::string& t) { return platform::DeviceProfile::FromJsonText(t); });
+}
+
+std::optional<platform::ServiceScenario> ReadServices(const HostOptions& options) {
+    return ReadSettingsFile<platform::ServiceScenario>(
+        options.services, platform::kMaxScenarioBytes, "services scenario", platform::ServiceScenario::Default(),
+        [](const std::string& t) { return platform::ServiceScenario::FromJsonText(t); });
 }
 
 std::string Seconds(double s) {
@@ -126,6 +151,8 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
     }
     auto device = ReadDevice(options);
     if (!device) return kExitBadArguments;
+    const auto services = ReadServices(options);
+    if (!services) return kExitBadArguments;
     std::error_code ec;
     std::filesystem::create_directories(options.home, ec);
 
@@ -145,7 +172,8 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
     }
     platform::Engine engine(engineOptions);
     // The desktop stands in for the phone: the app's Android plug-in is the C++ stand-in, or with --jvm
-    // the Java plug-in in a JVM of this process; the services' SDKs are the recording stand-ins.
+    // the Java plug-in in a JVM of this process; the ad, push and attribution SDKs act by the services
+    // scenario, the other SDKs record.
     std::optional<platform::FakeAppPlugin> plugin;
     std::unique_ptr<platform::JniRuntime> jvm;
     if (options.jvm) {
@@ -159,7 +187,16 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
     } else {
         plugin.emplace();
     }
-    platform::Vendors::UseRecording();
+    platform::UseScenario(*services);
+    HostLifecycle lifecycle(engine);
+    std::signal(SIGTERM, OnTerminate);
+    std::atomic<bool> logSeen{!options.exitOnLog};
+    platform::Subscription logWatch;
+    if (options.exitOnLog) {
+        logWatch = platform::Log::AddSink([&logSeen, text = *options.exitOnLog](const platform::LogLine& line) {
+            if (line.text.find(text) != std::string::npos) logSeen = true;
+        });
+    }
 
     platform::ui::RegisterUiTypes();
     platform::media::RegisterMediaTypes();
@@ -206,20 +243,44 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
     std::size_t urlsSeen = 0;
     bool screenshotTaken = false;
     bool pluginMessageSent = false;
+    std::size_t windowEventsDone = 0;
+    std::optional<double> windowEventsBase;
+    auto quit = [&](const std::string& why) {
+        engine.NotifyQuit();
+        Say(why);
+        return options.exitOn == ExitOn::None && !options.exitOnLog ? kExitReached : kExitQuitFirst;
+    };
     for (;;) {
         const auto frameStart = Clock::now();
         const double dt = std::min(0.1, std::chrono::duration<double>(frameStart - last).count());
         last = frameStart;
         engine.Step(static_cast<float>(dt));
 
-        if (window) {
-            if (!window->PumpEvents(engine.GetInput())) {
-                engine.NotifyQuit();
-                Say("window closed");
-                return options.exitOn == ExitOn::None ? kExitReached : kExitQuitFirst;
-            }
-            window->Present(renderer->Render());
+        // The scripted window events: through the window (and its event translation) when there is
+        // one, straight to the lifecycle when headless.
+        std::vector<platform::render::WindowEvent> windowEvents;
+        if (!windowEventsBase && (options.windowEventsFrom == ExitOn::None || Reached(options.windowEventsFrom))) {
+            windowEventsBase = engine.PreciseUnscaledTime();
         }
+        for (; windowEventsBase && windowEventsDone < options.windowEvents.size() &&
+               *windowEventsBase + options.windowEvents[windowEventsDone].at <= engine.PreciseUnscaledTime();
+             ++windowEventsDone) {
+            const auto e = options.windowEvents[windowEventsDone].event;
+            Say(std::string("window event ") + platform::render::WindowEventName(e));
+            if (window)
+                window->Inject(e);
+            else
+                windowEvents.push_back(e);
+        }
+        if (window) {
+            const bool open = window->PumpEvents(engine.GetInput(), windowEvents);
+            if (open) window->Present(renderer->Render());
+        }
+        for (const auto e : windowEvents) {
+            if (e == platform::render::WindowEvent::Closed) return quit("window closed");
+            lifecycle.Apply(e);
+        }
+        if (terminateRequested) return quit("SIGTERM: the app quits");
         for (; urlsSeen < engine.OpenedUrls().size(); ++urlsSeen) Say("open URL " + engine.OpenedUrls()[urlsSeen]);
         if (options.pluginMessage && !pluginMessageSent &&
             (options.pluginMessage->at == ExitOn::None || Reached(options.pluginMessage->at))) {
@@ -259,19 +320,20 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
             Say("boot failed: " + Starter::BootFailure());
             return kExitBootFailed;
         }
-        if (Reached(options.exitOn)) {
+        const bool stageReached =
+            options.exitOn == ExitOn::None ? options.exitOnLog.has_value() : Reached(options.exitOn);
+        if (stageReached && logSeen) {
             if (options.exitScreenshot) SaveScreenshot(*renderer, *options.exitScreenshot, engine.FrameCount());
             // The time is in the stage lines printed at exit.
-            Say(std::string("reached ") + Name(options.exitOn) + " after " + std::to_string(engine.FrameCount()) +
-                " frames");
+            const std::string what = options.exitOn == ExitOn::None ? std::string("the awaited log line")
+                                     : options.exitOnLog
+                                         ? std::string(Name(options.exitOn)) + " and the awaited log line"
+                                         : std::string(Name(options.exitOn));
+            Say("reached " + what + " after " + std::to_string(engine.FrameCount()) + " frames");
             engine.NotifyQuit();
             return kExitReached;
         }
-        if (engine.QuitRequested()) {
-            engine.NotifyQuit();
-            Say("the app quit itself");
-            return options.exitOn == ExitOn::None ? kExitReached : kExitQuitFirst;
-        }
+        if (engine.QuitRequested()) return quit("the app quit itself");
         if (options.timeoutSeconds > 0 && elapsed > options.timeoutSeconds) {
             Say(TimedOutMessage(options, timeline));
             return kExitTimedOut;
@@ -294,6 +356,18 @@ std::optional<PluginMessage> PluginMessage::Parse(const std::string& arg) {
     m.method = arg.substr(slash + 1, equals - slash - 1);
     m.text = arg.substr(equals + 1);
     return m;
+}
+
+std::optional<ScheduledWindowEvent> ScheduledWindowEvent::Parse(const std::string& arg) {
+    const auto equals = arg.find('=');
+    if (equals == std::string::npos || equals == 0) return std::nullopt;
+    const auto event = platform::render::WindowEventFromName(arg.substr(equals + 1));
+    if (!event) return std::nullopt;
+    double at = 0;
+    const auto [end, ec] = std::from_chars(arg.data(), arg.data() + equals, at);
+    if (ec != std::errc() || end != arg.data() + equals || !(at >= 0) || at > kMaxWindowEventSeconds)
+        return std::nullopt;
+    return ScheduledWindowEvent{at, *event};
 }
 
 int RunShell(const HostOptions& options) {

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/render/Window.h"
 
 namespace Redizad::Host {
 
@@ -21,6 +24,16 @@ struct PluginMessage {
     ExitOn at = ExitOn::Run;
     // "OBJECT/METHOD=TEXT"; nullopt when it does not have that form.
     static std::optional<PluginMessage> Parse(const std::string& arg);
+};
+
+// A window event the host injects `at` seconds (frame-loop clock) after its start, or after the stage
+// HostOptions::windowEventsFrom: through the window
+// when there is one, as if the windowing system sent it, and straight to the lifecycle when headless.
+struct ScheduledWindowEvent {
+    double at = 0;
+    platform::render::WindowEvent event = platform::render::WindowEvent::FocusLost;
+    // "SECONDS=EVENT" (e.g. "4.5=minimized"); nullopt when it does not have that form.
+    static std::optional<ScheduledWindowEvent> Parse(const std::string& arg);
 };
 
 struct HostOptions {
@@ -46,6 +59,14 @@ struct HostOptions {
     // path, instead of the C++ stand-in.
     bool jvm = false;
     std::filesystem::path jvmJar;
+    // The services' scenario file (docs/desktop-services.md); none: the built-in default.
+    std::optional<std::filesystem::path> services;
+    std::vector<ScheduledWindowEvent> windowEvents;
+    // The window events' times count from the moment the run reaches this stage (None: its start).
+    ExitOn windowEventsFrom = ExitOn::None;
+    // With it, the run also waits for a log line holding this text before it ends at exitOn (ExitOn::None
+    // and this text: it ends at the line).
+    std::optional<std::string> exitOnLog;
 };
 
 // Exit codes of redizad-shell.

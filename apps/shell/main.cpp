@@ -3,9 +3,12 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "apps/shell/ShellHost.h"
 
@@ -17,6 +20,8 @@ int main(int argc, char** argv) {
     CLI::App app{"redizad-shell: runs the Redizad shell on an app package and a home folder"};
     app.option_defaults()->always_capture_default();
     HostOptions options;
+    std::string services, exitOnLog;
+    std::vector<std::string> windowEvents;
     std::string device, screenshot, exitScreenshot, logFile, frameTrace, exitOn, pluginMessage, pluginMessageAt = "run";
     app.add_option("--package", options.package, "the app package folder (as written by redizad-pack)")
         ->required()
@@ -50,6 +55,19 @@ int main(int argc, char** argv) {
     app.add_flag("--jvm,!--no-jvm", options.jvm,
                  "the Android bridge over a JVM in this process (JNI) with the Java plug-in, instead of the C++ stand-in");
     app.add_option("--jvm-jar", options.jvmJar, "with --jvm: the Java plug-in's jar");
+    app.add_option("--services", services,
+                   "the desktop services' scenario (JSON, docs/desktop-services.md): when ads load, how shows "
+                   "end, push events, the attribution answer; default: what a player would see")
+        ->check(CLI::ExistingFile);
+    app.add_option("--window-event", windowEvents,
+                   "SECONDS=EVENT, repeatable: the window gets EVENT (focus-lost, focus-gained, minimized, restored, "
+                   "low-memory, closed) that many seconds into the run; headless, the app gets it directly");
+    std::string windowEventsFrom;
+    app.add_option("--window-events-from", windowEventsFrom,
+                   "the --window-event times count from this stage: run, gameinited, userready; empty: the start")
+        ->check(CLI::IsMember({"", "run", "gameinited", "userready"}));
+    app.add_option("--exit-on-log", exitOnLog,
+                   "also wait for a log line holding this text before exiting at --exit-on (alone: exit 0 at it)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -61,6 +79,21 @@ int main(int argc, char** argv) {
         return kExitBadArguments;
     }
     if (!device.empty()) options.device = device;
+    if (!services.empty()) options.services = services;
+    if (!exitOnLog.empty()) options.exitOnLog = exitOnLog;
+    for (const auto& w : windowEvents) {
+        const auto e = ScheduledWindowEvent::Parse(w);
+        if (!e) {
+            std::fprintf(stderr,
+                         "--window-event: SECONDS=EVENT expected (focus-lost, focus-gained, minimized, "
+                         "restored, low-memory, closed), got %s\n",
+                         w.c_str());
+            return kExitBadArguments;
+        }
+        options.windowEvents.push_back(*e);
+    }
+    std::stable_sort(options.windowEvents.begin(), options.windowEvents.end(),
+                     [](const auto& a, const auto& b) { return a.at < b.at; });
     if (!screenshot.empty()) options.screenshot = screenshot;
     if (!exitScreenshot.empty()) options.exitScreenshot = exitScreenshot;
     if (!logFile.empty()) options.logFile = logFile;
@@ -71,6 +104,7 @@ int main(int argc, char** argv) {
                                                           {"gameinited", ExitOn::GameInited},
                                                           {"userready", ExitOn::UserReady}};
     options.exitOn = kStages.at(exitOn);
+    options.windowEventsFrom = kStages.at(windowEventsFrom);
     if (!pluginMessage.empty()) {
         options.pluginMessage = PluginMessage::Parse(pluginMessage);
         if (!options.pluginMessage) {

@@ -1,5 +1,6 @@
 -- The game's director: a module component on "GameRoot". It brings the game up over a few seconds
--- (GameInited, then Logined, then UserReady) and counts frames while it runs.
+-- (GameInited, then Logined, then UserReady), then offers the player a bonus ad; it counts frames
+-- while it runs.
 Hotfix.GameDirector = Hotfix.GameDirector or { frames = 0, stage = "created" }
 local GameDirector = Hotfix.GameDirector
 
@@ -34,6 +35,7 @@ function GameDirector:StartUp()
     request:GenSignature()
     Hotfix.Log("signed lobby request", request:GenGetParams())
     Hotfix.Log("GameDirector ready after", self.frames, "frames")
+    Hotfix.Ads.OfferBonus(self.component, "lobby_bonus")
 end
 
 function GameDirector:OnFrame()

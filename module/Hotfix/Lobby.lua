@@ -44,6 +44,11 @@ function Lobby.OnGameInited()
     if Lobby.picker then Lobby.picker:SetDate(1995, 6, 15) end
 end
 
+function Lobby.AddGold(amount)
+    Lobby.gold = Lobby.gold + amount
+    ShowGold()
+end
+
 function Lobby.OnPlay()
     Lobby.plays = Lobby.plays + 1
     Lobby.gold = Lobby.gold + 250000

@@ -40,6 +40,7 @@ end
 
 function SDKCalls.OnAdClose(result, revenue, revenuePrecision)
     Hotfix.Log("SDKCalls.OnAdClose", result, revenue, revenuePrecision)
+    Hotfix.Ads.OnClosed(result, revenue, revenuePrecision)
 end
 
 function SDKCalls.OnAdRevenued(revenue, revenuePrecision)

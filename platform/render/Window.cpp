@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "platform/engine/Input.h"
 #include "platform/ui/Controls.h"
@@ -25,7 +26,38 @@ std::optional<Key> KeyOf(SDL_Keycode sym) {
     }
 }
 
+constexpr std::pair<WindowEvent, const char*> kEventNames[] = {
+    {WindowEvent::FocusLost, "focus-lost"}, {WindowEvent::FocusGained, "focus-gained"},
+    {WindowEvent::Minimized, "minimized"},  {WindowEvent::Restored, "restored"},
+    {WindowEvent::LowMemory, "low-memory"}, {WindowEvent::Closed, "closed"},
+};
+
+// The window event an SDL window event stands for, if any.
+std::optional<WindowEvent> FromWindowEvent(Uint8 event) {
+    switch (event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST: return WindowEvent::FocusLost;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: return WindowEvent::FocusGained;
+        case SDL_WINDOWEVENT_MINIMIZED: return WindowEvent::Minimized;
+        case SDL_WINDOWEVENT_RESTORED: return WindowEvent::Restored;
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace
+
+const char* WindowEventName(WindowEvent e) {
+    for (const auto& [event, name] : kEventNames) {
+        if (event == e) return name;
+    }
+    return "?";
+}
+
+std::optional<WindowEvent> WindowEventFromName(std::string_view name) {
+    for (const auto& [event, n] : kEventNames) {
+        if (name == n) return event;
+    }
+    return std::nullopt;
+}
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
@@ -45,7 +77,9 @@ struct Window::Impl {
 Result<std::unique_ptr<Window>> Window::TryOpen(const std::string& title, int width, int height, float scale) {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) return Error{"no display"};
+    // SDL_VIDEODRIVER names a driver that needs no display (dummy, offscreen): tests open windows so.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if ((!x11 || !*x11) && (!wayland || !*wayland) && (!driver || !*driver)) return Error{"no display"};
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SDL_GetError()};
     auto impl = std::make_unique<Impl>();
     impl->width = width;
@@ -82,14 +116,42 @@ void Window::Present(const FrameBuffer& frame) {
     SDL_RenderPresent(impl->renderer);
 }
 
-bool Window::PumpEvents(Input& input) {
+void Window::Inject(WindowEvent e) {
+    SDL_Event event{};
+    if (e == WindowEvent::Closed) {
+        event.type = SDL_QUIT;
+    } else if (e == WindowEvent::LowMemory) {
+        event.type = SDL_APP_LOWMEMORY;
+    } else {
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(impl->window);
+        event.window.event = e == WindowEvent::FocusLost     ? SDL_WINDOWEVENT_FOCUS_LOST
+                             : e == WindowEvent::FocusGained ? SDL_WINDOWEVENT_FOCUS_GAINED
+                             : e == WindowEvent::Minimized   ? SDL_WINDOWEVENT_MINIMIZED
+                                                             : SDL_WINDOWEVENT_RESTORED;
+    }
+    SDL_PushEvent(&event);
+}
+
+bool Window::PumpEvents(Input& input, std::vector<WindowEvent>& events) {
     const float s = impl->scale;
     auto toScreen = [&](int x, int y) { return Vec2{x / s, impl->height - y / s}; };
     SDL_Event e;
     bool open = true;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: open = false; break;
+            case SDL_QUIT:
+                if (open) events.push_back(WindowEvent::Closed);
+                open = false;
+                break;
+            case SDL_WINDOWEVENT:
+                if (const auto w = FromWindowEvent(e.window.event)) events.push_back(*w);
+                break;
+            // The system's notices to a mobile app: low memory, and going to and coming back from the
+            // background (the same as minimising and restoring).
+            case SDL_APP_LOWMEMORY: events.push_back(WindowEvent::LowMemory); break;
+            case SDL_APP_DIDENTERBACKGROUND: events.push_back(WindowEvent::Minimized); break;
+            case SDL_APP_DIDENTERFOREGROUND: events.push_back(WindowEvent::Restored); break;
             case SDL_MOUSEMOTION: input.InjectMouseMove(toScreen(e.motion.x, e.motion.y)); break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {

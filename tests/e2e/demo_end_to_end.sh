@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs scripts/demo twice on one home folder: a cold start (everything extracted, the hot update
 # downloaded) and a warm start (nothing extracted or downloaded). Both must reach UserReady with the
-# hand-over and the module's readiness reports in order, and deliver the SDK call queued at start-up.
+# hand-over and the module's readiness reports in order, deliver the SDK call queued at start-up, and
+# end once a rewarded ad's reward has reached the module.
 # With WINDOW=1 and no display it stops at once with the reason.
 # With JVM=1 both runs use the JVM-backed bridge: the Java plug-in answers, and the purchase it sends
 # from a Java thread reaches the module.
@@ -10,24 +11,7 @@ build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# Each pattern must occur after the previous one.
-expect_in_order() {
-  local file=$1; shift
-  local from=0
-  for pattern in "$@"; do
-    local at
-    at=$(awk -v from="$from" -v p="$pattern" 'NR > from && index($0, p) { print NR; exit }' "$file")
-    if [ -z "$at" ]; then
-      fail "$(basename "$file"): \"$pattern\" not found after line $from"
-      return
-    fi
-    from=$at
-  done
-}
+source "$source_dir/tests/e2e/expect.sh"
 
 run_demo() {  # name
   local name=$1
@@ -52,8 +36,11 @@ run_demo() {  # name
     "IL.CallHotfixMethods Call: [GameInited] [OnReceiveMessage] [UserNotificationStatus|" \
     "[Hotfix] SetHotfixStatus 3" \
     "IL.CallHotfixMethods Start: [Logined]" \
-    "IL.CallHotfixMethods Start: [UserReady]"
+    "IL.CallHotfixMethods Start: [UserReady]" \
+    "[Hotfix] SDKCalls.OnAdClose succ" \
+    "[Hotfix] Ads.Reward"
   grep -q "reached UserReady" "$work/$name/shell.err" || fail "$name: the shell did not report UserReady"
+  grep -q "\[Hotfix\] Ads.Reward" "$work/$name.summary" || fail "$name: the summary does not show the ad's reward"
   if [ "${JVM:-}" = "1" ]; then
     grep -q "Java VM started" "$work/$name/shell.err" || fail "$name: no Java VM"
     expect_in_order "$log" \

@@ -232,6 +232,43 @@ TEST_F(Render, WindowShowsFramesWhenADisplayExists) {
     EXPECT_TRUE(window->PumpEvents(engine->GetInput()));
 }
 
+// The window's own events, pushed as SDL's and read back through the window's translation. Needs no
+// display: SDL's dummy video driver opens the window.
+TEST_F(Render, WindowEventsComeBackAsTheHostsLifecycleEvents) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string savedDriver = driver ? driver : "";
+    const char* display = std::getenv("DISPLAY");
+    if ((!display || !*display) && savedDriver.empty()) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto opened = render::Window::TryOpen("lifecycle test", 64, 32, 1);
+    if (savedDriver.empty())
+        unsetenv("SDL_VIDEODRIVER");
+    else
+        setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+    if (!opened) GTEST_SKIP() << "no window: " << opened.error().message;
+    auto window = std::move(opened).value();
+    std::vector<render::WindowEvent> seen;
+    window->PumpEvents(engine->GetInput(), seen);  // whatever the system sent on opening
+    using E = render::WindowEvent;
+    const std::vector<E> sent = {E::FocusLost, E::Minimized, E::LowMemory, E::Restored, E::FocusGained};
+    for (const E e : sent) window->Inject(e);
+    seen.clear();
+    EXPECT_TRUE(window->PumpEvents(engine->GetInput(), seen));
+    EXPECT_EQ(seen, sent);
+    seen.clear();
+    window->Inject(E::Closed);
+    EXPECT_FALSE(window->PumpEvents(engine->GetInput(), seen));
+    EXPECT_EQ(seen, std::vector<E>{E::Closed});
+}
+
+TEST(WindowEvents, NamesReadBack) {
+    using E = render::WindowEvent;
+    for (const E e : {E::FocusLost, E::FocusGained, E::Minimized, E::Restored, E::LowMemory, E::Closed}) {
+        SCOPED_TRACE(render::WindowEventName(e));
+        EXPECT_EQ(render::WindowEventFromName(render::WindowEventName(e)), e);
+    }
+    EXPECT_EQ(render::WindowEventFromName("focus"), std::nullopt);
+}
+
 }  // namespace
 
 namespace {

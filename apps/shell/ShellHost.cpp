@@ -286,7 +286,8 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
             (options.pluginMessage->at == ExitOn::None || Reached(options.pluginMessage->at))) {
             pluginMessageSent = true;
             const PluginMessage& m = *options.pluginMessage;
-            Say("the plug-in sends " + m.method + "(" + m.text + ") to " + m.objectName);
+            // Only the size: the text may carry a purchase token, which the log masks and the terminal must not show.
+            Say("the plug-in sends " + m.method + " (" + std::to_string(m.text.size()) + " bytes) to " + m.objectName);
             if (plugin) {
                 plugin->PostMessage(m.objectName, m.method, m.text);
             } else {

@@ -50,7 +50,9 @@ run_demo() {  # name
       "GooglePlayUtil.OnReceivePayMessage=>" \
       "IL.CallHotfixMethods Call: [GameInited] [OnPayMsg] [{\"code\":0,\"productId\":\"gold_100\"" \
       "[Hotfix] SDKCalls.OnPayMsg"
-    if grep -qF "demo-purchase-token" "$log"; then fail "$name: the log shows the purchase token"; fi
+    if grep -qF "demo-purchase-token" "$log" "$work/$name/shell.err" "$work/$name.summary"; then
+      fail "$name: the log or the terminal shows the purchase token"
+    fi
   fi
   # The demo is a test build: boot shows the log viewer. The viewer lists exactly the log's lines, so
   # no credential of the sample may be in the log.

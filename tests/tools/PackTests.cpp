@@ -271,6 +271,16 @@ TEST(Pack, SequenceNumbersOnlyGrow) {
     EXPECT_THROW(WriteHotUpdate(kUpdate, out / "hotupdate", std::nullopt, {{8, std::nullopt}}), std::runtime_error);
     EXPECT_EQ(ReleaseSequences(out / "hotupdate"), (std::vector<std::uint64_t>{7, 8}));
     EXPECT_EQ(CurrentReleaseSequence(out / "hotupdate"), 8u);
+    // `release` replaces the output whole, but never puts other bytes under a number OUT already holds:
+    // clients and caches may hold release 8's list and files.
+    const std::string list8 = ReadFile(out / "hotupdate" / "8" / "ablist.txt");
+    for (const std::uint64_t refused : {std::uint64_t{7}, std::uint64_t{8}}) {
+        SCOPED_TRACE(refused);
+        options.statement.sequence = refused;
+        EXPECT_THROW(PackRelease(options), std::runtime_error);
+        EXPECT_EQ(ReadFile(out / "hotupdate" / "8" / "ablist.txt"), list8);
+        EXPECT_EQ(CurrentReleaseSequence(out / "hotupdate"), 8u);
+    }
 }
 
 TEST(Pack, PruningKeepsTheNewestAndTheCurrentRelease) {

@@ -403,12 +403,14 @@ void PackRelease(const ReleaseOptions& options) {
     // Everything is written into a staging folder inside OUT and moved into place only when complete, so
     // a failed run leaves the previous output as it was (or no output at all), never a half-made one.
     // The release follows the one the output holds, so clients that installed that one take this one.
+    // Its own number is taken too: other bytes under a release folder's name would meet what clients
+    // and caches already hold of that folder.
     const std::uint64_t published = PublishedSequence(options.out / "hotupdate");
-    if (options.statement.sequence && *options.statement.sequence < published) {
+    if (options.statement.sequence && *options.statement.sequence <= published) {
         throw std::runtime_error("--sequence " + std::to_string(*options.statement.sequence) +
-                                 " is lower than the sequence " + std::to_string(published) + " of the release in " +
+                                 " is not above the sequence " + std::to_string(published) + " of the release in " +
                                  (options.out / "hotupdate").string() +
-                                 ": clients that installed that one would refuse this one");
+                                 " (a release folder is never rewritten; clients that installed a later one would refuse it)");
     }
     const std::uint64_t sequence = options.statement.sequence.value_or(published + 1);
     const bool outExisted = fs::exists(options.out);

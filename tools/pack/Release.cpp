@@ -358,7 +358,9 @@ std::uint64_t PublishRelease(const fs::path& hot, const Source& source, const Bu
         fs::create_directories(staging);
         for (const ListedFile& f : built.files) WriteFile(staging / f.DownloadName(), f.data);
         WriteServerList(staging, ListText(built, false), key, StatementClaim(source, sequence, publish.statement));
+        SyncReleaseFolder(staging);
         fs::rename(staging, folder);
+        SyncReleaseFolder(hot);
     } catch (...) {
         std::error_code ec;
         fs::remove_all(staging, ec);

@@ -2,6 +2,8 @@
 
 #include "FileUtil.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -60,7 +62,14 @@ fs::path CurrentReleaseFolder(const fs::path& dir) {
 }
 
 void SwitchCurrentRelease(const fs::path& dir, std::uint64_t sequence) {
-    WriteFileAtomic(dir / kCurrentReleaseFileName, ReleaseFolderName(sequence) + "\n");
+    // On disk before the call returns: a pointer that a power cut could leave naming nothing (or a
+    // torn file) would stop every client's update.
+    const auto written = platform::TryWriteFileAtomically(dir / kCurrentReleaseFileName, ReleaseFolderName(sequence) + "\n");
+    if (!written) throw std::runtime_error(written.error().message);
+}
+
+void SyncReleaseFolder(const fs::path& folder) {
+    if (auto synced = platform::TrySyncFileSystem(folder); !synced) throw std::runtime_error(synced.error().message);
 }
 
 PublishLock::PublishLock(const fs::path& dir) {

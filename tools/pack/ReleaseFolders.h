@@ -83,9 +83,15 @@ std::optional<std::uint64_t> CurrentReleaseSequence(const std::filesystem::path&
 // The current release's folder (dir/SEQ). Throws std::runtime_error when there is none.
 std::filesystem::path CurrentReleaseFolder(const std::filesystem::path& dir);
 
-// Points `dir`'s pointer at release folder `sequence` (which must be complete), replacing the file
-// atomically: a reader sees the old number or the new one.
+// Points `dir`'s pointer at release folder `sequence` (which must be complete and on disk, see
+// SyncReleaseFolder), replacing the file atomically and durably: a reader sees the old number or the
+// new one, also after a power cut.
 void SwitchCurrentRelease(const std::filesystem::path& dir, std::uint64_t sequence);
+
+// Flushes a release folder's files and entries to disk (the whole file system in one go), so that the
+// pointer never names a folder a power cut could leave empty or torn; servers and caches keep a
+// release's files for ever. Throws std::runtime_error.
+void SyncReleaseFolder(const std::filesystem::path& folder);
 
 // Held while a release is published in `dir` (an exclusive lock on the hidden file ".publish.lock"),
 // so two publishing runs never choose one sequence number or share a staging folder. Throws

@@ -332,8 +332,18 @@ struct JniRuntime::Impl {
         return global;
     }
 
-    jobject Object(const JavaObject& object) const {
+    // A local reference (in the caller's frame) to a held object: it stays valid for the call even when
+    // another thread releases the object meanwhile, which deletes only the global reference.
+    jobject Object(JNIEnv* env, const JavaObject& object) const {
         std::lock_guard lock(mutex);
+        return env->NewLocalRef(Global(object));
+    }
+    // Fails for an object that is not (or no longer) held.
+    void CheckHeld(const JavaObject& object) const {
+        std::lock_guard lock(mutex);
+        Global(object);
+    }
+    jobject Global(const JavaObject& object) const {
         auto it = objects.find(object.id);
         if (object.id == 0 || it == objects.end()) {
             throw JavaCallError("java.lang.IllegalStateException", "stale object reference " + JavaValueText(object));
@@ -378,7 +388,7 @@ struct JniRuntime::Impl {
                     break;
                 }
                 case JavaParam::Activity:
-                case JavaParam::Context: out[i].l = Object(std::get<JavaObject>(a)); break;
+                case JavaParam::Context: out[i].l = Object(env, std::get<JavaObject>(a)); break;
             }
         }
         return out;
@@ -420,7 +430,7 @@ struct JniRuntime::Impl {
         }
         std::vector<jvalue> values = Arguments(env, spec, args);
         const jvalue* a = values.data();
-        jobject self = target ? Object(*target) : nullptr;
+        jobject self = target ? Object(env, *target) : nullptr;
         jvalue result{};
         switch (spec.result) {
             case JavaType::Void:
@@ -562,7 +572,7 @@ JavaObject JniRuntime::NewObject(const std::string& className, const JavaArgs& a
 
 JavaValue JniRuntime::CallInstance(const JavaObject& target, const std::string& method, const JavaArgs& args,
                                    JavaType result) {
-    impl->Object(target);  // a stale reference fails before the look-up
+    impl->CheckHeld(target);  // a stale reference fails before the look-up
     const JavaMethodSpec* spec = PluginContract::Find(target.className, method, false);
     if (!spec || !PluginContract::Accepts(*spec, args, result)) {
         throw JavaCallError("java.lang.NoSuchMethodError",
@@ -578,9 +588,9 @@ JavaValue JniRuntime::GetField(const JavaObject& target, const std::string& fiel
         throw JavaCallError("java.lang.NoSuchFieldError", "no field with name='" + field + "' in class " +
                                                               JavaDescriptor(JavaType::Object, target.className));
     }
-    jobject self = impl->Object(target);
     JNIEnv* env = Env();
     LocalFrame frame(env);
+    jobject self = impl->Object(env, target);
     jclass cls = impl->Class(env, spec->className);
     jfieldID id = env->GetFieldID(cls, field.c_str(), "I");
     if (!id) {
@@ -619,7 +629,7 @@ bool JniRuntime::HasUserAuthorizedPermission(const std::string& permission) {
         LocalFrame frame(env);
         const jvalue answer = impl->Internal(env, kShellBridgeClass, "hasPermission",
                                              "(Landroid/app/Activity;Ljava/lang/String;)Z",
-                                             {jvalue{.l = impl->Object(impl->activity)}, jvalue{.l = impl->NewString(env, permission)}},
+                                             {jvalue{.l = impl->Object(env, impl->activity)}, jvalue{.l = impl->NewString(env, permission)}},
                                              'Z');
         return answer.z == JNI_TRUE;
     } catch (const JavaCallError& e) {
@@ -641,7 +651,7 @@ void JniRuntime::RequestUserPermissions(const std::vector<std::string>& permissi
             env->SetObjectArrayElement(array, static_cast<jsize>(i), impl->NewString(env, permissions[i]));
         }
         impl->Internal(env, kShellBridgeClass, "requestPermissions", "(Landroid/app/Activity;[Ljava/lang/String;)V",
-                       {jvalue{.l = impl->Object(impl->activity)}, jvalue{.l = array}}, 'V');
+                       {jvalue{.l = impl->Object(env, impl->activity)}, jvalue{.l = array}}, 'V');
     } catch (const JavaCallError& e) {
         Log::Error(std::string("RequestUserPermissions failed: ") + e.what());
     }

@@ -154,6 +154,10 @@ TEST_F(SampleScenes, TheCarModelRestartsItsDriveAndFadesInWhenShownAgain) {
     EXPECT_LT(material->color.a, 1);
     Frames(18);  // 0.3 s of real time at 60 frames a second
     EXPECT_FLOAT_EQ(material->color.a, 1);
+    // The fade works on the tint: the car is drawn in its own paint, not whitened.
+    const platform::Color paint = material->TintedColor();
+    EXPECT_EQ(paint, material->baseColor);
+    EXPECT_FALSE(paint == (platform::Color{1, 1, 1, 1}));
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ void MeshSkeletonScene(Stage& s) {
     SceneObject* figure = s.Engine().CreateObject("Figure");
     figure->localPosition = {0, 1.25f, 0};
     MeshRenderer* body = box(figure, {0.8f, 1, 0.4f});
-    body->sharedMaterial->color = Rgb(236, 120, 60);
+    body->sharedMaterial->baseColor = Rgb(236, 120, 60);
     part("Head", figure, {0, 0.8f, 0}, {0.5f, 0.5f, 0.45f});
     part("LegL", figure, {-0.22f, -0.85f, 0}, {0.3f, 0.75f, 0.3f});
     part("LegR", figure, {0.22f, -0.85f, 0}, {0.3f, 0.75f, 0.3f});

@@ -9,6 +9,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/json/Json.h"
 #include "shell/boot/AppConfig.h"
+#include "shell/diagnostics/AidScale.h"
 #include "shell/diagnostics/DebugTool.h"
 
 namespace Redizad {
@@ -83,7 +84,11 @@ std::string UnknownType(const Json& node) {
 
 }  // namespace
 
-platform::Rect DebugToolSwitch::Area(float screenHeight) { return {140, screenHeight - 60, 120, 50}; }
+platform::Rect DebugToolSwitch::Area(float screenWidth, float screenHeight) {
+    // Beside the log viewer's switch, at the bottom left.
+    const float u = AidScale(screenWidth, screenHeight);
+    return {60 * u, screenHeight - (kAidMargin + kAidButtonHeight) * u, 60 * u, kAidButtonHeight * u};
+}
 
 void DebugToolSwitch::OnGui() {
     if (!AppConfig::inst || !AppConfig::inst->IS_TEST_APP()) return;
@@ -91,9 +96,10 @@ void DebugToolSwitch::OnGui() {
     platform::SceneObject* panel = tool ? tool->main.Get() : nullptr;
     if (!panel) return;
     auto& engine = platform::Engine::Get();
+    const float w = static_cast<float>(engine.Screen().width), h = static_cast<float>(engine.Screen().height);
     platform::GuiStyle style = platform::GuiStyle::ButtonStyle();
-    style.fontSize = 20;
-    if (platform::gui::Button(Area(static_cast<float>(engine.Screen().height)), "Debug", style)) {
+    style.fontSize = kAidFontSize * AidScale(w, h);
+    if (platform::gui::Button(Area(w, h), "Debug", style)) {
         panel->SetActive(!panel->ActiveSelf());
     }
 }

@@ -92,9 +92,14 @@ void SlideShowScene(Stage& s) {
     SceneObject* root = s.Root();
     auto* image = s.Panel("Slides", root, 20, 20, 120, 80, kWhite);
     auto* slides = image->Owner().AddComponent<Redizad::ImageScroller>();
-    slides->sprites = {Gradient("sky", 4, 40, Rgb(120, 190, 250), Rgb(40, 110, 210)),
-                       Gradient("meadow", 4, 40, Rgb(170, 230, 120), Rgb(60, 150, 70)),
-                       Gradient("sunset", 4, 40, Rgb(250, 200, 110), Rgb(220, 90, 80))};
+    // Three views at the slide's own size: a morning sky, a meadow, a sunset over the sea.
+    Scenery morning{Rgb(90, 160, 245), Rgb(190, 225, 255), Rgb(255, 236, 150), Rgb(120, 190, 110)};
+    morning.sunX = 0.25f, morning.sunY = 0.3f, morning.sunRadius = 0.14f, morning.groundLevel = 0.8f, morning.waves = 3;
+    Scenery meadow{Rgb(150, 205, 250), Rgb(225, 240, 255), Rgb(255, 220, 90), Rgb(70, 160, 80)};
+    meadow.sunX = 0.8f, meadow.sunY = 0.22f, meadow.sunRadius = 0.12f, meadow.groundLevel = 0.55f, meadow.waves = 9;
+    Scenery sunset{Rgb(250, 150, 90), Rgb(255, 215, 140), Rgb(255, 250, 220), Rgb(60, 90, 160)};
+    sunset.sunX = 0.5f, sunset.sunY = 0.66f, sunset.sunRadius = 0.2f, sunset.groundLevel = 0.66f, sunset.waves = 1;
+    slides->sprites = {Paint("morning", 120, 80, morning), Paint("meadow", 120, 80, meadow), Paint("sunset", 120, 80, sunset)};
     s.Label("Caption", root, 0, 104, 160, 20, "every 2 s", 12, kInk);
     for (float t : {1.0f, 2.3f, 3.0f, 4.0f, 5.5f}) SnapAt(s, t);
 }

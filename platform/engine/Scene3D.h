@@ -19,11 +19,12 @@ namespace platform {
 
 // What a renderer is drawn with: the faces' own colour (`baseColor`, what a texture is elsewhere), a
 // tint over it (`color`, white by default: the faces are drawn in baseColor times color, so its alpha
-// fades them and 0 draws nothing), an optional stripe pattern and named float properties. "_ScrollX" and "_ScrollY" are the texture's scroll
-// speeds in texture widths per second; the scroll advances with game time into textureOffset (kept in
-// 0..1), once a pass however many renderers share the material.
+// fades them and 0 draws nothing), an optional stripe pattern and named float properties. "_ScrollX"
+// and "_ScrollY" are the texture's scroll speeds in texture widths per second; the scroll advances
+// with game time into textureOffset (kept in 0..1), once a pass however many renderers share the
+// material.
 // A renderer starts with a material of its own; renderers that name the same material (Shared) hold
-// the same one, so a change to its colour reaches every one of them.
+// the same one, so a change to it reaches every one of them.
 class Material final {
 public:
     static constexpr std::size_t kMaxSharedMaterials = 1024;
@@ -118,8 +119,9 @@ public:
 
 // Template types: "Scene.MeshRenderer" (`shape` "box" or "quad", `size`, `material` (a name: the
 // renderer shares the material of that name; the fields after it set that shared one), `color` (the
-// faces' own colour, baseColor), `tint` (the tint, color), `stripes`, `stripeColor`), "Media.MeshRenderer" (the same renderer under the name older templates
-// use), "Scene.SkinnedMeshRenderer" (the same) and "Scene.Camera" (`fieldOfView`, `nearClip`,
+// faces' own colour, baseColor), `tint` (the tint, color), `stripes`, `stripeColor`),
+// "Media.MeshRenderer" (the same renderer under the name older templates use),
+// "Scene.SkinnedMeshRenderer" (the same) and "Scene.Camera" (`fieldOfView`, `nearClip`,
 // `farClip`, `orthographic`, `orthographicSize`, `depth`, `background`, `clearBackground`).
 void RegisterSceneTypes();
 

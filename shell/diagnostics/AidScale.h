@@ -13,9 +13,11 @@ inline float AidScale(float screenWidth, float screenHeight) {
 }
 
 // In units of that view: the aids' font (capital letters about 11 px tall), a button's height, the gap
-// between buttons and screen edges.
+// between buttons and screen edges, and the width of each of the two switches at the bottom left (Log,
+// then Debug).
 inline constexpr float kAidFontSize = 15;
 inline constexpr float kAidButtonHeight = 26;
 inline constexpr float kAidMargin = 4;
+inline constexpr float kAidSwitchWidth = 60;
 
 }  // namespace Redizad

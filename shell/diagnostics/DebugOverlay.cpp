@@ -87,7 +87,8 @@ std::string UnknownType(const Json& node) {
 platform::Rect DebugToolSwitch::Area(float screenWidth, float screenHeight) {
     // Beside the log viewer's switch, at the bottom left.
     const float u = AidScale(screenWidth, screenHeight);
-    return {60 * u, screenHeight - (kAidMargin + kAidButtonHeight) * u, 60 * u, kAidButtonHeight * u};
+    return {(2 * kAidMargin + kAidSwitchWidth) * u, screenHeight - (kAidMargin + kAidButtonHeight) * u, kAidSwitchWidth * u,
+            kAidButtonHeight * u};
 }
 
 void DebugToolSwitch::OnGui() {

@@ -16,8 +16,8 @@ namespace Redizad {
 namespace {
 
 constexpr float kFontSize = 20;  // the rows
-// The switch and the panel's buttons, in units of the aids' 432 x 768 view (shell/diagnostics/AidScale.h).
-constexpr float kToggleWidth = 52, kButtonWidth = 60;
+// The panel's buttons, in units of the aids' 432 x 768 view (shell/diagnostics/AidScale.h).
+constexpr float kButtonWidth = 60;
 
 struct NamedColor {
     std::string_view name;
@@ -51,7 +51,7 @@ LogViewer::Layout LogViewer::LayoutFor(float width, float height) {
     Layout l;
     const float u = AidScale(width, height);
     const float margin = kAidMargin * u, buttonHeight = kAidButtonHeight * u, buttonWidth = kButtonWidth * u;
-    l.toggle = {margin, height - margin - buttonHeight, kToggleWidth * u, buttonHeight};
+    l.toggle = {margin, height - margin - buttonHeight, kAidSwitchWidth * u, buttonHeight};
     // The panel leaves the strip of the bottom-left buttons free (the debug overlay's switch sits there).
     const float top = height * 0.4f, bottom = l.toggle.y - margin;
     l.panel = {0, top, width, std::max(0.0f, bottom - top)};

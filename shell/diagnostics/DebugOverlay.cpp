@@ -55,8 +55,10 @@ Json OverlayTree() {
                                      QualityButton("AntiAliasing", "AA", 2), QualityButton("Texture", "Texture", 3)}));
     // The label comes first under "FPS": DebugTool takes the first text label it finds there.
     Json label = Node("Label", {Rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 36}, {-30, -100}), Text("", 22, "upperLeft")});
+    // The panel starts below the screenshot tool's controls at the top right (their box ends 96 px
+    // down at 432 x 768 and 174 px at 1080 x 1920; 165 reference units are 99 and 248 px).
     Json fps = Node("FPS",
-                    {Rect({0, 1}, {1, 1}, {0.5, 1}, {0, -110}, {-40, 420}),
+                    {Rect({0, 1}, {1, 1}, {0.5, 1}, {0, -165}, {-40, 420}),
                      {{"type", "UI.Image"}, {"fields", {{"color", "#000000C0"}}}}},
                     Json::array({std::move(label), std::move(buttons)}));
     return Node("DebugTool",

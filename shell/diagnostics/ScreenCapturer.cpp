@@ -112,7 +112,7 @@ void ScreenCapturer::OnGui() {
     // Top right, below the line of the frame-rate label that test builds draw there: the resolution
     // over the two buttons.
     const float pad = kAidMargin * u, buttonWidth = 76 * u, buttonHeight = kAidButtonHeight * u, title = 18 * u;
-    const platform::Rect box{w - pad - (2 * buttonWidth + 3 * pad), 50, 2 * buttonWidth + 3 * pad, title + buttonHeight + 2 * pad};
+    const platform::Rect box{w - pad - (2 * buttonWidth + 3 * pad), 44, 2 * buttonWidth + 3 * pad, title + buttonHeight + 2 * pad};
     platform::GuiStyle boxStyle = platform::GuiStyle::BoxStyle();
     boxStyle.fontSize = kAidFontSize * u;
     platform::gui::Box(box, Resolution(), boxStyle);

@@ -139,6 +139,19 @@ TEST_F(SampleOverlay, TheTestersButtonsAreLegibleOnPhoneScreens) {
             }
         }
         for (const char* expected : {"Log", "Debug", "Pause", "Capture"}) EXPECT_EQ(labels.count(expected), 1u) << expected;
+        // The overlay's panel, once shown, starts below the screenshot tool's controls.
+        DebugTool* tool = DebugTool::inst.Get();
+        ASSERT_TRUE(tool && tool->main.Get());
+        tool->main->SetActive(true);
+        Frames(1);
+        const auto corners = platform::ui::RectOf(*tool->main.Get())->WorldCorners();
+        const float panelTop = static_cast<float>(height) - corners[1].y;  // top-left origin
+        for (const auto& b : buttons) {
+            if (b.text == "Capture") {
+                EXPECT_GE(panelTop, b.area.y + b.area.height);
+            }
+        }
+        tool->main->SetActive(false);
     }
 }
 

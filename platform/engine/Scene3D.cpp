@@ -190,7 +190,8 @@ void RegisterRendererType(const std::string& name) {
                    static_cast<MeshRenderer&>(c).sharedMaterial = name.empty() ? std::make_shared<Material>() : Material::Shared(name);
                    return true;
                })
-        .Field("color", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<MeshRenderer&>(c).sharedMaterial->color); })
+        .Field("color", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<MeshRenderer&>(c).sharedMaterial->baseColor); })
+        .Field("tint", [](Component& c, const Json& v) { return detail::ReadField(v, static_cast<MeshRenderer&>(c).sharedMaterial->color); })
         .Field("stripes",
                [](Component& c, const Json& v) {
                    int n = 0;

@@ -17,22 +17,30 @@
 
 namespace platform {
 
-// What a renderer is drawn with: a colour (its alpha fades the faces: 0 draws nothing), an optional
-// stripe pattern and named float properties. "_ScrollX" and "_ScrollY" are the texture's scroll
-// speeds in texture widths per second; the scroll advances with game time into textureOffset (kept in
-// 0..1), once a pass however many renderers share the material.
+// What a renderer is drawn with: the faces' own colour (`baseColor`, what a texture is elsewhere), a
+// tint over it (`color`, white by default: the faces are drawn in baseColor times color, so its alpha
+// fades them and 0 draws nothing), an optional stripe pattern and named float properties. "_ScrollX"
+// and "_ScrollY" are the texture's scroll speeds in texture widths per second; the scroll advances
+// with game time into textureOffset (kept in 0..1), once a pass however many renderers share the
+// material.
 // A renderer starts with a material of its own; renderers that name the same material (Shared) hold
-// the same one, so a change to its colour reaches every one of them.
+// the same one, so a change to it reaches every one of them.
 class Material final {
 public:
     static constexpr std::size_t kMaxSharedMaterials = 1024;
 
     std::string name;  // "" for a renderer's own material
-    Color color;
+    Color baseColor;
+    Color color;  // the tint
     // Stripes across the quad (0: none): light bands of `stripeColor`, as road marks or water ripples.
     int stripes = 0;
     Color stripeColor{1, 1, 1, 1};
     Vec2 textureOffset;
+
+    // baseColor tinted by color, channel by channel.
+    Color TintedColor() const {
+        return {baseColor.r * color.r, baseColor.g * color.g, baseColor.b * color.b, baseColor.a * color.a};
+    }
 
     void SetFloat(const std::string& name, float value) { floats[name] = value; }
     // 0 for a property never set.
@@ -110,9 +118,10 @@ public:
 };
 
 // Template types: "Scene.MeshRenderer" (`shape` "box" or "quad", `size`, `material` (a name: the
-// renderer shares the material of that name; the fields after it set that shared one), `color`,
-// `stripes`, `stripeColor`), "Media.MeshRenderer" (the same renderer under the name older templates
-// use), "Scene.SkinnedMeshRenderer" (the same) and "Scene.Camera" (`fieldOfView`, `nearClip`,
+// renderer shares the material of that name; the fields after it set that shared one), `color` (the
+// faces' own colour, baseColor), `tint` (the tint, color), `stripes`, `stripeColor`),
+// "Media.MeshRenderer" (the same renderer under the name older templates use),
+// "Scene.SkinnedMeshRenderer" (the same) and "Scene.Camera" (`fieldOfView`, `nearClip`,
 // `farClip`, `orthographic`, `orthographicSize`, `depth`, `background`, `clearBackground`).
 void RegisterSceneTypes();
 

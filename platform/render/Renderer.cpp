@@ -338,7 +338,7 @@ void CollectFaces(const SceneCamera& camera, const MeshRenderer& r, int height, 
     const Vec3 h = r.size * 0.5f;
     auto world = [&](float x, float y, float z) { return o.TransformPoint({x * h.x, y * h.y, z * h.z}); };
     const Material& material = *r.sharedMaterial;
-    const Color base = material.color;
+    const Color base = material.TintedColor();
     if (r.shape == MeshRenderer::Shape::Quad) {
         const Vec3 c00 = world(-1, 0, -1), c10 = world(1, 0, -1), c11 = world(1, 0, 1), c01 = world(-1, 0, 1);
         const Vec3 normal = Vec3::Cross(c01 - c00, c10 - c00).Normalized();
@@ -356,8 +356,11 @@ void CollectFaces(const SceneCamera& camera, const MeshRenderer& r, int height, 
             const float v1 = std::clamp((static_cast<float>(k) + shift + 0.5f) / static_cast<float>(n), 0.0f, 1.0f);
             if (v1 - v0 <= 1e-4f) continue;
             ScreenFace band;
-            band.color = Shaded(material.stripeColor, normal);
-            band.color.a *= base.a;  // the stripes fade with their quad
+            // The stripes take the tint too, and so fade with their quad.
+            const Color tint = material.color;
+            band.color = Shaded({material.stripeColor.r * tint.r, material.stripeColor.g * tint.g, material.stripeColor.b * tint.b,
+                                 material.stripeColor.a * tint.a * material.baseColor.a},
+                                normal);
             band.flat = true;
             band.height = face.height;
             // Narrower than the quad, as lane marks are.

@@ -9,6 +9,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/json/Json.h"
 #include "shell/boot/AppConfig.h"
+#include "shell/diagnostics/AidScale.h"
 #include "shell/diagnostics/DebugTool.h"
 
 namespace Redizad {
@@ -54,8 +55,10 @@ Json OverlayTree() {
                                      QualityButton("AntiAliasing", "AA", 2), QualityButton("Texture", "Texture", 3)}));
     // The label comes first under "FPS": DebugTool takes the first text label it finds there.
     Json label = Node("Label", {Rect({0, 0}, {1, 1}, {0.5, 0.5}, {0, 36}, {-30, -100}), Text("", 22, "upperLeft")});
+    // The panel starts below the screenshot tool's controls at the top right (their box ends 96 px
+    // down at 432 x 768 and 174 px at 1080 x 1920; 165 reference units are 99 and 248 px).
     Json fps = Node("FPS",
-                    {Rect({0, 1}, {1, 1}, {0.5, 1}, {0, -110}, {-40, 420}),
+                    {Rect({0, 1}, {1, 1}, {0.5, 1}, {0, -165}, {-40, 420}),
                      {{"type", "UI.Image"}, {"fields", {{"color", "#000000C0"}}}}},
                     Json::array({std::move(label), std::move(buttons)}));
     return Node("DebugTool",
@@ -96,7 +99,12 @@ std::string UnknownType(const Json& node) {
 
 }  // namespace
 
-platform::Rect DebugToolSwitch::Area(float screenHeight) { return {140, screenHeight - 60, 120, 50}; }
+platform::Rect DebugToolSwitch::Area(float screenWidth, float screenHeight) {
+    // Beside the log viewer's switch, at the bottom left.
+    const float u = AidScale(screenWidth, screenHeight);
+    return {(2 * kAidMargin + kAidSwitchWidth) * u, screenHeight - (kAidMargin + kAidButtonHeight) * u, kAidSwitchWidth * u,
+            kAidButtonHeight * u};
+}
 
 void DebugToolSwitch::OnGui() {
     if (!AppConfig::inst || !AppConfig::inst->IS_TEST_APP()) return;
@@ -104,9 +112,10 @@ void DebugToolSwitch::OnGui() {
     platform::SceneObject* panel = tool ? tool->main.Get() : nullptr;
     if (!panel) return;
     auto& engine = platform::Engine::Get();
+    const float w = static_cast<float>(engine.Screen().width), h = static_cast<float>(engine.Screen().height);
     platform::GuiStyle style = platform::GuiStyle::ButtonStyle();
-    style.fontSize = 20;
-    if (platform::gui::Button(Area(static_cast<float>(engine.Screen().height)), "Debug", style)) {
+    style.fontSize = kAidFontSize * AidScale(w, h);
+    if (platform::gui::Button(Area(w, h), "Debug", style)) {
         panel->SetActive(!panel->ActiveSelf());
     }
 }

@@ -16,8 +16,8 @@ namespace Redizad {
 // so the overlay cannot be opened there.
 class DebugToolSwitch final : public platform::Component {
 public:
-    // The button's area on a screen `screenHeight` pixels high (top-left origin).
-    static platform::Rect Area(float screenHeight);
+    // The button's area on a screen of that size (top-left origin).
+    static platform::Rect Area(float screenWidth, float screenHeight);
 
     void OnGui() override;
 };

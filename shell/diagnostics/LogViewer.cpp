@@ -10,13 +10,14 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/UiRect.h"
+#include "shell/diagnostics/AidScale.h"
 
 namespace Redizad {
 namespace {
 
-constexpr float kMargin = 10;
-constexpr float kButtonWidth = 110, kButtonHeight = 50;
-constexpr float kFontSize = 20;
+constexpr float kFontSize = 20;  // the rows
+// The panel's buttons, in units of the aids' 432 x 768 view (shell/diagnostics/AidScale.h).
+constexpr float kButtonWidth = 60;
 
 struct NamedColor {
     std::string_view name;
@@ -38,9 +39,9 @@ platform::Color LevelColor(platform::LogLevel level) {
     return {0.92f, 0.92f, 0.92f, 1};
 }
 
-platform::GuiStyle ButtonStyle() {
+platform::GuiStyle ButtonStyle(float scale) {
     platform::GuiStyle s = platform::GuiStyle::ButtonStyle();
-    s.fontSize = kFontSize;
+    s.fontSize = kAidFontSize * scale;
     return s;
 }
 
@@ -48,18 +49,20 @@ platform::GuiStyle ButtonStyle() {
 
 LogViewer::Layout LogViewer::LayoutFor(float width, float height) {
     Layout l;
-    l.toggle = {kMargin, height - kMargin - kButtonHeight, 120, kButtonHeight};
+    const float u = AidScale(width, height);
+    const float margin = kAidMargin * u, buttonHeight = kAidButtonHeight * u, buttonWidth = kButtonWidth * u;
+    l.toggle = {margin, height - margin - buttonHeight, kAidSwitchWidth * u, buttonHeight};
     // The panel leaves the strip of the bottom-left buttons free (the debug overlay's switch sits there).
-    const float top = height * 0.4f, bottom = l.toggle.y - kMargin;
+    const float top = height * 0.4f, bottom = l.toggle.y - margin;
     l.panel = {0, top, width, std::max(0.0f, bottom - top)};
-    float x = width - kMargin;
+    float x = width - margin;
     for (platform::Rect* button : {&l.close, &l.clear, &l.down, &l.up}) {
-        x -= kButtonWidth;
-        *button = {x, top + kMargin, kButtonWidth, kButtonHeight};
-        x -= kMargin;
+        x -= buttonWidth;
+        *button = {x, top + margin, buttonWidth, buttonHeight};
+        x -= margin;
     }
-    const float rowsTop = top + 2 * kMargin + kButtonHeight;
-    l.rows = {kMargin, rowsTop, width - 2 * kMargin, std::max(0.0f, bottom - kMargin - rowsTop)};
+    const float rowsTop = top + 2 * margin + buttonHeight;
+    l.rows = {margin, rowsTop, width - 2 * margin, std::max(0.0f, bottom - margin - rowsTop)};
     l.rowCount = static_cast<int>(l.rows.height / kRowHeight);
     return l;
 }
@@ -136,6 +139,7 @@ void LogViewer::OnGui() {
     auto& engine = platform::Engine::Get();
     const float w = static_cast<float>(engine.Screen().width), h = static_cast<float>(engine.Screen().height);
     const Layout l = LayoutFor(w, h);
+    const platform::GuiStyle buttons = ButtonStyle(AidScale(w, h));
     const std::size_t visible = static_cast<std::size_t>(std::max(l.rowCount, 0));
     // A scrolled view stays on the lines it shows while new ones arrive below.
     const std::uint64_t added = ring.Added();
@@ -143,7 +147,7 @@ void LogViewer::OnGui() {
     seen = added;
 
     if (!open) {
-        if (platform::gui::Button(l.toggle, "Log", ButtonStyle())) open = true;
+        if (platform::gui::Button(l.toggle, "Log", buttons)) open = true;
         CoverPanel(open, l.panel, h);
         return;
     }
@@ -153,16 +157,16 @@ void LogViewer::OnGui() {
     platform::GuiStyle title;
     title.fontSize = kFontSize;
     title.alignment = platform::GuiAnchor::MiddleLeft;
-    platform::gui::Label({kMargin, l.up.y, l.up.x - 2 * kMargin, kButtonHeight},
+    platform::gui::Label({l.rows.x, l.up.y, l.up.x - 2 * l.rows.x, l.up.height},
                          "Log: " + std::to_string(ring.Size()) + " lines", title);
     const long long page = std::max<long long>(1, static_cast<long long>(visible) - 1);
-    if (platform::gui::Button(l.up, "Up", ButtonStyle())) ScrollBy(page, visible);
-    if (platform::gui::Button(l.down, "Down", ButtonStyle())) ScrollBy(-page, visible);
-    if (platform::gui::Button(l.clear, "Clear", ButtonStyle())) {
+    if (platform::gui::Button(l.up, "Up", buttons)) ScrollBy(page, visible);
+    if (platform::gui::Button(l.down, "Down", buttons)) ScrollBy(-page, visible);
+    if (platform::gui::Button(l.clear, "Clear", buttons)) {
         ring.Clear();
         scroll = 0;
     }
-    if (platform::gui::Button(l.close, "Close", ButtonStyle())) {
+    if (platform::gui::Button(l.close, "Close", buttons)) {
         open = false;
         CoverPanel(false, l.panel, h);
         return;

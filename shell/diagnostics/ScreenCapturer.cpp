@@ -11,6 +11,7 @@
 #include "platform/render/Jpeg.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Controls.h"
+#include "shell/diagnostics/AidScale.h"
 
 namespace Redizad {
 namespace {
@@ -105,15 +106,27 @@ void ScreenCapturer::OnFrame() {
 void ScreenCapturer::OnGui() {
     // The scene's controls stand in for these when it has them.
     if (IsTakingPickture || main.Get(Owner())) return;
-    const float w = static_cast<float>(platform::Engine::Get().Screen().width);
-    // Top right, below the line of the frame-rate label that test builds draw there.
-    const platform::Rect box{w - 220, 50, 210, 100};
-    platform::gui::Box(box, Resolution());
-    if (platform::gui::Button({box.x + 10, box.y + 30, 90, 60}, platform::Engine::Get().TimeScale() == 0 ? "Resume" : "Pause")) {
+    const auto& screen = platform::Engine::Get().Screen();
+    const float w = static_cast<float>(screen.width);
+    const float u = AidScale(w, static_cast<float>(screen.height));
+    // Top right, below the line of the frame-rate label that test builds draw there: the resolution
+    // over the two buttons.
+    const float pad = kAidMargin * u, buttonWidth = 76 * u, buttonHeight = kAidButtonHeight * u, title = 18 * u;
+    const platform::Rect box{w - pad - (2 * buttonWidth + 3 * pad), 44, 2 * buttonWidth + 3 * pad, title + buttonHeight + 2 * pad};
+    platform::GuiStyle boxStyle = platform::GuiStyle::BoxStyle();
+    boxStyle.fontSize = kAidFontSize * u;
+    platform::gui::Box(box, Resolution(), boxStyle);
+    platform::GuiStyle buttonStyle = platform::GuiStyle::ButtonStyle();
+    buttonStyle.fontSize = kAidFontSize * u;
+    const float buttonsY = box.y + pad + title;
+    if (platform::gui::Button({box.x + pad, buttonsY, buttonWidth, buttonHeight},
+                              platform::Engine::Get().TimeScale() == 0 ? "Resume" : "Pause", buttonStyle)) {
         OnPause();
     }
     // This pass has drawn the controls already: the capture starts with the next frame, without them.
-    if (platform::gui::Button({box.x + 110, box.y + 30, 90, 60}, "Capture")) guiCaptureRequested = true;
+    if (platform::gui::Button({box.x + 2 * pad + buttonWidth, buttonsY, buttonWidth, buttonHeight}, "Capture", buttonStyle)) {
+        guiCaptureRequested = true;
+    }
 }
 
 void ScreenCapturer::SetControlsShown(bool shown) {

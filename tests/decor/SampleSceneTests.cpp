@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/engine/Scene3D.h"
@@ -64,6 +65,49 @@ protected:
         Frames(1);
     }
 };
+
+// Every drawing of the lobby is shown at the size it is drawn (canvas units equal pixels on a screen of
+// the canvas's reference size): no stretched or squashed picture, the sprite clip's frames included.
+TEST_F(SampleScenes, TheLobbysDrawingsAreShownAtTheSizeTheyAreDrawn) {
+    engine->Screen().width = 720;
+    engine->Screen().height = 1280;
+    const Json tree = SampleTemplate("GameLobby");
+    SceneObject* lobby = engine->Instantiate(tree);
+    ASSERT_NE(lobby, nullptr);
+    Frames(1);
+    const std::string folder = std::string(RZ_SOURCE_DIR) + "/samples/release/bundles/GameLobby/";
+    int checked = 0;
+    const auto expectDrawnSize = [&](const SceneObject& o, const std::string& image, const std::string& path) {
+        std::ifstream in(folder + image + ".draw.json");
+        if (!in) return;  // not one of the lobby's drawings
+        std::stringstream text;
+        text << in.rdbuf();
+        const Json drawing = Json::parse(text.str());
+        const Vec2 shown = ui::RectOf(o)->Size();
+        EXPECT_NEAR(shown.x, drawing["width"].get<float>(), 0.5f) << path << " shows " << image;
+        EXPECT_NEAR(shown.y, drawing["height"].get<float>(), 0.5f) << path << " shows " << image;
+        ++checked;
+    };
+    std::function<void(const Json&, const SceneObject&, const std::string&)> walk = [&](const Json& node, const SceneObject& o,
+                                                                                   const std::string& path) {
+        for (const Json& c : node.value("components", Json::array())) {
+            const Json fields = c.value("fields", Json::object());
+            if (c["type"] == "UI.Image" && fields.contains("image")) expectDrawnSize(o, fields["image"], path);
+            if (c["type"] == "Media.Animator") {
+                for (const Json& state : fields.value("states", Json::array())) {
+                    for (const Json& frame : state.value("frames", Json::array())) expectDrawnSize(o, frame["image"], path);
+                }
+            }
+        }
+        for (const Json& child : node.value("children", Json::array())) {
+            const std::string name = child["name"];
+            // The wheels' cell templates are copied and renamed at start; they hold no drawing.
+            if (const SceneObject* c = o.FindChild(name)) walk(child, *c, path + "/" + name);
+        }
+    };
+    walk(tree, *lobby, "GameLobby");
+    EXPECT_GE(checked, 12);
+}
 
 TEST_F(SampleScenes, TheLobbyScratchesAndClicksUnderTheMouse) {
     SceneObject* lobby = engine->Instantiate(SampleTemplate("GameLobby"));
@@ -154,6 +198,10 @@ TEST_F(SampleScenes, TheCarModelRestartsItsDriveAndFadesInWhenShownAgain) {
     EXPECT_LT(material->color.a, 1);
     Frames(18);  // 0.3 s of real time at 60 frames a second
     EXPECT_FLOAT_EQ(material->color.a, 1);
+    // The fade works on the tint: the car is drawn in its own paint, not whitened.
+    const platform::Color paint = material->TintedColor();
+    EXPECT_EQ(paint, material->baseColor);
+    EXPECT_FALSE(paint == (platform::Color{1, 1, 1, 1}));
 }
 
 }  // namespace

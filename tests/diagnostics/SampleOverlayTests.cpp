@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "Release.h"
 #include "platform/media/MediaTypes.h"
@@ -17,6 +20,7 @@
 #include "shell/diagnostics/DebugTool.h"
 #include "shell/diagnostics/FPSTool.h"
 #include "shell/diagnostics/LogViewer.h"
+#include "shell/diagnostics/ScreenCapturer.h"
 #include "shell/diagnostics/ScreenLogPrinter.h"
 #include "shell/net/NetTypes.h"
 #include "shell/sdk/SDKInstance.h"
@@ -92,12 +96,64 @@ TEST_F(SampleOverlay, TheUpdateScreenFillsThePlacedOverlayAndTheSwitchShowsTheRa
     tool->main->SetActive(false);
 
     // The tester's switch, pressed with the pointer, and one second of 1/64 s frames.
-    ClickGui(Redizad::DebugToolSwitch::Area(H()));
+    ClickGui(Redizad::DebugToolSwitch::Area(W(), H()));
     ASSERT_TRUE(tool->main->ActiveSelf());
     Frames(64, 1.0f / 64.0f);
     EXPECT_TRUE(tool->text->text.starts_with("FPS：64.0\nIdentifierKey:com.redizad.brivo\n")) << tool->text->text;
-    ClickGui(Redizad::DebugToolSwitch::Area(H()));
+    ClickGui(Redizad::DebugToolSwitch::Area(W(), H()));
     EXPECT_FALSE(tool->main->ActiveSelf());
+}
+
+// On phone screens the testers' buttons stay legible: seen at 432 x 768, every label's font is at least
+// 15 px (capital letters about 11 px tall), its text fits its button, and the buttons stay on the screen
+// without covering one another. The screenshot tool is added as the desktop host adds it.
+TEST_F(SampleOverlay, TheTestersButtonsAreLegibleOnPhoneScreens) {
+    ASSERT_TRUE(StepUntil([] { return Redizad::VersionUpdater::Inst != nullptr; }));
+    engine->CreateObject("ScreenCapturer")->AddComponent<Redizad::ScreenCapturer>();
+    for (const auto& [width, height] : {std::pair{432, 768}, std::pair{720, 1280}, std::pair{1080, 1920}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        engine->Screen().width = width;
+        engine->Screen().height = height;
+        Frames(2);
+        const float view = 432.0f / static_cast<float>(width);
+        std::vector<platform::GuiCommand> buttons;
+        for (const auto& c : engine->Gui().Commands()) {
+            if (c.kind == platform::GuiCommandKind::Button) buttons.push_back(c);
+        }
+        std::set<std::string> labels;
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(b.text);
+            labels.insert(b.text);
+            EXPECT_GE(b.style.fontSize * view, 15);
+            // DejaVu Sans averages under 0.65 em a letter.
+            EXPECT_LE(0.65f * b.style.fontSize * static_cast<float>(b.text.size()), b.area.width);
+            EXPECT_LE(b.style.fontSize, b.area.height);
+            EXPECT_GE(b.area.x, 0);
+            EXPECT_GE(b.area.y, 0);
+            EXPECT_LE(b.area.x + b.area.width, static_cast<float>(width));
+            EXPECT_LE(b.area.y + b.area.height, static_cast<float>(height));
+            for (const auto& other : buttons) {
+                if (&other == &b) continue;
+                const bool apart = b.area.x + b.area.width <= other.area.x || other.area.x + other.area.width <= b.area.x ||
+                                   b.area.y + b.area.height <= other.area.y || other.area.y + other.area.height <= b.area.y;
+                EXPECT_TRUE(apart) << "covers " << other.text;
+            }
+        }
+        for (const char* expected : {"Log", "Debug", "Pause", "Capture"}) EXPECT_EQ(labels.count(expected), 1u) << expected;
+        // The overlay's panel, once shown, starts below the screenshot tool's controls.
+        DebugTool* tool = DebugTool::inst.Get();
+        ASSERT_TRUE(tool && tool->main.Get());
+        tool->main->SetActive(true);
+        Frames(1);
+        const auto corners = platform::ui::RectOf(*tool->main.Get())->WorldCorners();
+        const float panelTop = static_cast<float>(height) - corners[1].y;  // top-left origin
+        for (const auto& b : buttons) {
+            if (b.text == "Capture") {
+                EXPECT_GE(panelTop, b.area.y + b.area.height);
+            }
+        }
+        tool->main->SetActive(false);
+    }
 }
 
 TEST_F(SampleOverlay, TheLogViewerOfATestBuildOpensAndShowsNoSecret) {
@@ -155,7 +211,7 @@ TEST_F(SampleOverlayRelease, AReleaseBuildShowsNoAidAndCannotOpenTheOverlay) {
     ASSERT_NE(engine->Find("FPSTool"), nullptr);
     EXPECT_EQ(engine->Find("FPSTool")->GetComponent<Redizad::FPSTool>(), nullptr) << "removed itself";
     EXPECT_TRUE(engine->Gui().Commands().empty());
-    ClickGui(Redizad::DebugToolSwitch::Area(H()));
+    ClickGui(Redizad::DebugToolSwitch::Area(W(), H()));
     EXPECT_FALSE(DebugTool::inst->main->ActiveSelf());
 }
 

@@ -188,7 +188,8 @@ TEST_F(Transforms, RenderersNamingOneMaterialShareItAndItScrollsOnce) {
     EXPECT_EQ(a->sharedMaterial, b->sharedMaterial);
     EXPECT_EQ(a->sharedMaterial, Material::Shared("water"));
     EXPECT_NE(c->sharedMaterial, a->sharedMaterial);
-    EXPECT_NEAR(b->sharedMaterial->color.a, 128 / 255.0f, 1e-3);
+    EXPECT_NEAR(b->sharedMaterial->baseColor.a, 128 / 255.0f, 1e-3);
+    EXPECT_EQ(b->sharedMaterial->color, Color{}) << "untinted";
     a->sharedMaterial->color = {1, 1, 1, 0.25f};
     EXPECT_EQ(b->sharedMaterial->color.a, 0.25f);
     a->sharedMaterial->SetFloat("_ScrollX", 0.25f);
@@ -199,7 +200,7 @@ TEST_F(Transforms, RenderersNamingOneMaterialShareItAndItScrollsOnce) {
     engine->Destroy(pond);
     Frames(1);
     EXPECT_TRUE(water.expired());
-    EXPECT_EQ(Material::Shared("water")->color, Color{});
+    EXPECT_EQ(Material::Shared("water")->baseColor, Color{});
 }
 
 }  // namespace

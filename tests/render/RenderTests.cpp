@@ -286,7 +286,7 @@ protected:
         o->localPosition = at;
         auto* m = o->AddComponent<MeshRenderer>();
         m->shape = shape;
-        m->sharedMaterial->color = color;
+        m->sharedMaterial->baseColor = color;
         return m;
     }
     static bool Reddish(Rgba p) { return p.r > 120 && p.g < 40 && p.b < 40; }
@@ -344,27 +344,31 @@ TEST_F(Render3D, GroundQuadsLieUnderWhatStandsOnThemAndStripesMoveWithTheScroll)
 }
 
 // The material's alpha fades what is drawn: a half-transparent box lets the background through, one at
-// alpha 0 is not drawn at all, and every renderer sharing the material fades with it.
-TEST_F(Render3D, TheMaterialsAlphaFadesEveryRendererThatSharesIt) {
+// The faces are drawn in their own colour times the tint: a white tint (the end of a fade) keeps the
+// faces' colour, the tint's alpha fades them (0 is not drawn at all), and every renderer sharing the
+// material takes the tint.
+TEST_F(Render3D, TheMaterialsTintFadesEveryRendererThatSharesItInItsOwnColour) {
     auto* left = Mesh("Left", {-1.5f, 0, 8}, {1, 0, 0, 1});
     auto* right = Mesh("Right", {1.5f, 0, 8}, {1, 0, 0, 1});
     left->sharedMaterial = right->sharedMaterial = Material::Shared("skin");
+    left->sharedMaterial->baseColor = {1, 0, 0, 1};
     render::Renderer renderer;
     engine->RunFrames(1);
     const float leftX = camera->WorldToScreen(left->Owner().WorldPosition()).screen.x;
     const float rightX = camera->WorldToScreen(right->Owner().WorldPosition()).screen.x;
     const struct {
-        float alpha;
+        Color tint;
         bool red, blue;
-    } cases[] = {{1, true, false}, {0.5f, true, true}, {0, false, true}};
+    } cases[] = {{{1, 1, 1, 1}, true, false}, {{1, 1, 1, 0.5f}, true, true}, {{1, 1, 1, 0}, false, true}, {{0, 0, 0, 1}, false, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.alpha);
-        left->sharedMaterial->color = {1, 0, 0, c.alpha};
+        SCOPED_TRACE(testing::Message() << c.tint.r << " " << c.tint.a);
+        left->sharedMaterial->color = c.tint;
         const auto& f = renderer.Render();
         for (float x : {leftX, rightX}) {
             const Rgba p = f.AtScreen(x, 50);
             EXPECT_EQ(p.r > 60, c.red) << x;
             EXPECT_EQ(p.b > 60, c.blue) << x;
+            EXPECT_LT(p.g, 60) << x << ": never whitened";
         }
     }
 }

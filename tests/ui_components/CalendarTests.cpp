@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/ui/calendar/Calendar.h"
 #include "shell/ui/calendar/DatePicker.h"
+#include "shell/ui/datepicker/DateCalc.h"
 #include "tests/ui/UiTestScene.h"
 
 using namespace platform;
@@ -125,6 +130,52 @@ TEST_F(CalendarPopup, ShowPlacesThePanelAboveAFieldLowOnTheScreen) {
     fieldRect->SetAnchoredPosition({20, 250});
     picker->Show(fieldRect);
     EXPECT_FLOAT_EQ(panel->GetComponent<UiRect>()->AnchoredPosition().y, 265 - 150 - (260 + 30) * 0.5f - 10);
+}
+
+// Sets the process's time zone for one test and puts the old one back.
+class ZoneSetting {
+public:
+    explicit ZoneSetting(const char* zone) {
+        if (const char* old = std::getenv("TZ")) saved = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneSetting() {
+        if (saved) setenv("TZ", saved->c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+    ZoneSetting(const ZoneSetting&) = delete;
+    ZoneSetting& operator=(const ZoneSetting&) = delete;
+
+private:
+    std::optional<std::string> saved;
+};
+
+// The date `hours` east of Greenwich now.
+Date DateAtOffset(int hours) {
+    namespace chr = std::chrono;
+    const chr::year_month_day ymd{chr::floor<chr::days>(chr::system_clock::now() + chr::hours(hours))};
+    return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+            static_cast<int>(static_cast<unsigned>(ymd.day()))};
+}
+
+// "Today" is the device's own date: 26 hours apart, the two zones never share a date, and at any moment
+// at least one of them differs from the date in UTC.
+TEST(CalendarToday, TodayIsTheDateWhereTheDeviceIs) {
+    const struct {
+        const char* zone;  // POSIX form: the offset is west of Greenwich
+        int hoursEast;
+    } zones[] = {{"LOC-14", 14}, {"LOC+12", -12}};
+    for (const auto& z : zones) {
+        SCOPED_TRACE(z.zone);
+        ZoneSetting setting(z.zone);
+        const Date before = DateAtOffset(z.hoursEast);
+        const Date today = Redizad::Today();
+        const Date after = DateAtOffset(z.hoursEast);  // the same unless midnight fell in between
+        EXPECT_TRUE(today == before || today == after) << today.year << "-" << today.month << "-" << today.day;
+        EXPECT_EQ(Redizad::CurrentYear(), today.year);
+    }
 }
 
 }  // namespace

@@ -106,22 +106,40 @@ TEST_F(Cropper, ZoomKeepsTheRegionCoveredAndStopsAtTheLimit) {
     EXPECT_FLOAT_EQ(back->AnchoredPosition().x + 250, 300);  // its right edge on the region's right edge
 }
 
-TEST_F(Cropper, TwoFingerZoomIsAppliedIncrementally) {
+// Every frame in which a finger moves applies the spread since the gesture began: held apart and moving,
+// the picture keeps growing; with both fingers still it holds; closer than at the start it shrinks.
+TEST_F(Cropper, TwoFingerZoomAppliesTheSpreadSinceTheGestureBeganOnEveryFrameWithMovement) {
     ASSERT_TRUE(drager->SetSprite(Picture(100, 200)));
-    Touches({300, 400}, TouchPhase::Began, {500, 400}, TouchPhase::Began);
-    Touches({250, 400}, TouchPhase::Moved, {550, 400}, TouchPhase::Moved);  // spread 100 more
-    EXPECT_TRUE(drager->isScaling);
-    EXPECT_FLOAT_EQ(back->Size().x, 400);
-    EXPECT_FLOAT_EQ(back->Size().y, 800);
-    Touches({250, 400}, TouchPhase::Stationary, {550, 400}, TouchPhase::Moved);  // held apart
-    Frames(5);
-    EXPECT_FLOAT_EQ(back->Size().x, 400);
-    Touches({225, 400}, TouchPhase::Moved, {575, 400}, TouchPhase::Moved);
-    EXPECT_FLOAT_EQ(back->Size().x, 450);
-    engine->GetInput().InjectTouch({0, {225, 400}, TouchPhase::Ended});
-    engine->GetInput().InjectTouch({1, {575, 400}, TouchPhase::Ended});
+    Touches({300, 400}, TouchPhase::Began, {500, 400}, TouchPhase::Began);  // spread 200
+    EXPECT_FLOAT_EQ(back->Size().x, 300);
+    const struct {
+        const char* step;
+        float left, right;
+        TouchPhase phaseLeft, phaseRight;
+        float width;
+    } steps[] = {
+        {"spread 100 more", 250, 550, TouchPhase::Moved, TouchPhase::Moved, 400},
+        {"held apart, one finger moving", 250, 550, TouchPhase::Stationary, TouchPhase::Moved, 500},
+        {"held apart, both still", 250, 550, TouchPhase::Stationary, TouchPhase::Stationary, 500},
+        {"spread 50 over the start", 275, 525, TouchPhase::Moved, TouchPhase::Moved, 550},
+        {"closer than at the start", 325, 475, TouchPhase::Moved, TouchPhase::Moved, 500},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        Touches({s.left, 400}, s.phaseLeft, {s.right, 400}, s.phaseRight);
+        EXPECT_TRUE(drager->isScaling);
+        EXPECT_FLOAT_EQ(back->Size().x, s.width);
+        EXPECT_FLOAT_EQ(back->Size().y, 2 * s.width);
+        EXPECT_EQ(front->Size(), back->Size());
+    }
+    engine->GetInput().InjectTouch({0, {325, 400}, TouchPhase::Ended});
+    engine->GetInput().InjectTouch({1, {475, 400}, TouchPhase::Ended});
     Frames(2);
-    EXPECT_FLOAT_EQ(back->Size().x, 450);
+    EXPECT_FLOAT_EQ(back->Size().x, 500);
+    // A new gesture starts from its own spread.
+    Touches({300, 400}, TouchPhase::Began, {500, 400}, TouchPhase::Began);
+    Touches({300, 400}, TouchPhase::Moved, {500, 400}, TouchPhase::Moved);
+    EXPECT_FLOAT_EQ(back->Size().x, 500);
 }
 
 // Two slots with a cell each and a recovery bin on an 800 x 400 panel.

@@ -303,31 +303,70 @@ void AvatarCropperScene(Stage& s) {
     s.Frames(2);
 }
 
-// A cell on its way from its slot to the recovery bin, hanging under the pointer.
+// Rearranging a team with the cells' listeners, as a game writes them: A lifted out of its slot, A
+// held over C (C shrinks back as the drop target), and the two exchanged after the release.
 void CellDragScene(Stage& s) {
     SceneObject* root = s.Root();
     s.Label("Title", root, 10, 180, 400, 32, "Arrange your team", 18, kInk);
     auto* panel = s.Panel("Panel", root, 10, 10, 400, 170, kWhite);
     const Color colors[] = {Rgb(236, 112, 99), Rgb(88, 180, 140), Rgb(120, 130, 230)};
     const char* letters[] = {"A", "B", "C"};
+    static Redizad::ImageDrager* dragged = nullptr;
     for (int i = 0; i < 3; ++i) {
         auto* slot = s.Panel("Slot", &panel->Owner(), 20 + i * 100.0f, 45, 80, 80, Rgb(232, 235, 242));
         UiRect* cell = s.Centred("Cell", &slot->Owner(), 70, 70);
-        cell->Owner().AddComponent<Image>()->SetSprite(Disc("cell", 70, colors[i]));
+        cell->Owner().AddComponent<Image>()->SetSprite(Disc(std::string("cell") + letters[i], 70, colors[i]));
         cell->Owner().AddComponent<Tag>()->tag = "Cell";
         s.Label("Letter", &cell->Owner(), 0, 0, 70, 70, letters[i], 26, kWhite);
         auto* drag = cell->Owner().AddComponent<Redizad::ImageDrager>();
         drag->cellId = i;
         drag->parentPanel.Set(panel->GetUiRect());
+        const auto scale = [](Redizad::ImageDrager* d, float k) { d->Owner().localScale = {k, k, 1}; };
+        drag->OnBeginDragCall = [scale](Redizad::ImageDrager* d) {
+            dragged = d;
+            scale(d, 1.2f);  // lifted, and see-through so the slot below shows
+            d->Owner().GetComponent<Image>()->color.a = 0.75f;
+        };
+        drag->OnEndDragCall = [scale](Redizad::ImageDrager* d) {
+            dragged = nullptr;
+            scale(d, 1);
+            d->Owner().GetComponent<Image>()->color.a = 1;
+        };
+        drag->OnPointerEnterCall = [scale](Redizad::ImageDrager* d) {
+            if (dragged && d != dragged) scale(d, 0.82f);  // the cell a drop would exchange with
+        };
+        drag->OnPointerExitCall = [scale](Redizad::ImageDrager* d) {
+            if (d != dragged) scale(d, 1);
+        };
+        // The game's data moves: the two cells trade their members.
+        drag->OnExchangeCellCall = [scale](Redizad::ImageDrager* from, Redizad::ImageDrager* to) {
+            auto* a = from->Owner().GetComponent<Image>();
+            auto* b = to->Owner().GetComponent<Image>();
+            auto* la = from->Owner().FindChild("Letter")->GetComponent<Text>();
+            auto* lb = to->Owner().FindChild("Letter")->GetComponent<Text>();
+            const platform::Sprite sa = *a->MainSprite();
+            a->SetSprite(*b->MainSprite());
+            b->SetSprite(sa);
+            std::swap(la->text, lb->text);
+            scale(to, 1);
+        };
     }
     auto* bin = s.Panel("Bin", &panel->Owner(), 320, 45, 64, 80, Rgb(250, 226, 222));
     bin->Owner().AddComponent<Tag>()->tag = "Recovery";
     s.Label("Text", &bin->Owner(), 0, 0, 64, 80, "Bin", 16, Rgb(180, 60, 50));
     s.Frames(1);
     s.Press({70, 95});
-    s.MoveTo({80, 95});
-    s.MoveTo({230, 120});
-    s.MoveTo({280, 110});
+    s.MoveTo({80, 100});
+    s.MoveTo({110, 128});
+    s.Snap();
+    s.MoveTo({200, 110});
+    s.MoveTo({292, 116});
+    s.Snap();
+    s.Release({292, 116});
+    s.MoveTo({205, 190});
+    s.Frames(1);
+    s.Snap();
+    dragged = nullptr;
 }
 
 }  // namespace gallery

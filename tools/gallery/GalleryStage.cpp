@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/engine/Log.h"
 #include "platform/render/Renderer.h"
@@ -114,6 +115,40 @@ namespace {
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 }  // namespace
+
+Sprite Paint(const std::string& name, int w, int h, const Scenery& scene) {
+    auto t = std::make_shared<Texture>();
+    t->name = name;
+    t->width = w;
+    t->height = h;
+    t->rgba.resize(static_cast<std::size_t>(w) * h * 4);
+    const auto mix = [](Color a, Color b, float k) {
+        return Color{a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, 1};
+    };
+    const float fh = static_cast<float>(h);
+    for (int y = 0; y < h; ++y) {
+        const float v = h > 1 ? static_cast<float>(y) / (fh - 1) : 0;
+        for (int x = 0; x < w; ++x) {
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            Color c = mix(scene.skyTop, scene.skyBottom, v);
+            if (scene.sunRadius > 0) {
+                const float d = std::hypot(px - scene.sunX * static_cast<float>(w), py - scene.sunY * fh);
+                c = mix(c, scene.sun, std::clamp(scene.sunRadius * fh - d + 0.5f, 0.0f, 1.0f));
+            }
+            // Pixels per unit of the painting's height keep the swell's shape whatever the size.
+            const float line = scene.groundLevel * fh + scene.waves * std::sin(px * 8.0f / fh);
+            const float under = std::clamp(py - line + 0.5f, 0.0f, 1.0f);
+            const Color ground = mix(scene.ground, {1, 1, 1, 1}, std::clamp(0.18f - (py - line) * 0.6f / fh, 0.0f, 0.18f));
+            c = mix(c, ground, under);
+            std::uint8_t* p = &t->rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+            p[0] = Byte(c.r);
+            p[1] = Byte(c.g);
+            p[2] = Byte(c.b);
+            p[3] = 255;
+        }
+    }
+    return Sprite{name, t, {0, 0, static_cast<float>(w), static_cast<float>(h)}};
+}
 
 Sprite Gradient(const std::string& name, int w, int h, Color top, Color bottom) {
     auto t = std::make_shared<Texture>();

@@ -58,6 +58,16 @@ platform::render::FrameBuffer Strip(const std::vector<platform::render::FrameBuf
 platform::Sprite Gradient(const std::string& name, int w, int h, platform::Color top, platform::Color bottom);
 platform::Sprite Disc(const std::string& name, int size, platform::Color color);
 
+// A small painted view with smooth edges: a sky blending from `skyTop` to `skyBottom`, a sun (centre and
+// radius as fractions of the height; radius 0: none) and a rolling ground line at `groundLevel` (a
+// fraction of the height from the top; `waves` its swell in pixels) in `ground`, brighter at its crest.
+struct Scenery {
+    platform::Color skyTop, skyBottom, sun, ground;
+    float sunX = 0.5f, sunY = 0.45f, sunRadius = 0.2f;
+    float groundLevel = 0.68f, waves = 6;
+};
+platform::Sprite Paint(const std::string& name, int w, int h, const Scenery& scene);
+
 inline platform::Color Rgb(int r, int g, int b, float a = 1) { return {r / 255.0f, g / 255.0f, b / 255.0f, a}; }
 
 // The gallery's palette: text, secondary text, white and the accent of bars and buttons.

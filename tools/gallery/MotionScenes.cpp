@@ -1,7 +1,10 @@
 // The gallery's animated components, each a strip of snaps taken on the virtual clock.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numbers>
+#include <string>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene3D.h"
@@ -37,12 +40,15 @@ void SnapAt(Stage& s, float seconds) {
 
 }  // namespace
 
-// Coins burst from a chest, float for a moment, then fly one after another to the counter.
+// Coins burst from a chest, float for a moment, then fly one after another to the counter, which
+// counts each one in as it lands (the game's arrival listener) and pops.
 void FlyToTargetScene(Stage& s) {
     SceneObject* root = s.Root();
-    auto* counter = s.Panel("Counter", root, 96, 112, 60, 24, Rgb(255, 246, 220));
-    s.Label("Amount", &counter->Owner(), 0, 0, 60, 24, "1200", 14, kInk);
-    SceneObject* slot = s.Box("Slot", &counter->Owner(), 30, 12, 0, 0);  // the counter's middle
+    auto* counter = s.Panel("Counter", root, 96, 112, 64, 24, Rgb(255, 246, 220));
+    counter->GetUiRect()->pivot = {0.5f, 0.5f};
+    counter->GetUiRect()->SetAnchoredPosition({128, 124});
+    auto* amount = s.Label("Amount", &counter->Owner(), 0, 0, 64, 24, "1200", 14, kInk);
+    SceneObject* slot = s.Box("Slot", &counter->Owner(), 32, 12, 0, 0);  // the counter's middle
     s.Panel("Chest", root, 20, 14, 44, 30, Rgb(170, 110, 60));
     // The particles are drawn with their object's graphic, here an invisible one.
     auto* effect = &s.Panel("Burst", root, 42, 40, 1, 1, {1, 1, 1, 0})->Owner();
@@ -58,11 +64,27 @@ void FlyToTargetScene(Stage& s) {
     auto* movement = effect->AddComponent<Redizad::ParticleMovement>();
     movement->movePrticles.Set(coins);
     movement->stayTime = 0.6f;
-    movement->speed = 5;
+    movement->speed = 9;
     movement->intervalTime = 0.08f;
+    movement->stopRange = 6;  // a coin lands once it touches the counter
+    auto total = std::make_shared<int>(1200);
+    movement->OnArrivePoint = [total, amount, counter](int, bool end) {
+        if (end) return;
+        *total += 25;
+        amount->text = std::to_string(*total);
+        counter->Owner().localScale = {1.25f, 1.25f, 1};
+    };
+    // The pop settles back within a few frames.
+    struct Settle final : Component {
+        void OnFrame() override {
+            Vec3& k = Owner().localScale;
+            k.x = k.y = std::max(1.0f, k.x - 0.05f);
+        }
+    };
+    counter->Owner().AddComponent<Settle>();
     s.Frames(1);
     movement->Play(slot, true);
-    for (float t : {0.3f, 0.75f, 0.95f, 1.3f}) SnapAt(s, t);
+    for (float t : {0.3f, 0.75f, 1.0f, 1.3f, 2.2f}) SnapAt(s, t);
 }
 
 // The slide show: a slide, the fade-out, the next slide fading in, the next slide.
@@ -70,9 +92,14 @@ void SlideShowScene(Stage& s) {
     SceneObject* root = s.Root();
     auto* image = s.Panel("Slides", root, 20, 20, 120, 80, kWhite);
     auto* slides = image->Owner().AddComponent<Redizad::ImageScroller>();
-    slides->sprites = {Gradient("sky", 4, 40, Rgb(120, 190, 250), Rgb(40, 110, 210)),
-                       Gradient("meadow", 4, 40, Rgb(170, 230, 120), Rgb(60, 150, 70)),
-                       Gradient("sunset", 4, 40, Rgb(250, 200, 110), Rgb(220, 90, 80))};
+    // Three views at the slide's own size: a morning sky, a meadow, a sunset over the sea.
+    Scenery morning{Rgb(90, 160, 245), Rgb(190, 225, 255), Rgb(255, 236, 150), Rgb(120, 190, 110)};
+    morning.sunX = 0.25f, morning.sunY = 0.3f, morning.sunRadius = 0.14f, morning.groundLevel = 0.8f, morning.waves = 3;
+    Scenery meadow{Rgb(150, 205, 250), Rgb(225, 240, 255), Rgb(255, 220, 90), Rgb(70, 160, 80)};
+    meadow.sunX = 0.8f, meadow.sunY = 0.22f, meadow.sunRadius = 0.12f, meadow.groundLevel = 0.55f, meadow.waves = 9;
+    Scenery sunset{Rgb(250, 150, 90), Rgb(255, 215, 140), Rgb(255, 250, 220), Rgb(60, 90, 160)};
+    sunset.sunX = 0.5f, sunset.sunY = 0.66f, sunset.sunRadius = 0.2f, sunset.groundLevel = 0.66f, sunset.waves = 1;
+    slides->sprites = {Paint("morning", 120, 80, morning), Paint("meadow", 120, 80, meadow), Paint("sunset", 120, 80, sunset)};
     s.Label("Caption", root, 0, 104, 160, 20, "every 2 s", 12, kInk);
     for (float t : {1.0f, 2.3f, 3.0f, 4.0f, 5.5f}) SnapAt(s, t);
 }
@@ -169,7 +196,7 @@ void MeshSkeletonScene(Stage& s) {
     SceneObject* figure = s.Engine().CreateObject("Figure");
     figure->localPosition = {0, 1.25f, 0};
     MeshRenderer* body = box(figure, {0.8f, 1, 0.4f});
-    body->sharedMaterial->color = Rgb(236, 120, 60);
+    body->sharedMaterial->baseColor = Rgb(236, 120, 60);
     part("Head", figure, {0, 0.8f, 0}, {0.5f, 0.5f, 0.45f});
     part("LegL", figure, {-0.22f, -0.85f, 0}, {0.3f, 0.75f, 0.3f});
     part("LegR", figure, {0.22f, -0.85f, 0}, {0.3f, 0.75f, 0.3f});
@@ -177,8 +204,10 @@ void MeshSkeletonScene(Stage& s) {
     auto* arms = figure->AddComponent<WavingArms>();
     SceneObject* shoulders[2] = {s.Engine().CreateObject("ShoulderL", figure), s.Engine().CreateObject("ShoulderR", figure)};
     for (int i = 0; i < 2; ++i) {
-        shoulders[i]->localPosition = {i == 0 ? -0.52f : 0.52f, 0.43f, 0};
-        part(i == 0 ? "ArmL" : "ArmR", shoulders[i], {0, -0.42f, 0}, {0.22f, 0.84f, 0.22f});
+        // The pivot just outside the body's top corner and the arm's top end past it, so an arm hangs
+        // beside the body and a raised one stays joined to the shoulder.
+        shoulders[i]->localPosition = {i == 0 ? -0.47f : 0.47f, 0.42f, 0};
+        part(i == 0 ? "ArmL" : "ArmR", shoulders[i], {0, -0.34f, 0}, {0.22f, 0.84f, 0.22f});
     }
     arms->left = Handle<SceneObject>(shoulders[0]);
     arms->right = Handle<SceneObject>(shoulders[1]);

@@ -59,28 +59,7 @@ Sprite CoinFrame(const std::string& name, int size, float angle) {
 
 // A 16:9 picture with a round sun in the middle over green hills, so a distorted fit would show.
 Sprite Landscape(int w, int h) {
-    auto t = std::make_shared<Texture>();
-    t->name = "landscape";
-    t->width = w;
-    t->height = h;
-    t->rgba.resize(static_cast<std::size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const float sun = std::hypot(x + 0.5f - w * 0.5f, y + 0.5f - h * 0.45f);
-            const bool hill = y > h * 0.68f + 6 * std::sin(x * 0.08f);
-            std::uint8_t* p = &t->rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-            const std::uint8_t sky[3] = {static_cast<std::uint8_t>(120 + y), static_cast<std::uint8_t>(180 + y / 2), 250};
-            const std::uint8_t* c = sky;
-            static const std::uint8_t kSun[3] = {255, 210, 80}, kHill[3] = {90, 170, 100};
-            if (hill) c = kHill;
-            else if (sun < h * 0.2f) c = kSun;
-            p[0] = c[0];
-            p[1] = c[1];
-            p[2] = c[2];
-            p[3] = 255;
-        }
-    }
-    return Sprite{t->name, t, {0, 0, static_cast<float>(w), static_cast<float>(h)}};
+    return Paint("landscape", w, h, {Rgb(110, 170, 250), Rgb(200, 225, 255), Rgb(255, 210, 80), Rgb(90, 170, 100)});
 }
 
 }  // namespace
@@ -151,7 +130,7 @@ void ScreenFittingScene(Stage& s) {
         auto* frame = s.Panel(f.name, root, f.x, f.y, f.w, f.h, kInk);
         // Centred in its screen, as backgrounds are: the overflow is cut evenly on both sides.
         auto* picture = s.Centred("Picture", &frame->Owner(), 10, 10)->Owner().AddComponent<Image>();
-        picture->SetSprite(Landscape(160, 90));
+        picture->SetSprite(Landscape(320, 180));  // as large as the tallest screen shows it
         auto* fit = picture->Owner().AddComponent<Redizad::ImageAutofitScreen>();
         fit->useParentRect = true;
         fit->UseMaskCut = true;

@@ -100,6 +100,8 @@ void RunOp(cairo_t* cr, const Json& op, int width, int height) {
         const double cy = center.at(1).get<double>();
         const double r = op.at("r").get<double>();
         SetColor(cr, ParseColor(op.at("color")));
+        // A text leaves a current point behind; an arc from there would start with a line to it.
+        cairo_new_path(cr);
         if (kind == "circle") {
             cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
             cairo_fill(cr);

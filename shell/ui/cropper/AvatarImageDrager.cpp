@@ -214,9 +214,9 @@ void AvatarImageDrager::TouchInput() {
         const Vec2 pa = AnchoredAt(*a, wa), pb = AnchoredAt(*b, wb);
         const float d = (pa - pb).Magnitude();
         const float d0 = (beginAnchoredPositions[0] - beginAnchoredPositions[1]).Magnitude();
-        // Applied as the change since the last frame, so holding the fingers still holds the size.
+        // The spread since the gesture began, applied on every frame with movement: the picture keeps
+        // growing (or shrinking) while the fingers are held apart and moving, and holds still with them.
         DoScale((d - d0) * scaleTouchSpeed);
-        beginAnchoredPositions = {pa, pb};
         return;
     }
     isScaling = false;

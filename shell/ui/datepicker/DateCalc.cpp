@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 
 namespace Redizad {
@@ -60,9 +61,15 @@ std::optional<Date> ParseYYYYMMDD(std::string_view text) {
 }
 
 Date Today() {
-    const chr::year_month_day ymd{chr::floor<chr::days>(chr::system_clock::now())};
-    return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-            static_cast<int>(static_cast<unsigned>(ymd.day()))};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) {
+        // No local time to be had (a broken zone setting): the UTC date rather than none.
+        const chr::year_month_day ymd{chr::floor<chr::days>(chr::system_clock::now())};
+        return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                static_cast<int>(static_cast<unsigned>(ymd.day()))};
+    }
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 int CurrentYear() { return Today().year; }

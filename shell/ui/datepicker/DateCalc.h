@@ -28,7 +28,7 @@ std::string FormatMMddyyyy(const Date& date);
 std::string FormatMMyyyy(const Date& date);
 // Exactly "yyyy-MM-dd" (four, two and two digits) naming a real date; nullopt otherwise.
 std::optional<Date> ParseYYYYMMDD(std::string_view text);
-// Today in UTC.
+// Today on the device: the local date in its time zone.
 Date Today();
 int CurrentYear();
 

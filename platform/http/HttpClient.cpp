@@ -109,6 +109,7 @@ struct HttpTransfer {
     bool certificateRefused = false;  // the request's certificate check refused its connection
     std::string refusal;
     UniqueFd file;
+    bool holding = false;  // the body so far is held in staged.body (downloadHeldBytes), no file yet
     Sha1Pipe digest;  // hashed beside the transfer, so receiving never waits for the digest
     std::uint64_t written = 0;         // bytes in the file
     std::uint64_t writebackFrom = 0;   // start of the bytes whose writeback was not started yet
@@ -142,6 +143,9 @@ struct HttpTransfer {
 
     // curl's callbacks; members so they may fill in the staged outcome.
     static bool WriteToTemporaryFile(HttpTransfer& t, const char* data, std::size_t size);
+    // Holds a download's bytes in memory while the body fits downloadHeldBytes; past it, writes what
+    // was held and the rest to the temporary file.
+    static bool KeepDownloadBytes(HttpTransfer& t, const char* data, std::size_t size);
     static std::size_t OnBody(char* data, std::size_t, std::size_t size, void* user);
     static std::size_t OnHeader(char* data, std::size_t, std::size_t size, void* user);
     static int OnPrerequest(void* user, char*, char*, int, int);
@@ -217,6 +221,21 @@ bool HttpTransfer::WriteToTemporaryFile(HttpTransfer& t, const char* data, std::
     return true;
 }
 
+bool HttpTransfer::KeepDownloadBytes(HttpTransfer& t, const char* data, std::size_t size) {
+    std::string& held = t.staged.body;
+    if (!t.file && held.size() + size <= t.options.downloadHeldBytes) {
+        held.append(data, size);
+        t.holding = true;
+        return true;
+    }
+    if (t.holding) {
+        t.holding = false;
+        const std::string spilled = std::exchange(held, {});
+        if (!WriteToTemporaryFile(t, spilled.data(), spilled.size())) return false;
+    }
+    return WriteToTemporaryFile(t, data, size);
+}
+
 bool HttpTransfer::WithinBodyLimit(std::uint64_t more) {
     const std::uint64_t limit = options.maxBodyBytes;
     if (limit == 0) return true;
@@ -260,7 +279,7 @@ std::size_t HttpTransfer::OnBody(char* data, std::size_t, std::size_t size, void
     bool streamed = false;
     if (!t.options.downloadPath.empty()) {
         streamed = true;
-        if (!WriteToTemporaryFile(t, data, size)) {
+        if (!KeepDownloadBytes(t, data, size)) {
             t.refused = true;
             return 0;
         }
@@ -411,7 +430,13 @@ void HttpClient::Impl::Finish(std::unique_ptr<HttpTransfer> owned, CURLcode code
         std::string message = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
         end(StateOf(code), std::move(message));
     }
-    if (r.state == WebRequestResult::Success && !t.options.downloadPath.empty()) {
+    if (r.state == WebRequestResult::Success && !t.options.downloadPath.empty() && !t.file &&
+        t.options.downloadHeldBytes > 0) {
+        // The whole body fitted in memory (an empty one too): its file is written by the commit.
+        t.digest.Update(std::as_bytes(std::span(r.body.data(), r.body.size())));
+        r.downloadSha1 = ToHex(t.digest.Finish());
+        r.bodyHeld = true;
+    } else if (r.state == WebRequestResult::Success && !t.options.downloadPath.empty()) {
         // An empty success body still yields a (empty) file to commit.
         if (r.temporaryFile.empty() && !HttpTransfer::WriteToTemporaryFile(t, "", 0)) {
             end(WebRequestResult::DataProcessingError, t.refusal);
@@ -423,6 +448,7 @@ void HttpClient::Impl::Finish(std::unique_ptr<HttpTransfer> owned, CURLcode code
         }
     }
     t.file.Reset();
+    if (r.state != WebRequestResult::Success && t.holding) r.body.clear();  // part of a success body
     if (r.state != WebRequestResult::Success && !r.temporaryFile.empty()) {
         std::error_code ignored;
         std::filesystem::remove(r.temporaryFile, ignored);
@@ -786,6 +812,7 @@ void HttpClient::Poll(std::chrono::milliseconds maxWait) {
             r.receivedBytes = s.receivedBytes;
             r.temporaryFile = std::exchange(s.temporaryFile, {});
             r.downloadSha1 = std::move(s.downloadSha1);
+            r.bodyHeld = s.bodyHeld;
         }
         for (const auto& what : t->reports) t->Report(what);
         impl->active.erase(t->id);

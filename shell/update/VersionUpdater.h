@@ -223,6 +223,13 @@ public:
     static constexpr int kCommitsPerPlace = 8;
     int filesCommitting = 0;
     int filesAwaitingPlace = 0;
+    // A download of at most kHeldBodyBytes is held in memory until its commit writes its file (creating
+    // files on the transfer thread would slow every transfer). Each held download reserves its bound
+    // while in flight and its body's size until its commit ends, within kMaxHeldBodyBytes; a download
+    // that finds no room left goes to a temporary file as larger ones do.
+    static constexpr std::uint64_t kHeldBodyBytes = 64 * 1024;
+    static constexpr std::uint64_t kMaxHeldBodyBytes = 4 * 1024 * 1024;
+    std::uint64_t heldBodyBytes = 0;
     int HotfixFileStatus = 0;
     float allSizeMb = 0;
     float realSizeMb = 0;

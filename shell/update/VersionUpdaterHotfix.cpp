@@ -13,6 +13,7 @@
 #include "platform/core/RetrySpacing.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/http/WebRequest.h"
 #include "platform/threads/ThreadPool.h"
 #include "shell/boot/BuildSettings.h"
@@ -35,11 +36,11 @@ namespace Redizad {
 using platform::Log;
 using NetWork::WebRequestAnalyzer;
 
-// Verified downloads put in place on the pool, in batches: every file of a batch flushed, then each
-// renamed over its target, then the batch recorded in one write of the record (all of it too slow for
-// a frame). Whatever arrives while a batch is being written goes into the next one, so files that
-// arrive together share the disk's flushes and one record write. Shared with the pool's work items,
-// so it outlives the screen.
+// Verified downloads put in place on the pool, in batches: each file of a batch written (a body held in
+// memory) and renamed over its target, then the batch flushed with one flush of the file system, then
+// recorded in one write of the record (all of it too slow for a frame). Whatever arrives while a batch
+// is being written goes into the next one, so files that arrive together share one flush of the disk
+// and one record write. Shared with the pool's work items, so it outlives the screen.
 struct VersionUpdater::DownloadCommits {
     // One file's commit; the download's task waits on it (IsDone()) and leaves its request alone meanwhile.
     struct Entry {
@@ -90,17 +91,27 @@ private:
     }
 
     void Commit(const std::vector<std::shared_ptr<Entry>>& batch) const {
-        for (const auto& entry : batch) {
-            if (const auto flushed = entry->request->TryFlushDownload(); !flushed)
-                entry->error = "commit failed: " + flushed.error().message;
-        }
+        // A flush of the file system also flushes whatever else was written to it: worth it only where
+        // it replaces a flush per file. A file alone is flushed by itself.
+        const bool alone = batch.size() == 1;
         std::map<std::string, std::string> placed;
         for (const auto& entry : batch) {
-            if (!entry->error.empty()) continue;
-            if (const auto committed = entry->request->TryCommitDownload(); !committed) {
+            const auto committed =
+                alone ? entry->request->TryCommitDownload() : entry->request->TryCommitDownloadUnflushed();
+            if (!committed) {
                 entry->error = "commit failed: " + committed.error().message;
             } else {
                 placed[entry->name] = entry->digest;
+            }
+        }
+        // In place, but durable only once flushed: unflushed, a file is never recorded (its download
+        // fails and is retried; a start cut short meanwhile finds it unrecorded and fetches it again).
+        if (!alone && !placed.empty()) {
+            if (const auto flushed = platform::TrySyncFileSystem(folder); !flushed) {
+                for (const auto& entry : batch) {
+                    if (entry->error.empty()) entry->error = "commit failed: " + flushed.error().message;
+                }
+                placed.clear();
             }
         }
         // The record is written all or none: when a batch of several cannot be, each file is tried alone,
@@ -343,8 +354,19 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
         // download deadline follows from that size.
         options.downloadPath = _hotfix.ToLocalFullFileName();
         options.maxBodyBytes = _hotfix.MaxDownloadBytes();
+        std::uint64_t held = 0;  // of the held-body budget, reserved by this attempt
+        if (heldBodyBytes + kHeldBodyBytes <= kMaxHeldBodyBytes) {
+            held = kHeldBodyBytes;
+            heldBodyBytes += held;
+            options.downloadHeldBytes = kHeldBodyBytes;
+        }
+        const auto keepHeld = [&](std::uint64_t bytes) {
+            heldBodyBytes -= held - bytes;
+            held = bytes;
+        };
         auto request = NetWork::WebClient::Get().Send(std::move(options));
         co_await platform::WaitFor(request);
+        keepHeld(request->BodyHeld() ? std::min<std::uint64_t>(held, request->Body().size()) : 0);
 
         std::string error;
         bool refused = false;  // our side refused the bytes: likely to happen again
@@ -371,6 +393,7 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
                     StartDownloads();
                 }
                 co_await platform::WaitFor(commit);
+                keepHeld(0);
                 if (leavesBeforeCommit) --filesCommitting;
                 if (commit->error.empty()) {
                     OnHotfixFileArrived(_hotfix, !leavesBeforeCommit);
@@ -393,6 +416,8 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
             // Longer than listed, or not writable: as lasting as a wrong digest.
             refused = request->State() == platform::WebRequestResult::DataProcessingError;
         }
+        request.reset();  // a held body is not kept through the wait for the next attempt
+        keepHeld(0);
         const std::string failure =
             Log::Format("[【失败】下载: file={0}, 已下载:【{1}/{2}个】,【{3}/{4}mb】未下载:【{5}】]", fileName,
                         SrcHotfixFileCount - HotfixFileCount, SrcHotfixFileCount, realSizeMb, allSizeMb,

@@ -80,7 +80,7 @@ Status<> WebRequest::PlaceHeldBody(bool flush) {
     auto writer = AtomicFileWriter::TryOpen(downloadPath);
     if (!writer) return Error{"http: " + writer.error().message};
     if (auto written = writer->TryWrite(held); !written) return Error{"http: " + written.error().message};
-    auto placed = flush ? writer->TryCommit() : writer->TryCommitUnflushed();
+    auto placed = flush ? writer->TryCommit() : writer->TryCommitUnflushed(AtomicFileWriter::Writeback::LeaveToFlush);
     if (!placed) return Error{"http: " + placed.error().message};
     return {};
 }

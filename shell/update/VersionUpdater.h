@@ -219,8 +219,10 @@ public:
     // ends with its bytes verified starts the next planned file at once, and is committed meanwhile.
     int MaxDownloadHotfixCount = 1;
     // With several in flight: files verified and still being committed (out of flight, not arrived
-    // yet), at most kCommitsPerPlace per place; and files whose commit failed, waiting for a place.
-    static constexpr int kCommitsPerPlace = 8;
+    // yet), at most kCommitsPerPlace per place; and files whose commit failed, waiting for a place. The
+    // bound is wide so that a slow flush of the disk lets the next flush cover more files instead of
+    // holding up the downloads.
+    static constexpr int kCommitsPerPlace = 32;
     int filesCommitting = 0;
     int filesAwaitingPlace = 0;
     // A download of at most kHeldBodyBytes is held in memory until its commit writes its file (creating

@@ -1,9 +1,8 @@
 // The update component's hot update: the download plan, the downloads and their per-frame driver.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,11 +35,15 @@ namespace Redizad {
 using platform::Log;
 using NetWork::WebRequestAnalyzer;
 
-// Verified downloads put in place on the pool, in batches: each file of a batch written (a body held in
-// memory) and renamed over its target, then the batch flushed with one flush of the file system, then
-// recorded in one write of the record (all of it too slow for a frame). Whatever arrives while a batch
-// is being written goes into the next one, so files that arrive together share one flush of the disk
-// and one record write. Shared with the pool's work items, so it outlives the screen.
+// Verified downloads put in place on the pool in two stages (both too slow for a frame). Writers put
+// each file in place: a body held in memory written to a temporary file, then renamed over its
+// target, without waiting for the disk. One flusher makes every file placed so far durable with one
+// flush of the file system, then records them in one write of the record: whatever is placed while a
+// flush runs goes into the next one, so the flushes of the disk and the record writes grow fewer as
+// files come faster (a group commit), and the writes never wait for a flush. With one file in flight
+// at a time each file is flushed by itself instead (a flush of the file system also flushes whatever
+// else was written to it, worth it only where it replaces many). Shared with the pool's work items,
+// so it outlives the screen.
 struct VersionUpdater::DownloadCommits {
     // One file's commit; the download's task waits on it (IsDone()) and leaves its request alone meanwhile.
     struct Entry {
@@ -52,75 +55,89 @@ struct VersionUpdater::DownloadCommits {
         bool IsDone() const { return done.load(std::memory_order_acquire); }
     };
 
-    // A batch is taken once it has `gather` files, or when no more came for kGatherTime; with one file
-    // in flight at a time, at once.
-    static constexpr auto kGatherTime = std::chrono::milliseconds(2);
-    DownloadCommits(std::filesystem::path folder, std::size_t gather) : folder(std::move(folder)), gather(gather) {}
+    // Writers at once: a file's write waits on the disk more than on the processor.
+    static constexpr int kMaxWriters = 2;
+    // Files a writer takes at a time, so that the flusher gets placed files while more are written.
+    static constexpr std::size_t kWriteChunk = 16;
+
+    DownloadCommits(std::filesystem::path folder, bool flushEach) : folder(std::move(folder)), flushEach(flushEach) {}
 
     static void Add(const std::shared_ptr<DownloadCommits>& self, std::shared_ptr<Entry> entry) {
         {
             std::lock_guard lock(self->mutex);
             self->waiting.push_back(std::move(entry));
-            self->arrived.notify_one();
-            if (self->draining) return;
-            self->draining = true;
+            if (self->writers == kMaxWriters) return;
+            ++self->writers;
         }
-        platform::Engine::Get().Pool().Submit([self] { self->Drain(); });
+        platform::Engine::Get().Pool().Submit([self] { self->Write(self); });
     }
 
 private:
-    void Drain() {
+    void Write(const std::shared_ptr<DownloadCommits>& self) {
         for (;;) {
-            std::vector<std::shared_ptr<Entry>> batch;
+            std::vector<std::shared_ptr<Entry>> chunk;
             {
-                std::unique_lock lock(mutex);
-                // Every batch costs the disk a few flushes whatever its size: files that arrive close
-                // together are let gather first.
-                for (std::size_t seen = 0; waiting.size() > seen && waiting.size() < gather;) {
-                    seen = waiting.size();
-                    arrived.wait_for(lock, kGatherTime, [&] { return waiting.size() > seen; });
-                }
+                std::lock_guard lock(mutex);
                 if (waiting.empty()) {
-                    draining = false;
+                    --writers;
                     return;
                 }
-                batch.swap(waiting);
+                const std::size_t n = std::min(kWriteChunk, waiting.size());
+                chunk.assign(std::make_move_iterator(waiting.begin()), std::make_move_iterator(waiting.begin() + n));
+                waiting.erase(waiting.begin(), waiting.begin() + n);
             }
-            Commit(batch);
+            for (const auto& entry : chunk) {
+                const auto placed =
+                    flushEach ? entry->request->TryCommitDownload() : entry->request->TryCommitDownloadUnflushed();
+                if (!placed) entry->error = "commit failed: " + placed.error().message;
+            }
+            {
+                std::lock_guard lock(mutex);
+                for (auto& entry : chunk) placed.push_back(std::move(entry));
+                if (flushing) continue;
+                flushing = true;
+            }
+            platform::Engine::Get().Pool().Submit([self] { self->Flush(); });
         }
     }
 
-    void Commit(const std::vector<std::shared_ptr<Entry>>& batch) const {
-        // A flush of the file system also flushes whatever else was written to it: worth it only where
-        // it replaces a flush per file. A file alone is flushed by itself.
-        const bool alone = batch.size() == 1;
-        std::map<std::string, std::string> placed;
-        for (const auto& entry : batch) {
-            const auto committed =
-                alone ? entry->request->TryCommitDownload() : entry->request->TryCommitDownloadUnflushed();
-            if (!committed) {
-                entry->error = "commit failed: " + committed.error().message;
-            } else {
-                placed[entry->name] = entry->digest;
+    void Flush() {
+        for (;;) {
+            std::vector<std::shared_ptr<Entry>> batch;
+            {
+                std::lock_guard lock(mutex);
+                if (placed.empty()) {
+                    flushing = false;
+                    return;
+                }
+                batch.swap(placed);
             }
+            Record(batch);
         }
-        // In place, but durable only once flushed: unflushed, a file is never recorded (its download
-        // fails and is retried; a start cut short meanwhile finds it unrecorded and fetches it again).
-        if (!alone && !placed.empty()) {
+    }
+
+    // The batch's files are in place; durable only once flushed: unflushed, a file is never recorded (its
+    // download fails and is retried; a start cut short meanwhile finds it unrecorded and fetches it again).
+    void Record(const std::vector<std::shared_ptr<Entry>>& batch) const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : batch) {
+            if (entry->error.empty()) files[entry->name] = entry->digest;
+        }
+        if (!flushEach && !files.empty()) {
             if (const auto flushed = platform::TrySyncFileSystem(folder); !flushed) {
                 for (const auto& entry : batch) {
                     if (entry->error.empty()) entry->error = "commit failed: " + flushed.error().message;
                 }
-                placed.clear();
+                files.clear();
             }
         }
         // The record is written all or none: when a batch of several cannot be, each file is tried alone,
         // so only the ones that cannot be recorded fail. Unrecorded, a file would never be loaded: its
         // download has failed and is retried.
-        if (!placed.empty() && !InstalledFiles::RecordAll(folder, placed)) {
+        if (!files.empty() && !InstalledFiles::RecordAll(folder, files)) {
             for (const auto& entry : batch) {
                 if (!entry->error.empty()) continue;
-                if (placed.size() == 1 || !InstalledFiles::Record(folder, entry->name, entry->digest))
+                if (files.size() == 1 || !InstalledFiles::Record(folder, entry->name, entry->digest))
                     entry->error = "the installed-file record could not be written";
             }
         }
@@ -128,11 +145,12 @@ private:
     }
 
     const std::filesystem::path folder;
-    const std::size_t gather;
+    const bool flushEach;
     std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<std::shared_ptr<Entry>> waiting;
-    bool draining = false;  // a work item of the pool is taking batches
+    std::vector<std::shared_ptr<Entry>> waiting;  // verified, to be placed
+    std::vector<std::shared_ptr<Entry>> placed;   // placed (or failed), to be flushed and recorded
+    int writers = 0;        // work items of the pool placing files
+    bool flushing = false;  // a work item of the pool is flushing and recording
 };
 
 namespace {
@@ -381,10 +399,8 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
                 commit->name = fileName;
                 commit->digest = got;
                 if (!commits) {
-                    // Half the files that may wait for their commit make a batch worth gathering.
-                    const int gather = leavesBeforeCommit ? kCommitsPerPlace * MaxDownloadHotfixCount / 2 : 1;
                     commits = std::make_shared<DownloadCommits>(platform::Engine::Get().PersistentDataPath(),
-                                                                static_cast<std::size_t>(gather));
+                                                                !leavesBeforeCommit);
                 }
                 DownloadCommits::Add(commits, commit);
                 if (leavesBeforeCommit) {

@@ -54,11 +54,7 @@ Status<> WebRequest::TryCommitDownload() {
     // could take back.
     if (bodyHeld) return PlaceHeldBody(true);
     if (auto flushed = TryFlushDownload(); !flushed) return flushed;
-    std::error_code ec;
-    std::filesystem::rename(temporaryFile, downloadPath, ec);
-    if (ec) return Error{"http: cannot move download to " + downloadPath.string() + ": " + ec.message()};
-    temporaryFile.clear();
-    return {};
+    return TryCommitDownloadUnflushed();
 }
 
 Status<> WebRequest::TryCommitDownloadUnflushed() {

@@ -1,6 +1,7 @@
 // The update component's hot update: the download plan, the downloads and their per-frame driver.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -38,12 +39,12 @@ using NetWork::WebRequestAnalyzer;
 // Verified downloads put in place on the pool in two stages (both too slow for a frame). Writers put
 // each file in place: a body held in memory written to a temporary file, then renamed over its
 // target, without waiting for the disk. One flusher makes every file placed so far durable with one
-// flush of the file system, then records them in one write of the record: whatever is placed while a
-// flush runs goes into the next one, so the flushes of the disk and the record writes grow fewer as
-// files come faster (a group commit), and the writes never wait for a flush. With one file in flight
-// at a time each file is flushed by itself instead (a flush of the file system also flushes whatever
-// else was written to it, worth it only where it replaces many). Shared with the pool's work items,
-// so it outlives the screen.
+// flush of the file system, then records them in one write of the record, once the writers have
+// nothing left in hand or enough files wait: whatever is placed meanwhile goes into the next one, so
+// the flushes of the disk and the record writes grow fewer as files come faster (a group commit), and
+// the writes never wait for a flush to be done. With one file in flight at a time each file is flushed
+// by itself instead (a flush of the file system also flushes whatever else was written to it, worth it
+// only where it replaces many). Shared with the pool's work items, so it outlives the screen.
 struct VersionUpdater::DownloadCommits {
     // One file's commit; the download's task waits on it (IsDone()) and leaves its request alone meanwhile.
     struct Entry {
@@ -55,10 +56,14 @@ struct VersionUpdater::DownloadCommits {
         bool IsDone() const { return done.load(std::memory_order_acquire); }
     };
 
-    // Writers at once: a file's write waits on the disk more than on the processor.
+    // Writers at once: two overlap the file system's work on their files; more mostly wait for each
+    // other on the folder.
     static constexpr int kMaxWriters = 2;
     // Files a writer takes at a time, so that the flusher gets placed files while more are written.
     static constexpr std::size_t kWriteChunk = 16;
+    // A flush waits while files are still being placed until this many are: each flush of the disk
+    // also holds up the writes running beside it, so fewer, larger flushes place files faster.
+    static constexpr std::size_t kFlushAtLeast = 64;
 
     DownloadCommits(std::filesystem::path folder, bool flushEach) : folder(std::move(folder)), flushEach(flushEach) {}
 
@@ -80,6 +85,7 @@ private:
                 std::lock_guard lock(mutex);
                 if (waiting.empty()) {
                     --writers;
+                    placedMore.notify_one();
                     return;
                 }
                 const std::size_t n = std::min(kWriteChunk, waiting.size());
@@ -94,6 +100,7 @@ private:
             {
                 std::lock_guard lock(mutex);
                 for (auto& entry : chunk) placed.push_back(std::move(entry));
+                placedMore.notify_one();
                 if (flushing) continue;
                 flushing = true;
             }
@@ -105,7 +112,8 @@ private:
         for (;;) {
             std::vector<std::shared_ptr<Entry>> batch;
             {
-                std::lock_guard lock(mutex);
+                std::unique_lock lock(mutex);
+                placedMore.wait(lock, [&] { return writers == 0 || placed.size() >= kFlushAtLeast; });
                 if (placed.empty()) {
                     flushing = false;
                     return;
@@ -147,6 +155,7 @@ private:
     const std::filesystem::path folder;
     const bool flushEach;
     std::mutex mutex;
+    std::condition_variable placedMore;  // a writer placed files or stopped
     std::vector<std::shared_ptr<Entry>> waiting;  // verified, to be placed
     std::vector<std::shared_ptr<Entry>> placed;   // placed (or failed), to be flushed and recorded
     int writers = 0;        // work items of the pool placing files

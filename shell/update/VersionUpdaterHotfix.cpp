@@ -56,9 +56,10 @@ struct VersionUpdater::DownloadCommits {
         bool IsDone() const { return done.load(std::memory_order_acquire); }
     };
 
-    // Writers at once: two overlap the file system's work on their files; more mostly wait for each
-    // other on the folder.
-    static constexpr int kMaxWriters = 2;
+    // Writers at once. A file renamed over an older one has its writeback started by the rename (the
+    // file system's guard for replaced files), which takes longer than writing it: four overlap that
+    // work, more mostly wait for each other on the folder.
+    static constexpr int kMaxWriters = 4;
     // Files a writer takes at a time, so that the flusher gets placed files while more are written.
     static constexpr std::size_t kWriteChunk = 16;
     // A flush waits while files are still being placed until this many are: each flush of the disk

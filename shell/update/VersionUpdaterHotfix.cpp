@@ -1,7 +1,6 @@
 // The update component's hot update: the download plan, the downloads and their per-frame driver.
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -62,8 +61,10 @@ struct VersionUpdater::DownloadCommits {
     static constexpr int kMaxWriters = 4;
     // Files a writer takes at a time, so that the flusher gets placed files while more are written.
     static constexpr std::size_t kWriteChunk = 16;
-    // A flush waits while files are still being placed until this many are: each flush of the disk
-    // also holds up the writes running beside it, so fewer, larger flushes place files faster.
+    // A flush starts while files are still being placed only once this many are: each flush of the disk
+    // also holds up the writes running beside it, so fewer, larger flushes place files faster. Nothing
+    // here waits for other work of the pool (a pinned process may have one worker): the writer that
+    // places the files, or the last one to stop, starts the flush.
     static constexpr std::size_t kFlushAtLeast = 64;
 
     DownloadCommits(std::filesystem::path folder, bool flushEach) : folder(std::move(folder)), flushEach(flushEach) {}
@@ -79,6 +80,7 @@ struct VersionUpdater::DownloadCommits {
     }
 
 private:
+    // Places files until none wait, then stops.
     void Write(const std::shared_ptr<DownloadCommits>& self) {
         for (;;) {
             std::vector<std::shared_ptr<Entry>> chunk;
@@ -86,8 +88,8 @@ private:
                 std::lock_guard lock(mutex);
                 if (waiting.empty()) {
                     --writers;
-                    placedMore.notify_one();
-                    return;
+                    if (!StartsFlush()) return;
+                    break;
                 }
                 const std::size_t n = std::min(kWriteChunk, waiting.size());
                 chunk.assign(std::make_move_iterator(waiting.begin()), std::make_move_iterator(waiting.begin() + n));
@@ -98,30 +100,40 @@ private:
                     flushEach ? entry->request->TryCommitDownload() : entry->request->TryCommitDownloadUnflushed();
                 if (!placed) entry->error = "commit failed: " + placed.error().message;
             }
+            bool flush = false;
             {
                 std::lock_guard lock(mutex);
                 for (auto& entry : chunk) placed.push_back(std::move(entry));
-                placedMore.notify_one();
-                if (flushing) continue;
-                flushing = true;
+                flush = StartsFlush();
             }
-            platform::Engine::Get().Pool().Submit([self] { self->Flush(); });
+            if (flush) platform::Engine::Get().Pool().Submit([self] { self->Flush(); });
         }
+        // The last writer to stop with files placed starts their flush.
+        platform::Engine::Get().Pool().Submit([self] { self->Flush(); });
     }
 
+    // Under the lock: whether placed files are due for a flush, which the caller then starts.
+    bool StartsFlush() {
+        if (flushing || !FlushDue()) return false;
+        flushing = true;
+        return true;
+    }
+    bool FlushDue() const { return !placed.empty() && (writers == 0 || placed.size() >= kFlushAtLeast); }
+
+    // Flushes and records what is placed, again while more is due.
     void Flush() {
         for (;;) {
             std::vector<std::shared_ptr<Entry>> batch;
             {
-                std::unique_lock lock(mutex);
-                placedMore.wait(lock, [&] { return writers == 0 || placed.size() >= kFlushAtLeast; });
-                if (placed.empty()) {
-                    flushing = false;
-                    return;
-                }
+                std::lock_guard lock(mutex);
                 batch.swap(placed);
             }
             Record(batch);
+            std::lock_guard lock(mutex);
+            if (!FlushDue()) {
+                flushing = false;
+                return;
+            }
         }
     }
 
@@ -156,7 +168,6 @@ private:
     const std::filesystem::path folder;
     const bool flushEach;
     std::mutex mutex;
-    std::condition_variable placedMore;  // a writer placed files or stopped
     std::vector<std::shared_ptr<Entry>> waiting;  // verified, to be placed
     std::vector<std::shared_ptr<Entry>> placed;   // placed (or failed), to be flushed and recorded
     int writers = 0;        // work items of the pool placing files

@@ -63,8 +63,8 @@ struct VersionUpdater::DownloadCommits {
     static constexpr std::size_t kWriteChunk = 16;
     // A flush starts while files are still being placed only once this many are: each flush of the disk
     // also holds up the writes running beside it, so fewer, larger flushes place files faster. Nothing
-    // here waits for other work of the pool (a pinned process may have one worker): the writer that
-    // places the files, or the last one to stop, starts the flush.
+    // here waits for other work of the pool (a process on few processors has few workers): the writer
+    // that places the files, or the last one to stop, starts the flush.
     static constexpr std::size_t kFlushAtLeast = 64;
 
     DownloadCommits(std::filesystem::path folder, bool flushEach) : folder(std::move(folder)), flushEach(flushEach) {}
@@ -96,9 +96,9 @@ private:
                 waiting.erase(waiting.begin(), waiting.begin() + n);
             }
             for (const auto& entry : chunk) {
-                const auto placed =
+                const auto put =
                     flushEach ? entry->request->TryCommitDownload() : entry->request->TryCommitDownloadUnflushed();
-                if (!placed) entry->error = "commit failed: " + placed.error().message;
+                if (!put) entry->error = "commit failed: " + put.error().message;
             }
             bool flush = false;
             {

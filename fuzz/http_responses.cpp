@@ -129,7 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return true;
         };
     }
-    if (mode == 2) options.downloadPath = downloads / "file.bin";
+    if (mode == 2) {
+        options.downloadPath = downloads / "file.bin";
+        // Never held, held up to a bound most bodies pass part-way, or held whole.
+        const std::uint64_t held[] = {0, 1024, kCap};
+        options.downloadHeldBytes = held[data[0] / 4 % 3];
+    }
     if (mode == 3) {
         options.method = platform::WebMethod::Post;
         options.formFields = {{"uid", "u1"}, {"sign", std::string(300, 'a')}};
@@ -147,7 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (mode == 2 && request->Succeeded()) {
         Check(request->ReceivedBytes() <= kCap, "a download past the cap succeeded");
-        Check(request->TryCommitDownload().has_value(), "a successful download could not be committed");
+        const bool flushed = data[0] / 12 % 2 == 0;
+        Check((flushed ? request->TryCommitDownload() : request->TryCommitDownloadUnflushed()).has_value(),
+              "a successful download could not be committed");
         std::error_code ec;
         Check(std::filesystem::file_size(downloads / "file.bin", ec) == request->ReceivedBytes(),
               "the committed file is not what was received");

@@ -4,9 +4,11 @@
 // of clients that failed together does not come back together. A success resets it.
 //
 // Owned by whatever repeats the request; main-thread or single-owner use (not locked). The jitter
-// source is seeded per instance, and tests can seed it to get the same waits every run.
+// source is seeded per instance, and tests can seed it to get the same waits every run. It is made at
+// the first spaced wait: one spacing per download of thousands that mostly never fail costs nothing.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 
 namespace platform {
@@ -21,8 +23,9 @@ public:
     };
 
     RetrySpacing() : RetrySpacing(Settings{}) {}
-    explicit RetrySpacing(Settings settings, std::uint32_t seed = std::random_device{}())
-        : settings(settings), generator(seed) {}
+    // No seed: one drawn from the system's entropy when the first spaced wait needs it.
+    explicit RetrySpacing(Settings settings, std::optional<std::uint32_t> seed = std::nullopt)
+        : settings(settings), seed(seed) {}
 
     // Counts one failure and returns how long to wait before the next attempt, in seconds.
     double NextDelaySeconds() {
@@ -34,7 +37,8 @@ public:
         wait = std::min(wait, settings.maxSeconds);
         const double low = wait * (1.0 - std::clamp(settings.jitter, 0.0, 1.0));
         if (low >= wait) return wait;
-        return std::uniform_real_distribution<double>(low, wait)(generator);
+        if (!generator) generator.emplace(seed ? *seed : std::random_device{}());
+        return std::uniform_real_distribution<double>(low, wait)(*generator);
     }
     // The wait that the next failure could give at most (for logs and tests), without counting one.
     double CeilingSeconds() const {
@@ -50,7 +54,8 @@ public:
 
 private:
     Settings settings;
-    std::mt19937 generator;
+    std::optional<std::uint32_t> seed;
+    std::optional<std::mt19937> generator;
     int failures = 0;
 };
 

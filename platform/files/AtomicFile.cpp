@@ -103,7 +103,7 @@ Status<> AtomicFileWriter::TryCommit() {
     return {};
 }
 
-Status<> AtomicFileWriter::TryCommitUnflushed() {
+Status<> AtomicFileWriter::TryCommitUnflushed(Writeback writeback) {
     if (!fd || failed) {
         Abandon();
         return Error{"AtomicFile: nothing to commit for " + target.string()};
@@ -111,7 +111,7 @@ Status<> AtomicFileWriter::TryCommitUnflushed() {
     if (files::detail::WritesDead()) return Die();
     // The data starts on its way to disk now, so the caller's later flush mostly finds it there.
     // Only a hint: a file system without it flushes everything at that flush.
-    (void)::sync_file_range(fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (writeback == Writeback::Start) (void)::sync_file_range(fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd.Release()) != 0) {
         auto error = SystemError("cannot close", temporary);
         Abandon();

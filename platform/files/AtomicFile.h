@@ -32,8 +32,11 @@ public:
     // Renames the temporary file over the target without waiting for the disk, for a batch of files in
     // one folder: the data is only started on its way (so the later flush is short), and the target may
     // be torn by a power loss until the caller has flushed it (TryFlushFile) and the folder
-    // (TrySyncFolder), so the caller relies on it (e.g. records it) only after both.
-    [[nodiscard]] Status<> TryCommitUnflushed();
+    // (TrySyncFolder), so the caller relies on it (e.g. records it) only after both. A small file whose
+    // flush (TrySyncFileSystem) follows at once is better left to that flush: starting each one's
+    // writeback alone costs more than the flush saves.
+    enum class Writeback { Start, LeaveToFlush };
+    [[nodiscard]] Status<> TryCommitUnflushed(Writeback writeback = Writeback::Start);
 
     const std::filesystem::path& Target() const { return target; }
     const std::filesystem::path& TemporaryPath() const { return temporary; }

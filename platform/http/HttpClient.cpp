@@ -113,6 +113,7 @@ struct HttpTransfer {
     bool certificateRefused = false;  // the request's certificate check refused its connection
     std::string refusal;
     UniqueFd file;
+    bool holding = false;  // the body so far is held in staged.body (downloadHeldBytes), no file yet
     Sha1Pipe digest;  // hashed beside the transfer, so receiving never waits for the digest
     std::uint64_t written = 0;         // bytes in the file
     std::uint64_t writebackFrom = 0;   // start of the bytes whose writeback was not started yet
@@ -157,6 +158,9 @@ struct HttpTransfer {
 
     // curl's callbacks; members so they may fill in the staged outcome.
     static bool WriteToTemporaryFile(HttpTransfer& t, const char* data, std::size_t size);
+    // Holds a download's bytes in memory while the body fits downloadHeldBytes; past it, writes what
+    // was held and the rest to the temporary file.
+    static bool KeepDownloadBytes(HttpTransfer& t, const char* data, std::size_t size);
     static std::size_t OnBody(char* data, std::size_t, std::size_t size, void* user);
     static std::size_t OnHeader(char* data, std::size_t, std::size_t size, void* user);
     static int OnPrerequest(void* user, char*, char*, int, int);
@@ -240,6 +244,22 @@ bool HttpTransfer::WriteToTemporaryFile(HttpTransfer& t, const char* data, std::
         t.writebackFrom = t.written;
     }
     return true;
+}
+
+bool HttpTransfer::KeepDownloadBytes(HttpTransfer& t, const char* data, std::size_t size) {
+    std::string& held = t.staged.body;
+    // A resumable download writes to its part file from the first byte (what it keeps is continued).
+    if (!t.file && !t.resumable && held.size() + size <= t.options.downloadHeldBytes) {
+        held.append(data, size);
+        t.holding = true;
+        return true;
+    }
+    if (t.holding) {
+        t.holding = false;
+        const std::string spilled = std::exchange(held, {});
+        if (!WriteToTemporaryFile(t, spilled.data(), spilled.size())) return false;
+    }
+    return WriteToTemporaryFile(t, data, size);
 }
 
 bool HttpTransfer::WithinBodyLimit(std::uint64_t more) {
@@ -388,7 +408,7 @@ std::size_t HttpTransfer::OnBody(char* data, std::size_t, std::size_t size, void
     bool streamed = false;
     if (!t.options.downloadPath.empty()) {
         streamed = true;
-        if (!WriteToTemporaryFile(t, data, size)) {
+        if (!KeepDownloadBytes(t, data, size)) {
             t.refused = true;
             return 0;
         }
@@ -548,7 +568,13 @@ void HttpClient::Impl::Finish(std::unique_ptr<HttpTransfer> owned, CURLcode code
         // A success without a success status (a 3xx that led nowhere): nothing of the part is kept.
         if (!t.StartPart(status)) end(WebRequestResult::DataProcessingError, t.refusal);
     }
-    if (r.state == WebRequestResult::Success && !t.options.downloadPath.empty()) {
+    if (r.state == WebRequestResult::Success && !t.options.downloadPath.empty() && !t.file && !t.resumable &&
+        t.options.downloadHeldBytes > 0) {
+        // The whole body fitted in memory (an empty one too): its file is written by the commit.
+        t.digest.Update(std::as_bytes(std::span(r.body.data(), r.body.size())));
+        r.downloadSha1 = ToHex(t.digest.Finish());
+        r.bodyHeld = true;
+    } else if (r.state == WebRequestResult::Success && !t.options.downloadPath.empty()) {
         // An empty success body still yields a (empty) file to commit.
         if (!t.resumable && r.temporaryFile.empty() && !HttpTransfer::WriteToTemporaryFile(t, "", 0)) {
             end(WebRequestResult::DataProcessingError, t.refusal);
@@ -571,6 +597,7 @@ void HttpClient::Impl::Finish(std::unique_ptr<HttpTransfer> owned, CURLcode code
     }
     if (r.state != WebRequestResult::Success) t.SettleFailedPart();
     t.file.Reset();
+    if (r.state != WebRequestResult::Success && t.holding) r.body.clear();  // part of a success body
     if (r.state != WebRequestResult::Success && !r.temporaryFile.empty()) {
         std::error_code ignored;
         std::filesystem::remove(r.temporaryFile, ignored);
@@ -938,6 +965,7 @@ void HttpClient::Poll(std::chrono::milliseconds maxWait) {
             r.resumeLock = std::move(s.resumeLock);
             r.resumedFrom = s.resumedFrom;
             r.downloadSha1 = std::move(s.downloadSha1);
+            r.bodyHeld = s.bodyHeld;
         }
         for (const auto& what : t->reports) t->Report(what);
         impl->active.erase(t->id);

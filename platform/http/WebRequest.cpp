@@ -1,6 +1,7 @@
 #include "platform/http/WebRequest.h"
 
 #include <cctype>
+#include <utility>
 
 #include "platform/files/AtomicFile.h"
 
@@ -42,6 +43,7 @@ std::optional<std::string> WebRequest::ResponseHeader(std::string_view name) con
 Status<> WebRequest::TryFlushDownload() {
     if (state != WebRequestResult::Success || downloadPath.empty())
         return Error{"http: nothing to commit for " + url};
+    if (bodyHeld) return {};
     if (temporaryFile.empty()) return Error{"http: download of " + url + " was already committed"};
     if (temporaryFileFlushed) return {};
     if (auto flushed = TryFlushFile(temporaryFile); !flushed) return Error{"http: " + flushed.error().message};
@@ -52,7 +54,16 @@ Status<> WebRequest::TryFlushDownload() {
 Status<> WebRequest::TryCommitDownload() {
     // Durable before it is in place: a record written after the commit never names bytes a power loss
     // could take back.
+    if (bodyHeld) return PlaceHeldBody(true);
     if (auto flushed = TryFlushDownload(); !flushed) return flushed;
+    return TryCommitDownloadUnflushed();
+}
+
+Status<> WebRequest::TryCommitDownloadUnflushed() {
+    if (state != WebRequestResult::Success || downloadPath.empty())
+        return Error{"http: nothing to commit for " + url};
+    if (bodyHeld) return PlaceHeldBody(false);
+    if (temporaryFile.empty()) return Error{"http: download of " + url + " was already committed"};
     std::error_code ec;
     std::filesystem::rename(temporaryFile, downloadPath, ec);
     if (ec) return Error{"http: cannot move download to " + downloadPath.string() + ": " + ec.message()};
@@ -61,6 +72,18 @@ Status<> WebRequest::TryCommitDownload() {
     // by the next download.
     if (!resumeStateFile.empty()) std::filesystem::remove(resumeStateFile, ec);
     resumeLock.Reset();
+    return {};
+}
+
+Status<> WebRequest::PlaceHeldBody(bool flush) {
+    // Once only, like the commit of a file: a failed attempt drops the body too.
+    bodyHeld = false;
+    const std::string held = std::exchange(body, {});
+    auto writer = AtomicFileWriter::TryOpen(downloadPath);
+    if (!writer) return Error{"http: " + writer.error().message};
+    if (auto written = writer->TryWrite(held); !written) return Error{"http: " + written.error().message};
+    auto placed = flush ? writer->TryCommit() : writer->TryCommitUnflushed(AtomicFileWriter::Writeback::LeaveToFlush);
+    if (!placed) return Error{"http: " + placed.error().message};
     return {};
 }
 

@@ -90,6 +90,11 @@ struct WebRequestOptions {
     // What the kept file must have been written for (say, the address and the expected digest); a file
     // kept for another key is not continued.
     std::string resumeKey;
+    // With downloadPath: a body of at most this many bytes is held in memory (see BodyHeld()) and no
+    // file is created for it until its commit; a longer one goes to the temporary file as soon as it
+    // passes. 0: every body goes to the file. Not for a resumable download (resumePartPath), whose body
+    // always goes to its part file.
+    std::uint64_t downloadHeldBytes = 0;
     std::string caFile;                 // set: trust only the certificate authorities in this file
     WebCertificateCheck onCertificate;  // set: an extra check after the standard ones (see above)
     std::function<void(WebRequest&)> onCompleted;  // once, when the request ends in any state
@@ -117,8 +122,8 @@ public:
     long StatusCode() const { return statusCode; }
     const std::string& StatusMessage() const { return statusMessage; }  // the reason phrase, if any
     const std::string& ErrorMessage() const { return errorMessage; }    // empty on success
-    // The body, unless it was streamed to a fragment handler or a download file. Error answers always
-    // land here.
+    // The body, unless it was streamed to a fragment handler or a download file (a held download's
+    // body is here until its commit). Error answers always land here.
     const std::string& Body() const { return body; }
     const WebHeaders& ResponseHeaders() const { return responseHeaders; }
     std::optional<std::string> ResponseHeader(std::string_view name) const;  // first match, any case
@@ -128,7 +133,8 @@ public:
     // once it is done.
     void Abort() { abortRequested.store(true, std::memory_order_relaxed); }
 
-    // Download to file: after a Success, the complete body lies in TemporaryFile(), closed. Nothing
+    // Download to file: after a Success, the complete body lies in TemporaryFile(), closed, or is held
+    // in Body() (BodyHeld()), and the commit writes it to a temporary file first. Nothing
     // replaces the download path until the caller, having checked the file (its digest), commits it. A
     // temporary file that is never committed is removed with the request; failed requests leave none (but
     // a resumable download's part, see WebRequestOptions::resumePartPath).
@@ -142,17 +148,29 @@ public:
     // Bytes of TemporaryFile() that a resumable download kept from an earlier request (the answer was a
     // 206 from there); 0 when it was fetched from zero.
     std::uint64_t ResumedFrom() const { return resumedFrom; }
+    // True while a downloaded body waits in Body() for its commit, with no file on disk yet.
+    bool BodyHeld() const { return bodyHeld; }
     // Flushes the file to disk (once; a later call does nothing). For a batch of downloads, flush them
-    // all before committing any: their flushes then mostly share the disk's work.
+    // all before committing any: their flushes then mostly share the disk's work. A held body is
+    // flushed by its commit.
     [[nodiscard]] Status<> TryFlushDownload();
     // Flushes the file unless that is done and renames it over the download path. Both may run on
     // another thread (the pool) while the polling thread leaves this request alone; a flush takes a
     // disk's time, not a frame's.
     [[nodiscard]] Status<> TryCommitDownload();
+    // Renames the file over the download path (a held body written to a temporary file first) without
+    // waiting for the disk, for a batch of downloads in one folder: the new file may be torn by a power
+    // loss until the caller has flushed it, so the caller relies on it (records it) only after one
+    // flush of the file system (TrySyncFileSystem) for the whole batch. A held body's memory is freed.
+    [[nodiscard]] Status<> TryCommitDownloadUnflushed();
 
 private:
     friend class HttpClient;
     friend struct detail::HttpTransfer;
+
+    // Writes the held body to a temporary file beside the download path and renames it over that path,
+    // flushed first or not.
+    Status<> PlaceHeldBody(bool flush);
 
     std::string url;
     WebRequestResult state = WebRequestResult::InProgress;
@@ -169,6 +187,7 @@ private:
     std::filesystem::path resumeStateFile;  // a resumable download's side file, removed with its file
     UniqueFd resumeLock;  // holds the lock on a resumable download's file until it is committed or removed
     std::uint64_t resumedFrom = 0;
+    bool bodyHeld = false;
     std::string downloadSha1;
 };
 

@@ -227,10 +227,21 @@ public:
     // ends with its bytes verified starts the next planned file at once, and is committed meanwhile.
     int MaxDownloadHotfixCount = 1;
     // With several in flight: files verified and still being committed (out of flight, not arrived
-    // yet), at most kCommitsPerPlace per place; and files whose commit failed, waiting for a place.
-    static constexpr int kCommitsPerPlace = 8;
+    // yet), at most kCommitsPerPlace per place; and files whose commit failed, waiting for a place. The
+    // bound is wide so that a slow flush of the disk lets the next flush cover more files instead of
+    // holding up the downloads.
+    static constexpr int kCommitsPerPlace = 32;
     int filesCommitting = 0;
     int filesAwaitingPlace = 0;
+    // A download of at most kHeldBodyBytes is held in memory until its commit writes its file (creating
+    // files on the transfer thread would slow every transfer). Each held download reserves its bound
+    // while in flight and its body's size until its commit ends, within kMaxHeldBodyBytes; a download
+    // that finds no room left goes to a temporary file as larger ones do.
+    static constexpr std::uint64_t kHeldBodyBytes = 64 * 1024;
+    static constexpr std::uint64_t kMaxHeldBodyBytes = 4 * 1024 * 1024;
+    std::uint64_t heldBodyBytes = 0;
+    // A file listed at most kHeldBodyBytes: held in memory when the budget allows (else resumable).
+    static bool HeldInMemory(const HotfixFile& file);
     int HotfixFileStatus = 0;
     float allSizeMb = 0;
     float realSizeMb = 0;

@@ -1,9 +1,8 @@
 // The update component's hot update: the download plan, the downloads and their per-frame driver.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include "platform/core/RetrySpacing.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/http/WebRequest.h"
 #include "platform/threads/ThreadPool.h"
 #include "shell/boot/BuildSettings.h"
@@ -38,11 +38,15 @@ namespace Redizad {
 using platform::Log;
 using NetWork::WebRequestAnalyzer;
 
-// Verified downloads put in place on the pool, in batches: every file of a batch flushed, then each
-// renamed over its target, then the batch recorded in one write of the record (all of it too slow for
-// a frame). Whatever arrives while a batch is being written goes into the next one, so files that
-// arrive together share the disk's flushes and one record write. Shared with the pool's work items,
-// so it outlives the screen.
+// Verified downloads put in place on the pool in two stages (both too slow for a frame). Writers put
+// each file in place: a body held in memory written to a temporary file, then renamed over its
+// target, without waiting for the disk. One flusher makes every file placed so far durable with one
+// flush of the file system, then records them in one write of the record, once the writers have
+// nothing left in hand or enough files wait: whatever is placed meanwhile goes into the next one, so
+// the flushes of the disk and the record writes grow fewer as files come faster (a group commit), and
+// the writes never wait for a flush to be done. With one file in flight at a time each file is flushed
+// by itself instead (a flush of the file system also flushes whatever else was written to it, worth it
+// only where it replaces many). Shared with the pool's work items, so it outlives the screen.
 struct VersionUpdater::DownloadCommits {
     // One file's commit; the download's task waits on it (IsDone()) and leaves its request alone meanwhile.
     struct Entry {
@@ -54,65 +58,110 @@ struct VersionUpdater::DownloadCommits {
         bool IsDone() const { return done.load(std::memory_order_acquire); }
     };
 
-    // A batch is taken once it has `gather` files, or when no more came for kGatherTime; with one file
-    // in flight at a time, at once.
-    static constexpr auto kGatherTime = std::chrono::milliseconds(2);
-    DownloadCommits(std::filesystem::path folder, std::size_t gather) : folder(std::move(folder)), gather(gather) {}
+    // Writers at once. A file renamed over an older one has its writeback started by the rename (the
+    // file system's guard for replaced files), which takes longer than writing it: four overlap that
+    // work, more mostly wait for each other on the folder.
+    static constexpr int kMaxWriters = 4;
+    // Files a writer takes at a time, so that the flusher gets placed files while more are written.
+    static constexpr std::size_t kWriteChunk = 16;
+    // A flush starts while files are still being placed only once this many are: each flush of the disk
+    // also holds up the writes running beside it, so fewer, larger flushes place files faster. Nothing
+    // here waits for other work of the pool (a process on few processors has few workers): the writer
+    // that places the files, or the last one to stop, starts the flush.
+    static constexpr std::size_t kFlushAtLeast = 64;
+
+    DownloadCommits(std::filesystem::path folder, bool flushEach) : folder(std::move(folder)), flushEach(flushEach) {}
 
     static void Add(const std::shared_ptr<DownloadCommits>& self, std::shared_ptr<Entry> entry) {
         {
             std::lock_guard lock(self->mutex);
             self->waiting.push_back(std::move(entry));
-            self->arrived.notify_one();
-            if (self->draining) return;
-            self->draining = true;
+            if (self->writers == kMaxWriters) return;
+            ++self->writers;
         }
-        platform::Engine::Get().Pool().Submit([self] { self->Drain(); });
+        platform::Engine::Get().Pool().Submit([self] { self->Write(self); });
     }
 
 private:
-    void Drain() {
+    // Places files until none wait, then stops.
+    void Write(const std::shared_ptr<DownloadCommits>& self) {
+        for (;;) {
+            std::vector<std::shared_ptr<Entry>> chunk;
+            {
+                std::lock_guard lock(mutex);
+                if (waiting.empty()) {
+                    --writers;
+                    if (!StartsFlush()) return;
+                    break;
+                }
+                const std::size_t n = std::min(kWriteChunk, waiting.size());
+                chunk.assign(std::make_move_iterator(waiting.begin()), std::make_move_iterator(waiting.begin() + n));
+                waiting.erase(waiting.begin(), waiting.begin() + n);
+            }
+            for (const auto& entry : chunk) {
+                const auto put =
+                    flushEach ? entry->request->TryCommitDownload() : entry->request->TryCommitDownloadUnflushed();
+                if (!put) entry->error = "commit failed: " + put.error().message;
+            }
+            bool flush = false;
+            {
+                std::lock_guard lock(mutex);
+                for (auto& entry : chunk) placed.push_back(std::move(entry));
+                flush = StartsFlush();
+            }
+            if (flush) platform::Engine::Get().Pool().Submit([self] { self->Flush(); });
+        }
+        // The last writer to stop with files placed starts their flush.
+        platform::Engine::Get().Pool().Submit([self] { self->Flush(); });
+    }
+
+    // Under the lock: whether placed files are due for a flush, which the caller then starts.
+    bool StartsFlush() {
+        if (flushing || !FlushDue()) return false;
+        flushing = true;
+        return true;
+    }
+    bool FlushDue() const { return !placed.empty() && (writers == 0 || placed.size() >= kFlushAtLeast); }
+
+    // Flushes and records what is placed, again while more is due.
+    void Flush() {
         for (;;) {
             std::vector<std::shared_ptr<Entry>> batch;
             {
-                std::unique_lock lock(mutex);
-                // Every batch costs the disk a few flushes whatever its size: files that arrive close
-                // together are let gather first.
-                for (std::size_t seen = 0; waiting.size() > seen && waiting.size() < gather;) {
-                    seen = waiting.size();
-                    arrived.wait_for(lock, kGatherTime, [&] { return waiting.size() > seen; });
-                }
-                if (waiting.empty()) {
-                    draining = false;
-                    return;
-                }
-                batch.swap(waiting);
+                std::lock_guard lock(mutex);
+                batch.swap(placed);
             }
-            Commit(batch);
+            Record(batch);
+            std::lock_guard lock(mutex);
+            if (!FlushDue()) {
+                flushing = false;
+                return;
+            }
         }
     }
 
-    void Commit(const std::vector<std::shared_ptr<Entry>>& batch) const {
+    // The batch's files are in place; durable only once flushed: unflushed, a file is never recorded (its
+    // download fails and is retried; a start cut short meanwhile finds it unrecorded and fetches it again).
+    void Record(const std::vector<std::shared_ptr<Entry>>& batch) const {
+        std::map<std::string, std::string> files;
         for (const auto& entry : batch) {
-            if (const auto flushed = entry->request->TryFlushDownload(); !flushed)
-                entry->error = "commit failed: " + flushed.error().message;
+            if (entry->error.empty()) files[entry->name] = entry->digest;
         }
-        std::map<std::string, std::string> placed;
-        for (const auto& entry : batch) {
-            if (!entry->error.empty()) continue;
-            if (const auto committed = entry->request->TryCommitDownload(); !committed) {
-                entry->error = "commit failed: " + committed.error().message;
-            } else {
-                placed[entry->name] = entry->digest;
+        if (!flushEach && !files.empty()) {
+            if (const auto flushed = platform::TrySyncFileSystem(folder); !flushed) {
+                for (const auto& entry : batch) {
+                    if (entry->error.empty()) entry->error = "commit failed: " + flushed.error().message;
+                }
+                files.clear();
             }
         }
         // The record is written all or none: when a batch of several cannot be, each file is tried alone,
         // so only the ones that cannot be recorded fail. Unrecorded, a file would never be loaded: its
         // download has failed and is retried.
-        if (!placed.empty() && !InstalledFiles::RecordAll(folder, placed)) {
+        if (!files.empty() && !InstalledFiles::RecordAll(folder, files)) {
             for (const auto& entry : batch) {
                 if (!entry->error.empty()) continue;
-                if (placed.size() == 1 || !InstalledFiles::Record(folder, entry->name, entry->digest))
+                if (files.size() == 1 || !InstalledFiles::Record(folder, entry->name, entry->digest))
                     entry->error = "the installed-file record could not be written";
             }
         }
@@ -120,11 +169,12 @@ private:
     }
 
     const std::filesystem::path folder;
-    const std::size_t gather;
+    const bool flushEach;
     std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<std::shared_ptr<Entry>> waiting;
-    bool draining = false;  // a work item of the pool is taking batches
+    std::vector<std::shared_ptr<Entry>> waiting;  // verified, to be placed
+    std::vector<std::shared_ptr<Entry>> placed;   // placed (or failed), to be flushed and recorded
+    int writers = 0;        // work items of the pool placing files
+    bool flushing = false;  // a work item of the pool is flushing and recording
 };
 
 namespace {
@@ -274,8 +324,11 @@ void VersionUpdater::StartPlan() {
         HotfixFileStatus = 2;
     }
     stopwatchHotfix = platform::Engine::Get().RealtimeSinceStartup();
+    // Parts are kept only for files that may continue one: a small file is held in memory instead.
     std::unordered_set<std::string> planned;
-    for (const auto& file : real_hotfixs) planned.insert(file.ToFileName());
+    for (const auto& file : real_hotfixs) {
+        if (!HeldInMemory(file)) planned.insert(file.ToFileName());
+    }
     SweepPartialDownloads(platform::Engine::Get().PersistentDataPath(), std::move(planned));
 }
 
@@ -326,6 +379,10 @@ void VersionUpdater::StartDownloads() {
     for (int i = first; i < first + n; ++i) StartTask(DownloadHotfixFile(real_hotfixs[i]));
 }
 
+bool VersionUpdater::HeldInMemory(const HotfixFile& file) {
+    return file.HasValidSize() && static_cast<double>(file.sizeMb) * 1024 * 1024 <= kHeldBodyBytes;
+}
+
 platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
     const std::string fileName = _hotfix.ToFileName();
     // This file's own retries: the first at once, then further and further apart. A file waiting for
@@ -349,12 +406,25 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
         // download deadline follows from that size.
         options.downloadPath = _hotfix.ToLocalFullFileName();
         options.maxBodyBytes = _hotfix.MaxDownloadBytes();
-        // What a cut attempt (of this start or an earlier one) fetched is continued, not fetched again,
-        // as long as the server still holds the same bytes for the same listed file.
-        options.resumePartPath = PartialDownloadOf(platform::Engine::Get().PersistentDataPath(), fileName);
-        options.resumeKey = url + "\n" + _hotfix.value;
+        // A small file is held in memory until its commit writes it (within the held-body budget; a cut
+        // one is fetched again, it is small). Any other continues what a cut attempt (of this start or an
+        // earlier one) fetched, as long as the server still holds the same bytes for the same listed file.
+        std::uint64_t held = 0;  // of the held-body budget, reserved by this attempt
+        if (HeldInMemory(_hotfix) && heldBodyBytes + kHeldBodyBytes <= kMaxHeldBodyBytes) {
+            held = kHeldBodyBytes;
+            heldBodyBytes += held;
+            options.downloadHeldBytes = kHeldBodyBytes;
+        } else {
+            options.resumePartPath = PartialDownloadOf(platform::Engine::Get().PersistentDataPath(), fileName);
+            options.resumeKey = url + "\n" + _hotfix.value;
+        }
+        const auto keepHeld = [&](std::uint64_t bytes) {
+            heldBodyBytes -= held - bytes;
+            held = bytes;
+        };
         auto request = NetWork::WebClient::Get().Send(std::move(options));
         co_await platform::WaitFor(request);
+        keepHeld(request->BodyHeld() ? std::min<std::uint64_t>(held, request->Body().size()) : 0);
 
         std::string error;
         bool refused = false;  // our side refused the bytes: likely to happen again
@@ -373,10 +443,8 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
                 commit->name = fileName;
                 commit->digest = got;
                 if (!commits) {
-                    // Half the files that may wait for their commit make a batch worth gathering.
-                    const int gather = leavesBeforeCommit ? kCommitsPerPlace * MaxDownloadHotfixCount / 2 : 1;
                     commits = std::make_shared<DownloadCommits>(platform::Engine::Get().PersistentDataPath(),
-                                                                static_cast<std::size_t>(gather));
+                                                                !leavesBeforeCommit);
                 }
                 DownloadCommits::Add(commits, commit);
                 if (leavesBeforeCommit) {
@@ -385,6 +453,7 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
                     StartDownloads();
                 }
                 co_await platform::WaitFor(commit);
+                keepHeld(0);
                 if (leavesBeforeCommit) --filesCommitting;
                 if (commit->error.empty()) {
                     OnHotfixFileArrived(_hotfix, !leavesBeforeCommit);
@@ -407,6 +476,8 @@ platform::FrameTask VersionUpdater::DownloadHotfixFile(HotfixFile _hotfix) {
             // Longer than listed, or not writable: as lasting as a wrong digest.
             refused = request->State() == platform::WebRequestResult::DataProcessingError;
         }
+        request.reset();  // a held body is not kept through the wait for the next attempt
+        keepHeld(0);
         const std::string failure =
             Log::Format("[【失败】下载: file={0}, 已下载:【{1}/{2}个】,【{3}/{4}mb】未下载:【{5}】]", fileName,
                         SrcHotfixFileCount - HotfixFileCount, SrcHotfixFileCount, realSizeMb, allSizeMb,

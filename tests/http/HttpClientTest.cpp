@@ -371,6 +371,98 @@ TEST_F(HttpClientTest, DownloadToFileReplacesTheTargetOnlyWhenCommitted) {
     EXPECT_EQ(ReadFile(target), "old");
 }
 
+std::size_t FilesIn(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// A body within the held bound is kept in memory and only its commit makes a file; a longer one goes
+// to the temporary file from the moment it passes the bound, whole and hashed once.
+TEST_F(HttpClientTest, ADownloadWithinTheHeldBoundMakesNoFileBeforeItsCommit) {
+    const std::string payload = StreamPayload();  // sent in pieces of 16 KiB
+    const std::string digest = platform::ToHex(platform::Sha1(payload));
+    struct Case {
+        std::uint64_t heldBytes;
+        bool held;
+        bool flushed;  // committed with TryCommitDownload instead of TryCommitDownloadUnflushed
+    };
+    const Case cases[] = {
+        {payload.size(), true, false},
+        {payload.size(), true, true},
+        {payload.size() - 1, false, false},  // passes the bound with its last piece
+        {20 * 1024, false, false},           // with its second piece
+        {0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.heldBytes) + (c.flushed ? " flushed" : ""));
+        const fs::path target = dir / "bundle.ab";
+        fs::remove(target);
+        std::ofstream(target) << "old";
+        WebRequestOptions o = StreamInto(target);
+        o.downloadHeldBytes = c.heldBytes;
+        auto r = client.Send(o);
+        ASSERT_TRUE(Drain(client, *r));
+        ASSERT_EQ(r->State(), WebRequestResult::Success) << r->ErrorMessage();
+        EXPECT_EQ(r->BodyHeld(), c.held);
+        EXPECT_EQ(r->DownloadSha1(), digest);
+        EXPECT_EQ(r->TemporaryFile().empty(), c.held);
+        EXPECT_EQ(FilesIn(dir), c.held ? 1u : 2u);
+        EXPECT_EQ(c.held ? r->Body() : ReadFile(r->TemporaryFile()), payload);
+        EXPECT_EQ(ReadFile(target), "old");
+        ASSERT_TRUE((c.flushed ? r->TryCommitDownload() : r->TryCommitDownloadUnflushed()).has_value());
+        EXPECT_EQ(ReadFile(target), payload);
+        EXPECT_FALSE(r->BodyHeld());
+        EXPECT_TRUE(r->Body().empty());  // a held body's memory goes with its commit
+        EXPECT_EQ(FilesIn(dir), 1u);
+        EXPECT_FALSE(r->TryCommitDownloadUnflushed().has_value());  // once only
+        EXPECT_FALSE(r->TryCommitDownload().has_value());
+    }
+}
+
+TEST_F(HttpClientTest, HeldDownloadsThatFailOrAreDroppedLeaveNothing) {
+    const fs::path target = dir / "bundle.ab";
+    WebRequestOptions o = StreamInto(target);
+    o.downloadHeldBytes = 1 << 20;
+
+    // An empty body is held too, and its commit makes an empty file.
+    o.url = Url("/status/204");
+    auto empty = client.Send(o);
+    ASSERT_TRUE(Drain(client, *empty));
+    ASSERT_EQ(empty->State(), WebRequestResult::Success) << empty->ErrorMessage();
+    EXPECT_TRUE(empty->BodyHeld());
+    EXPECT_EQ(empty->DownloadSha1(), platform::ToHex(platform::Sha1(std::string_view{})));
+    ASSERT_TRUE(empty->TryCommitDownloadUnflushed().has_value());
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_EQ(ReadFile(target), "");
+    fs::remove(target);
+
+    // An error answer's body is the error's, never a download to commit.
+    o.url = Url("/status/404");
+    auto failed = client.Send(o);
+    ASSERT_TRUE(Drain(client, *failed));
+    EXPECT_EQ(failed->State(), WebRequestResult::ProtocolError);
+    EXPECT_FALSE(failed->BodyHeld());
+    EXPECT_EQ(failed->Body(), "boom 404");
+    EXPECT_FALSE(failed->TryCommitDownloadUnflushed().has_value());
+
+    // A body cut by the body cap keeps none of what was held.
+    o.url = Url("/stream");
+    o.maxBodyBytes = 100 * 1024;
+    auto cut = client.Send(o);
+    ASSERT_TRUE(Drain(client, *cut));
+    EXPECT_EQ(cut->State(), WebRequestResult::DataProcessingError);
+    EXPECT_FALSE(cut->BodyHeld());
+    EXPECT_TRUE(cut->Body().empty());
+    EXPECT_FALSE(cut->TryCommitDownloadUnflushed().has_value());
+
+    // An uncommitted held download goes with its request.
+    o.maxBodyBytes = 0;
+    auto dropped = client.Send(o);
+    ASSERT_TRUE(Drain(client, *dropped));
+    ASSERT_TRUE(dropped->BodyHeld());
+    dropped.reset();
+    EXPECT_EQ(FilesIn(dir), 0u);
+}
+
 // The transfer runs on the client's own thread: a download finishes while nobody polls, and one Poll
 // then delivers it, written in full and hashed.
 TEST_F(HttpClientTest, DownloadsAdvanceWithoutPollingAndArriveHashed) {

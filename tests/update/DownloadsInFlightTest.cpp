@@ -461,6 +461,69 @@ TEST_F(DownloadsInFlight, FailuresPassOnABoundedTextToTheAnalyzer) {
         << "each file's identical failures are one line";
 }
 
+// The process dies at a durable write while files are being committed (a file's bytes, or the record):
+// that write and every later one fail. The next start finds what was cut short unrecorded, fetches it
+// again, and leaves no temporary file behind.
+TEST_F(DownloadsInFlight, AStartKilledWhileFilesAreCommittedIsRepairedByTheNext) {
+    for (int killAt : {1, 2, 9, 25, 40}) {
+        SCOPED_TRACE(killAt);
+        std::filesystem::remove_all(Home());
+        Restart();
+        UseBuildSettings({{"downloadsInFlight", 8}, {"httpKeepAlive", true}});
+        const auto plan = PublishFiles(40);
+        platform::files::FailWriteAfter(killAt);
+        StartScreen();
+        ASSERT_TRUE(StepUntil([&] { return platform::files::WriteFaultTripped(); }));
+        Restart();
+        platform::files::FailWriteAfter(0);
+        UseBuildSettings({{"downloadsInFlight", 8}, {"httpKeepAlive", true}});
+        StartScreen();
+        ASSERT_TRUE(RunUntilHandOver());
+        EXPECT_EQ(updater->HotfixFileCount, 0);
+        const auto recorded = Redizad::InstalledFiles::Read(Home() / "persistent");
+        for (const auto& [name, bytes] : plan) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(rztest::ReadFile(Data(name)), bytes);
+            EXPECT_EQ(recorded.count(name) ? recorded.at(name) : "", Digest(bytes));
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(Home() / "persistent")) {
+            EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+        }
+    }
+}
+
+// Small files wait for their commit in memory, within a fixed budget whatever their number; larger
+// ones go to temporary files. Either way each arrives whole and recorded, and the budget is given back.
+TEST_F(DownloadsInFlight, HeldBodiesStayWithinTheirBudgetAndLargerFilesGoToDisk) {
+    UseBuildSettings({{"downloadsInFlight", 8}, {"httpKeepAlive", true}});
+    std::vector<std::pair<std::string, std::string>> plan;
+    for (int i = 0; i < 120; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "m%03d.ab", i);
+        // Every fifth past the held bound; the others just within it.
+        const std::size_t size = i % 5 == 0 ? Redizad::VersionUpdater::kHeldBodyBytes + 1 : 60 * 1024;
+        plan.emplace_back(name, std::string(size, static_cast<char>('a' + i % 26)));
+    }
+    auto published = plan;
+    published.emplace_back("hotfix.dll", "module v1");
+    files.Publish(published);
+    StartScreen();
+    std::uint64_t most = 0;
+    ASSERT_TRUE(StepUntil([&] {
+        most = std::max(most, updater->heldBodyBytes);
+        return HandOverProbe::added > 0;
+    }));
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, Redizad::VersionUpdater::kMaxHeldBodyBytes);
+    EXPECT_EQ(updater->heldBodyBytes, 0u);
+    const auto recorded = Redizad::InstalledFiles::Read(Home() / "persistent");
+    for (const auto& [name, bytes] : plan) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(rztest::ReadFile(Data(name)), bytes);
+        EXPECT_EQ(recorded.count(name) ? recorded.at(name) : "", Digest(bytes));
+    }
+}
+
 // A plan of a real game's size goes through in seconds with eight in flight.
 TEST_F(DownloadsInFlight, AThreeThousandFilePlanCompletesWithEightInFlight) {
     UseBuildSettings({{"downloadsInFlight", 8}, {"httpKeepAlive", true}});

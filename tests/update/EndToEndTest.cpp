@@ -31,6 +31,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The server-only file the resumable downloads are tried on: beyond what a download holds in memory.
+constexpr std::size_t kLargeFileBytes = 256 * 1024;
+const char* kLargeFile = "bigmap.bin";
+
 // Per process, so runs side by side never share a packed release.
 fs::path Out() {
     return fs::path(RZ_BINARY_DIR) / "test-output" / ("pipeline-e2e-" + std::to_string(::getpid())) / "out";
@@ -55,7 +59,17 @@ protected:
     static void TearDownTestSuite() { fs::remove_all(Out().parent_path()); }
     static void SetUpTestSuite() {
         fs::remove_all(Out());
-        Redizad::Pack::PackRelease({fs::path(RZ_SOURCE_DIR) / "samples" / "release", Out(), std::nullopt});
+        // The sample with one more server-only file, too large to be held in memory, so it is resumable.
+        const fs::path source = Out().parent_path() / "source";
+        fs::create_directories(source / "files");
+        std::string large(kLargeFileBytes, '\0');
+        for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7919) >> 3);
+        std::ofstream(source / "files" / "bigmap.bin", std::ios::binary) << large;
+        const std::string sample = (fs::path(RZ_SOURCE_DIR) / "samples" / "release").string();
+        std::ofstream(source / "release.json")
+            << R"({"base": ")" << sample << R"(", "hotupdateOnly": [{"name": "brivo", "ext": "apk", "file": "files/brivo.apk"},)"
+            << R"( {"name": "bigmap", "ext": "bin", "file": "files/bigmap.bin"}]})";
+        Redizad::Pack::PackRelease({source, Out(), std::nullopt});
     }
     void SetUp() override {
         PipelineTest::SetUp();
@@ -175,12 +189,9 @@ std::vector<platform::Json> Served(httplib::Client& control, const std::string& 
 // process killed: the next start asks only for the rest. A continued file that fails its digest is
 // dropped and fetched whole.
 TEST_F(EndToEnd, ACutDownloadContinuesAcrossARestartAndTheDigestStillDecides) {
-    std::string apk;
-    for (const auto& [name, digest] : ServerList()) {
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".apk") apk = name;
-    }
-    ASSERT_FALSE(apk.empty());
-    const auto size = fs::file_size(Release() / apk);
+    const std::string file = kLargeFile;
+    ASSERT_TRUE(ServerList().count(file));
+    const auto size = fs::file_size(Release() / file);
     const auto cut = size * 9 / 10;
     ASSERT_GT(cut, 0u);
     struct Case {
@@ -192,20 +203,20 @@ TEST_F(EndToEnd, ACutDownloadContinuesAcrossARestartAndTheDigestStillDecides) {
         fs::remove_all(Home() / "persistent");
         Launch();
         Control("/_control/log/clear");
-        Control("/_control/fault?path=/hotupdate/1/" + apk + "&mode=close&bytes=" + std::to_string(cut));
+        Control("/_control/fault?path=/hotupdate/1/" + file + "&mode=close&bytes=" + std::to_string(cut));
         StartScreen();
-        ASSERT_TRUE(StepUntil([&] { return Served(*control, apk).size() >= 2; }, 60));
+        ASSERT_TRUE(StepUntil([&] { return Served(*control, file).size() >= 2; }, 60));
         EXPECT_EQ(HandOverProbe::added, 0);
         Launch();  // the process killed while the file waits for its next attempt
         if (c.corruptTheRest) {
-            Control("/_control/fault?path=/hotupdate/1/" + apk + "&mode=corrupt&count=1");
+            Control("/_control/fault?path=/hotupdate/1/" + file + "&mode=corrupt&count=1");
         } else {
             Control("/_control/clear");
         }
         StartScreen();
         ASSERT_TRUE(RunUntilHandOver(60));
         ExpectInstalledAsListed();
-        const auto served = Served(*control, apk);
+        const auto served = Served(*control, file);
         ASSERT_GE(served.size(), 3u);
         EXPECT_EQ(served[0]["status"], 200);
         EXPECT_EQ(served[0]["bytes"], cut);
@@ -222,7 +233,7 @@ TEST_F(EndToEnd, ACutDownloadContinuesAcrossARestartAndTheDigestStillDecides) {
             EXPECT_EQ(served.back()["bytes"], size);
             EXPECT_GE(LoggedLines("SHA-1 mismatch"), 1);
         } else {
-            EXPECT_EQ(LoggedLines("[续传] " + apk), 1);
+            EXPECT_EQ(LoggedLines("[续传] " + file), 1);
         }
         EXPECT_TRUE(fs::is_empty(Home() / "persistent" / Redizad::kPartialDownloadsFolder));
     }

@@ -1,5 +1,6 @@
 #include "apps/shell/ShellHost.h"
 
+#include "apps/shell/DemoWalk.h"
 #include "apps/shell/FrameTrace.h"
 #include "apps/shell/StageTimeline.h"
 #include "apps/shell/Watchdog.h"
@@ -190,7 +191,19 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
         if (window && !platform::media::Audio::OpenOutput()) Say("no audio device; sounds are not heard");
     }
     std::unique_ptr<platform::render::Renderer> renderer;
-    if (window || options.screenshot || options.exitScreenshot) renderer = std::make_unique<platform::render::Renderer>();
+    std::optional<DemoWalk> walk;
+    if (options.walk) {
+        auto loaded = DemoWalk::Load(*options.walk, options.walkShots);
+        if (!loaded) {
+            Say("--walk: " + loaded.error().message);
+            return kExitBadArguments;
+        }
+        walk.emplace(std::move(loaded).value());
+        walk->Listen();
+        std::filesystem::create_directories(options.walkShots, ec);
+    }
+    bool walking = false;
+    if (window || options.screenshot || options.exitScreenshot || walk) renderer = std::make_unique<platform::render::Renderer>();
 
     if (!BuildFirstScene(engine)) return kExitBootFailed;
     if (window) {
@@ -259,13 +272,29 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
             Say("boot failed: " + Starter::BootFailure());
             return kExitBootFailed;
         }
-        if (Reached(options.exitOn)) {
+        if (walking) {
+            const auto status = walk->Frame(engine, renderer.get(), dt);
+            if (status != DemoWalk::Status::Running) {
+                engine.NotifyQuit();
+                if (status == DemoWalk::Status::Failed) {
+                    Say("walk failed: " + walk->Failure());
+                    return kExitWalkFailed;
+                }
+                Say("walk done after " + std::to_string(engine.FrameCount()) + " frames, " +
+                    std::to_string(walk->Shots().size()) + " pictures");
+                return kExitReached;
+            }
+        } else if (Reached(options.exitOn)) {
             if (options.exitScreenshot) SaveScreenshot(*renderer, *options.exitScreenshot, engine.FrameCount());
             // The time is in the stage lines printed at exit.
             Say(std::string("reached ") + Name(options.exitOn) + " after " + std::to_string(engine.FrameCount()) +
                 " frames");
-            engine.NotifyQuit();
-            return kExitReached;
+            if (walk) {
+                walking = true;
+            } else {
+                engine.NotifyQuit();
+                return kExitReached;
+            }
         }
         if (engine.QuitRequested()) {
             engine.NotifyQuit();

@@ -50,6 +50,11 @@ int main(int argc, char** argv) {
     app.add_flag("--jvm,!--no-jvm", options.jvm,
                  "the Android bridge over a JVM in this process (JNI) with the Java plug-in, instead of the C++ stand-in");
     app.add_option("--jvm-jar", options.jvmJar, "with --jvm: the Java plug-in's jar");
+    std::string walk;
+    app.add_option("--walk", walk, "once the --exit-on stage is reached, play this walk (JSON steps: tap, scratch, "
+                   "wait, until, shot) through the input and exit when it ends (6: a step failed)")
+        ->check(CLI::ExistingFile);
+    app.add_option("--walk-shots", options.walkShots, "the folder for the walk's pictures (NAME.png)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -71,6 +76,13 @@ int main(int argc, char** argv) {
                                                           {"gameinited", ExitOn::GameInited},
                                                           {"userready", ExitOn::UserReady}};
     options.exitOn = kStages.at(exitOn);
+    if (!walk.empty()) {
+        if (options.exitOn == ExitOn::None) {
+            std::fprintf(stderr, "--walk: give --exit-on, the stage the walk starts at\n");
+            return kExitBadArguments;
+        }
+        options.walk = walk;
+    }
     if (!pluginMessage.empty()) {
         options.pluginMessage = PluginMessage::Parse(pluginMessage);
         if (!options.pluginMessage) {

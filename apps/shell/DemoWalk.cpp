@@ -19,6 +19,7 @@ constexpr std::size_t kMaxSteps = 500;
 constexpr std::size_t kMaxWalkBytes = 256 * 1024;
 constexpr double kMaxStepSeconds = 600;
 constexpr double kDefaultUntilSeconds = 10;
+constexpr double kDefaultHoldSeconds = 1;
 // The log lines kept for the next Until step (older ones are dropped).
 constexpr std::size_t kMaxSeenLines = 4096;
 // A drag across an element: this many moves, one a frame.
@@ -29,6 +30,7 @@ void Say(const std::string& line) { std::fprintf(stderr, "redizad-shell: walk: %
 const char* Name(WalkStep::Kind kind) {
     switch (kind) {
         case WalkStep::Kind::Tap: return "tap";
+        case WalkStep::Kind::Hold: return "hold";
         case WalkStep::Kind::Scratch: return "scratch";
         case WalkStep::Kind::Wait: return "wait";
         case WalkStep::Kind::Until: return "until";
@@ -69,7 +71,7 @@ platform::Result<std::vector<WalkStep>> DemoWalk::Parse(std::string_view text) {
         if (!item.is_object()) return platform::Error{where + ": not an object"};
         WalkStep step;
         int kinds = 0;
-        for (const WalkStep::Kind kind : {WalkStep::Kind::Tap, WalkStep::Kind::Scratch, WalkStep::Kind::Wait,
+        for (const WalkStep::Kind kind : {WalkStep::Kind::Tap, WalkStep::Kind::Hold, WalkStep::Kind::Scratch, WalkStep::Kind::Wait,
                                           WalkStep::Kind::Until, WalkStep::Kind::Shot}) {
             if (!item.contains(Name(kind))) continue;
             ++kinds;
@@ -85,12 +87,12 @@ platform::Result<std::vector<WalkStep>> DemoWalk::Parse(std::string_view text) {
                 step.target = value.get<std::string>();
             }
         }
-        if (kinds != 1) return platform::Error{where + ": one of tap, scratch, wait, until, shot expected"};
+        if (kinds != 1) return platform::Error{where + ": one of tap, hold, scratch, wait, until, shot expected"};
         if (step.kind == WalkStep::Kind::Shot && !IsPlainName(step.target)) {
             return platform::Error{where + ": a picture's name is letters, digits, '-' and '_' (64 at most)"};
         }
-        if (step.kind == WalkStep::Kind::Until) {
-            step.seconds = kDefaultUntilSeconds;
+        if (step.kind == WalkStep::Kind::Until || step.kind == WalkStep::Kind::Hold) {
+            step.seconds = step.kind == WalkStep::Kind::Until ? kDefaultUntilSeconds : kDefaultHoldSeconds;
             if (item.contains("seconds")) {
                 auto seconds = Seconds(item["seconds"], where);
                 if (!seconds) return seconds.error();
@@ -131,7 +133,7 @@ void DemoWalk::Next() {
     stepSeconds = 0;
 }
 
-// A press or a drag, one input event a frame through the engine's input; true once released.
+// A press (held for a Hold step's time) or a drag, one input event a frame through the engine's input; true once released.
 bool DemoWalk::Press(platform::Engine& engine, const WalkStep& step) {
     platform::SceneObject* object = engine.Find(step.target);
     platform::ui::UiRect* rect = object ? platform::ui::RectOf(*object) : nullptr;
@@ -142,7 +144,7 @@ bool DemoWalk::Press(platform::Engine& engine, const WalkStep& step) {
     const auto c = rect->WorldCorners();
     const platform::Vec2 centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
     platform::Input& input = engine.GetInput();
-    const int moves = step.kind == WalkStep::Kind::Tap ? 0 : kScratchMoves;
+    const int moves = step.kind == WalkStep::Kind::Scratch ? kScratchMoves : 0;
     // The drag runs through the element's middle, from a tenth of its width to nine tenths.
     const float width = std::abs(c[2].x - c[0].x);
     const auto along = [&](int i) {
@@ -154,6 +156,8 @@ bool DemoWalk::Press(platform::Engine& engine, const WalkStep& step) {
         input.InjectMouseButton(0, true);
     } else if (phase <= moves) {
         input.InjectMouseMove(along(phase));
+    } else if (step.kind == WalkStep::Kind::Hold && stepSeconds < step.seconds) {
+        return false;
     } else {
         input.InjectMouseButton(0, false);
         return true;
@@ -169,6 +173,7 @@ DemoWalk::Status DemoWalk::Frame(platform::Engine& engine, platform::render::Ren
     stepSeconds += dt;
     switch (step.kind) {
         case WalkStep::Kind::Tap:
+        case WalkStep::Kind::Hold:
         case WalkStep::Kind::Scratch:
             if (Press(engine, step)) {
                 Say(std::string(Name(step.kind)) + " " + step.target);

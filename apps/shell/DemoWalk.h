@@ -21,16 +21,19 @@ namespace render { class Renderer; }
 namespace Redizad::Host {
 
 struct WalkStep {
-    enum class Kind { Tap, Scratch, Wait, Until, Shot };
+    enum class Kind { Tap, Hold, Scratch, Wait, Until, Shot };
     Kind kind = Kind::Wait;
-    std::string target;     // Tap, Scratch: the object's path; Until: the log text; Shot: the picture's name
-    double seconds = 0;     // Wait: how long; Until: how long at most
+    std::string target;     // Tap, Hold, Scratch: the object's path; Until: the log text; Shot: the picture's name
+    double seconds = 0;     // Hold, Wait: how long; Until: how long at most
 };
 
 class DemoWalk {
 public:
-    // The walk's steps from a JSON document {"steps": [{"tap": PATH} | {"scratch": PATH} |
-    // {"wait": S} | {"until": TEXT, "seconds": S} | {"shot": NAME}, ...]}; the error names the step.
+    // The walk's steps from a JSON document {"steps": [{"tap": PATH} | {"hold": PATH, "seconds": S} |
+    // {"scratch": PATH} | {"wait": S} | {"until": TEXT, "seconds": S} | {"shot": NAME}, ...]}: a press
+    // and release at the element's centre, a press held S seconds, a drag across its middle, a pause,
+    // a wait of at most S seconds (10 by default) for a log line containing TEXT, a picture of the
+    // screen. The error names the step.
     static platform::Result<std::vector<WalkStep>> Parse(std::string_view text);
     static platform::Result<DemoWalk> Load(const std::filesystem::path& file, std::filesystem::path shotDir);
 

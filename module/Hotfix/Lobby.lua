@@ -15,6 +15,8 @@ end
 local function ShowGold()
     if Lobby.goldText then Lobby.goldText.text = Redizad.GoldNumTool.NumUnit(Lobby.gold) end
 end
+-- The other screens spend the gold and refresh the top bar through this.
+Lobby.ShowGold = ShowGold
 
 function Lobby.Build()
     Lobby.map = Redizad.SceneAssets.Instantiate("MapScene", "MapScene")
@@ -35,6 +37,8 @@ function Lobby.Build()
     ShowGold()
     local button = Part(root, "BottomPanel/PlayButton", "UI.Button")
     if button then button.onClick = Lobby.OnPlay end
+    local shop = Part(root, "BottomPanel/ShopButton", "UI.Button")
+    if shop then shop.onClick = function() Hotfix.Shop.Open() end end
     Hotfix.Log("Lobby.Build: lobby and map ready, module version " .. tostring(Hotfix.ModuleVersion))
     return true
 end

@@ -133,8 +133,12 @@ void DemoWalk::Next() {
     stepSeconds = 0;
 }
 
-// A press (held for a Hold step's time) or a drag, one input event a frame through the engine's input; true once released.
+// A press (held for a Hold step's time) or a drag, one input event a frame through the engine's input;
+// true once the release has had its frame.
 bool DemoWalk::Press(platform::Engine& engine, const WalkStep& step) {
+    const int moves = step.kind == WalkStep::Kind::Scratch ? kScratchMoves : 0;
+    // The release has had its frame: the click has reached the game (which may have closed the screen).
+    if (phase > moves + 1) return true;
     platform::SceneObject* object = engine.Find(step.target);
     platform::ui::UiRect* rect = object ? platform::ui::RectOf(*object) : nullptr;
     if (!rect) {
@@ -144,7 +148,6 @@ bool DemoWalk::Press(platform::Engine& engine, const WalkStep& step) {
     const auto c = rect->WorldCorners();
     const platform::Vec2 centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
     platform::Input& input = engine.GetInput();
-    const int moves = step.kind == WalkStep::Kind::Scratch ? kScratchMoves : 0;
     // The drag runs through the element's middle, from a tenth of its width to nine tenths.
     const float width = std::abs(c[2].x - c[0].x);
     const auto along = [&](int i) {
@@ -160,7 +163,6 @@ bool DemoWalk::Press(platform::Engine& engine, const WalkStep& step) {
         return false;
     } else {
         input.InjectMouseButton(0, false);
-        return true;
     }
     ++phase;
     return false;
@@ -192,8 +194,10 @@ DemoWalk::Status DemoWalk::Frame(platform::Engine& engine, platform::render::Ren
                 seen->lines.erase(seen->lines.begin(), hit + 1);
                 Next();
             } else if (stepSeconds > step.seconds) {
+                char within[32];
+                std::snprintf(within, sizeof within, "%g", step.seconds);
                 failure = "step " + std::to_string(current + 1) + " (until): \"" + step.target + "\" not logged within " +
-                          std::to_string(static_cast<int>(step.seconds)) + " s";
+                          within + " s";
             }
             break;
         }

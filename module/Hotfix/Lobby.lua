@@ -39,6 +39,8 @@ function Lobby.Build()
     if button then button.onClick = Lobby.OnPlay end
     local shop = Part(root, "BottomPanel/ShopButton", "UI.Button")
     if shop then shop.onClick = function() Hotfix.Shop.Open() end end
+    local gift = Part(root, "BottomPanel/GiftButton", "UI.Button")
+    if gift then gift.onClick = function() Hotfix.Reward.Open() end end
     Hotfix.Log("Lobby.Build: lobby and map ready, module version " .. tostring(Hotfix.ModuleVersion))
     return true
 end

@@ -34,11 +34,13 @@ expect_in_order() {
 # The walk's screens, each in the state the walk drove it to.
 check_walk() {  # name
   local name=$1 log="$work/$1/shell.log"
-  grep -q "walk done after .* 2 pictures" "$work/$name/shell.err" || fail "$name: the walk did not finish with its pictures"
+  grep -q "walk done after .* 3 pictures" "$work/$name/shell.err" || fail "$name: the walk did not finish with its pictures"
   # The lobby: the card was scratched before PLAY was pressed once; the shop: + held, so more than one
-  # gem bought, the gold taken from the lobby's, and the shop closed again.
+  # gem bought, the gold taken from the lobby's, and the shop closed again; the gift: the coins flew to
+  # the counter and the prize was added to what the shop left.
   expect_in_order "$log" "[Hotfix] Lobby.OnPlay 1 gold 12595678 card erased 0." "[Hotfix] Shop.Open gold 12595678 count 1" \
-    "[Hotfix] Shop.Buy " "[Hotfix] Shop.Close gems "
+    "[Hotfix] Shop.Buy " "[Hotfix] Shop.Close gems " "[Hotfix] Reward.Open gold " "[Hotfix] Reward.Claim 500" \
+    "[Hotfix] Reward.Collected 500 gold in " "[Hotfix] Reward.Close claimed true"
   if grep -q "Lobby.OnPlay 1 gold .* card erased 0.00" "$log"; then fail "$name: the walk did not scratch the card"; fi
   local bought
   bought=$(sed -n 's/.*\[Hotfix\] Shop.Buy \([0-9]*\) gems for \([0-9]*\) gold \([0-9]*\) gems.*/\1 \2 \3/p' "$log" | head -1)
@@ -46,8 +48,10 @@ check_walk() {  # name
   [ "${count:-0}" -gt 1 ] || fail "$name: holding + did not count up the order (\"$bought\")"
   [ "${cost:-0}" -eq $(( ${count:-0} * 20000 )) ] && [ "${gold:-0}" -eq $(( 12595678 - ${cost:-0} )) ] ||
     fail "$name: the purchase did not take its price from the lobby's gold (\"$bought\")"
+  grep -q "Reward.Collected 500 gold in [0-9]* coins, gold $(( 12595678 - ${cost:-0} + 500 ))\$" "$log" ||
+    fail "$name: the gift did not add its prize to the gold"
   local screen
-  for screen in lobby shop; do
+  for screen in lobby shop gift; do
     head -c 8 "$work/$name/screens/$screen.png" 2>/dev/null | od -An -tx1 | grep -q "89 50 4e 47" || fail "$name: no picture of the $screen"
     grep -q "^    $screen: $work/$name/screens/$screen.png" "$work/$name.summary" || fail "$name: the summary does not list the $screen"
   done
@@ -101,7 +105,7 @@ run_demo() {  # name
 }
 
 run_demo cold
-grep -q "files extracted: 11" "$work/cold.summary" || fail "cold: expected the 11 shipped files to be extracted"
+grep -q "files extracted: 12" "$work/cold.summary" || fail "cold: expected the 12 shipped files to be extracted"
 grep -q "files downloaded: 1" "$work/cold.summary" || fail "cold: expected the one hot-update file to be downloaded"
 grep -Eq "GET /hotupdate/[0-9]+/ablist.txt.sig -> 200" "$work/cold/devserver.log" || fail "cold: the list's signature was not fetched"
 head -c 8 "$work/cold/update-screen.png" | od -An -tx1 | grep -q "89 50 4e 47" || fail "cold: no PNG screenshot"

@@ -14,10 +14,9 @@
 namespace Redizad::Host {
 namespace {
 
-// A walk is a short script written by hand: a few hundred steps at most, each wait under ten minutes.
-constexpr std::size_t kMaxSteps = 500;
-constexpr std::size_t kMaxWalkBytes = 256 * 1024;
-constexpr double kMaxStepSeconds = 600;
+constexpr std::size_t kMaxSteps = DemoWalk::kMaxSteps;
+constexpr std::size_t kMaxWalkBytes = DemoWalk::kMaxWalkBytes;
+constexpr double kMaxStepSeconds = DemoWalk::kMaxStepSeconds;
 constexpr double kDefaultUntilSeconds = 10;
 constexpr double kDefaultHoldSeconds = 1;
 // The log lines kept for the next Until step (older ones are dropped).

@@ -29,6 +29,10 @@ struct WalkStep {
 
 class DemoWalk {
 public:
+    // A walk is a short script written by hand: a few hundred steps at most, each wait under ten minutes.
+    static constexpr std::size_t kMaxSteps = 500;
+    static constexpr std::size_t kMaxWalkBytes = 256 * 1024;
+    static constexpr double kMaxStepSeconds = 600;
     // The walk's steps from a JSON document {"steps": [{"tap": PATH} | {"hold": PATH, "seconds": S} |
     // {"scratch": PATH} | {"wait": S} | {"until": TEXT, "seconds": S} | {"shot": NAME}, ...]}: a press
     // and release at the element's centre, a press held S seconds, a drag across its middle, a pause,

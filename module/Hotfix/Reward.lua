@@ -3,38 +3,22 @@
 -- and shows the new total once the last one is in. One claim per module run.
 Hotfix.Reward = Hotfix.Reward or { prize = 500, claimed = false }
 local Reward = Hotfix.Reward
+local SetText = Hotfix.SetText
 
 local function Units(n) return Redizad.GoldNumTool.NumUnit(n) end
 
-local function SetText(text, value)
-    if text then text.text = value end
+local function Build(root)
+    local function Part(path, typeName) return Hotfix.Part("Reward", root, path, typeName) end
+    Reward.amountText = Part("Counter/Amount", "UI.Text")
+    Reward.statusText = Part("StatusText", "UI.Text")
+    Reward.slot = root:FindChild("Counter/Slot")
+    Reward.coins = Part("Burst", "Redizad.ParticleMovement")
+    Hotfix.OnClick("Reward", root, "ClaimButton", Reward.Claim)
+    Hotfix.OnClick("Reward", root, "Header/BackButton", Reward.Close)
 end
 
-local function Find(path, typeName)
-    local object = Reward.root:FindChild(path)
-    local component = object and object:GetComponent(typeName)
-    if not component then Hotfix.Log("Reward: no " .. typeName .. " at " .. path) end
-    return component
-end
-
--- Builds the screen on first use; later opens show it again.
 function Reward.Open()
-    if not Reward.root then
-        Reward.root = Redizad.SceneAssets.Instantiate("Reward", "Reward")
-        if not Reward.root then
-            Hotfix.Log("Reward.Open: the gift bundle is missing")
-            return
-        end
-        Reward.amountText = Find("Counter/Amount", "UI.Text")
-        Reward.statusText = Find("StatusText", "UI.Text")
-        Reward.slot = Reward.root:FindChild("Counter/Slot")
-        Reward.coins = Find("Burst", "Redizad.ParticleMovement")
-        local claim = Find("ClaimButton", "UI.Button")
-        if claim then claim.onClick = Reward.Claim end
-        local back = Find("Header/BackButton", "UI.Button")
-        if back then back.onClick = Reward.Close end
-    end
-    Reward.root:SetActive(true)
+    if not Hotfix.ShowScreen(Reward, "Reward", Build) then return end
     SetText(Reward.amountText, Units(Hotfix.Lobby.gold))
     SetText(Reward.statusText, Reward.claimed and "Come back tomorrow" or "Tap CLAIM to open the chest")
     Hotfix.Log("Reward.Open gold", Hotfix.Lobby.gold, "claimed", Reward.claimed)
@@ -65,6 +49,6 @@ function Reward.Claim()
 end
 
 function Reward.Close()
-    if Reward.root then Reward.root:SetActive(false) end
+    Hotfix.HideScreen(Reward)
     Hotfix.Log("Reward.Close claimed", Reward.claimed)
 end

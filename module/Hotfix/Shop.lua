@@ -3,23 +3,12 @@
 -- up a large order quickly; the gold and the price are shown in large-number units.
 Hotfix.Shop = Hotfix.Shop or { count = 1, gems = 0, price = 20000, maxCount = 99 }
 local Shop = Hotfix.Shop
+local SetText = Hotfix.SetText
 
 local function Units(n) return Redizad.GoldNumTool.NumUnit(n) end
 
-local function Find(path, typeName)
-    local object = Shop.root:FindChild(path)
-    local component = object and object:GetComponent(typeName)
-    if not component then Hotfix.Log("Shop: no " .. typeName .. " at " .. path) end
-    return component
-end
-
-local function SetText(text, value)
-    if text then text.text = value end
-end
-
 local function Show()
-    local lobby = Hotfix.Lobby
-    SetText(Shop.goldText, Units(lobby.gold))
+    SetText(Shop.goldText, Units(Hotfix.Lobby.gold))
     SetText(Shop.countText, tostring(Shop.count))
     SetText(Shop.priceText, "Price: " .. Units(Shop.count * Shop.price) .. " gold")
     SetText(Shop.gemsText, "You own " .. Shop.gems .. (Shop.gems == 1 and " gem" or " gems"))
@@ -32,29 +21,23 @@ local function Step(by)
     Show()
 end
 
--- Builds the screen on first use; later opens show it again with the current figures.
+local function Build(root)
+    local function Part(path, typeName) return Hotfix.Part("Shop", root, path, typeName) end
+    Shop.goldText = Part("Header/GoldText", "UI.Text")
+    Shop.countText = Part("Card/CountText", "UI.Text")
+    Shop.priceText = Part("Card/PriceText", "UI.Text")
+    Shop.gemsText = Part("Card/GemsText", "UI.Text")
+    Shop.statusText = Part("StatusText", "UI.Text")
+    local plus = Part("Card/PlusButton", "Redizad.LongClickCTButton")
+    if plus then plus.onLongClick:AddListener(function() Step(1) end) end
+    local minus = Part("Card/MinusButton", "Redizad.LongClickCTButton")
+    if minus then minus.onLongClick:AddListener(function() Step(-1) end) end
+    Hotfix.OnClick("Shop", root, "BuyButton", Shop.Buy)
+    Hotfix.OnClick("Shop", root, "Header/BackButton", Shop.Close)
+end
+
 function Shop.Open()
-    if not Shop.root then
-        Shop.root = Redizad.SceneAssets.Instantiate("Shop", "Shop")
-        if not Shop.root then
-            Hotfix.Log("Shop.Open: the shop bundle is missing")
-            return
-        end
-        Shop.goldText = Find("Header/GoldText", "UI.Text")
-        Shop.countText = Find("Card/CountText", "UI.Text")
-        Shop.priceText = Find("Card/PriceText", "UI.Text")
-        Shop.gemsText = Find("Card/GemsText", "UI.Text")
-        Shop.statusText = Find("StatusText", "UI.Text")
-        local plus = Find("Card/PlusButton", "Redizad.LongClickCTButton")
-        if plus then plus.onLongClick:AddListener(function() Step(1) end) end
-        local minus = Find("Card/MinusButton", "Redizad.LongClickCTButton")
-        if minus then minus.onLongClick:AddListener(function() Step(-1) end) end
-        local buy = Find("BuyButton", "UI.Button")
-        if buy then buy.onClick = Shop.Buy end
-        local back = Find("Header/BackButton", "UI.Button")
-        if back then back.onClick = Shop.Close end
-    end
-    Shop.root:SetActive(true)
+    if not Hotfix.ShowScreen(Shop, "Shop", Build) then return end
     SetText(Shop.statusText, "")
     Show()
     Hotfix.Log("Shop.Open gold", Hotfix.Lobby.gold, "count", Shop.count)
@@ -78,6 +61,6 @@ function Shop.Buy()
 end
 
 function Shop.Close()
-    if Shop.root then Shop.root:SetActive(false) end
+    Hotfix.HideScreen(Shop)
     Hotfix.Log("Shop.Close gems", Shop.gems)
 end

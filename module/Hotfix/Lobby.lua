@@ -1,5 +1,6 @@
 -- The game's lobby: the decorative map scene and, over it, the lobby screen with a scratch card, a
--- birthday picker, a PLAY button with its click sound and the player's gold in large-number units.
+-- birthday picker, a PLAY button with its click sound, the SHOP and GIFT buttons that open the other
+-- screens, and the player's gold in large-number units.
 -- Both come from the game's bundles; the hot update changes the lobby's title.
 Hotfix.Lobby = Hotfix.Lobby or { gold = 12345678, plays = 0 }
 local Lobby = Hotfix.Lobby

@@ -1,5 +1,6 @@
 #include "apps/shell/ShellHost.h"
 
+#include "apps/shell/DemoWalk.h"
 #include "apps/shell/FrameTrace.h"
 #include "apps/shell/HostLifecycle.h"
 #include "apps/shell/StageTimeline.h"
@@ -227,7 +228,19 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
         if (window && !platform::media::Audio::OpenOutput()) Say("no audio device; sounds are not heard");
     }
     std::unique_ptr<platform::render::Renderer> renderer;
-    if (window || options.screenshot || options.exitScreenshot) renderer = std::make_unique<platform::render::Renderer>();
+    std::optional<DemoWalk> walk;
+    if (options.walk) {
+        auto loaded = DemoWalk::Load(*options.walk, options.walkShots);
+        if (!loaded) {
+            Say("--walk: " + loaded.error().message);
+            return kExitBadArguments;
+        }
+        walk.emplace(std::move(loaded).value());
+        walk->Listen();
+        std::filesystem::create_directories(options.walkShots, ec);
+    }
+    bool walking = false;
+    if (window || options.screenshot || options.exitScreenshot || walk) renderer = std::make_unique<platform::render::Renderer>();
 
     if (!BuildFirstScene(engine)) return kExitBootFailed;
     if (window) {
@@ -323,7 +336,19 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
         }
         const bool stageReached =
             options.exitOn == ExitOn::None ? options.exitOnLog.has_value() : Reached(options.exitOn);
-        if (stageReached && logSeen) {
+        if (walking) {
+            const auto status = walk->Frame(engine, renderer.get(), dt);
+            if (status != DemoWalk::Status::Running) {
+                engine.NotifyQuit();
+                if (status == DemoWalk::Status::Failed) {
+                    Say("walk failed: " + walk->Failure());
+                    return kExitWalkFailed;
+                }
+                Say("walk done after " + std::to_string(engine.FrameCount()) + " frames, " +
+                    std::to_string(walk->Shots().size()) + " pictures");
+                return kExitReached;
+            }
+        } else if (stageReached && logSeen) {
             if (options.exitScreenshot) SaveScreenshot(*renderer, *options.exitScreenshot, engine.FrameCount());
             // The time is in the stage lines printed at exit.
             const std::string what = options.exitOn == ExitOn::None ? std::string("the awaited log line")
@@ -331,8 +356,12 @@ int RunFrames(const HostOptions& options, StageTimeline& timeline, FrameTrace* t
                                          ? std::string(Name(options.exitOn)) + " and the awaited log line"
                                          : std::string(Name(options.exitOn));
             Say("reached " + what + " after " + std::to_string(engine.FrameCount()) + " frames");
-            engine.NotifyQuit();
-            return kExitReached;
+            if (walk) {
+                walking = true;
+            } else {
+                engine.NotifyQuit();
+                return kExitReached;
+            }
         }
         if (engine.QuitRequested()) return quit("the app quit itself");
         if (options.timeoutSeconds > 0 && elapsed > options.timeoutSeconds) {

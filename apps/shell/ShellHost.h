@@ -67,6 +67,10 @@ struct HostOptions {
     // With it, the run also waits for a log line holding this text before it ends at exitOn (ExitOn::None
     // and this text: it ends at the line).
     std::optional<std::string> exitOnLog;
+    // Once the exit stage is reached, the demo's walk (DemoWalk.h) runs from this file instead of the
+    // exit, saving its pictures in walkShots; the run ends when the walk does.
+    std::optional<std::filesystem::path> walk;
+    std::filesystem::path walkShots = ".";
 };
 
 // Exit codes of redizad-shell.
@@ -75,6 +79,7 @@ inline constexpr int kExitBootFailed = 2;
 inline constexpr int kExitTimedOut = 3;
 inline constexpr int kExitQuitFirst = 4;
 inline constexpr int kExitNoJvm = 5;
+inline constexpr int kExitWalkFailed = 6;
 inline constexpr int kExitBadArguments = 64;
 
 // Runs the shell until the exit condition, the time-out, a boot failure or the app's own quit.

@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"", "run", "gameinited", "userready"}));
     app.add_option("--exit-on-log", exitOnLog,
                    "also wait for a log line holding this text before exiting at --exit-on (alone: exit 0 at it)");
+    std::string walk;
+    app.add_option("--walk", walk, "once the --exit-on stage is reached, play this walk (JSON steps: tap, scratch, "
+                   "wait, until, shot) through the input and exit when it ends (6: a step failed)")
+        ->check(CLI::ExistingFile);
+    app.add_option("--walk-shots", options.walkShots, "the folder for the walk's pictures (NAME.png)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -105,6 +110,13 @@ int main(int argc, char** argv) {
                                                           {"userready", ExitOn::UserReady}};
     options.exitOn = kStages.at(exitOn);
     options.windowEventsFrom = kStages.at(windowEventsFrom);
+    if (!walk.empty()) {
+        if (options.exitOn == ExitOn::None) {
+            std::fprintf(stderr, "--walk: give --exit-on, the stage the walk starts at\n");
+            return kExitBadArguments;
+        }
+        options.walk = walk;
+    }
     if (!pluginMessage.empty()) {
         options.pluginMessage = PluginMessage::Parse(pluginMessage);
         if (!options.pluginMessage) {

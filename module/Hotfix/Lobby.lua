@@ -1,5 +1,6 @@
 -- The game's lobby: the decorative map scene and, over it, the lobby screen with a scratch card, a
--- birthday picker, a PLAY button with its click sound and the player's gold in large-number units.
+-- birthday picker, a PLAY button with its click sound, the SHOP and GIFT buttons that open the other
+-- screens, and the player's gold in large-number units.
 -- Both come from the game's bundles; the hot update changes the lobby's title.
 Hotfix.Lobby = Hotfix.Lobby or { gold = 12345678, plays = 0 }
 local Lobby = Hotfix.Lobby
@@ -15,6 +16,8 @@ end
 local function ShowGold()
     if Lobby.goldText then Lobby.goldText.text = Redizad.GoldNumTool.NumUnit(Lobby.gold) end
 end
+-- The other screens spend the gold and refresh the top bar through this.
+Lobby.ShowGold = ShowGold
 
 function Lobby.Build()
     Lobby.map = Redizad.SceneAssets.Instantiate("MapScene", "MapScene")
@@ -35,6 +38,10 @@ function Lobby.Build()
     ShowGold()
     local button = Part(root, "BottomPanel/PlayButton", "UI.Button")
     if button then button.onClick = Lobby.OnPlay end
+    local shop = Part(root, "BottomPanel/ShopButton", "UI.Button")
+    if shop then shop.onClick = function() Hotfix.Shop.Open() end end
+    local gift = Part(root, "BottomPanel/GiftButton", "UI.Button")
+    if gift then gift.onClick = function() Hotfix.Reward.Open() end end
     Hotfix.Log("Lobby.Build: lobby and map ready, module version " .. tostring(Hotfix.ModuleVersion))
     return true
 end

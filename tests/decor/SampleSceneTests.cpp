@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "platform/engine/Scene3D.h"
 #include "platform/media/Animator.h"
@@ -143,6 +144,27 @@ TEST_F(SampleScenes, TheLobbyScratchesAndClicksUnderTheMouse) {
     engine->GetInput().InjectMouseButton(0, false);
     Frames(1);
     EXPECT_EQ(clicks, 1);
+}
+
+// The screens the lobby opens: every component type and field is known, and the elements the module
+// and the demo's walk press are there.
+TEST_F(SampleScenes, TheShopAndTheGiftBuildWithTheirButtons) {
+    const struct {
+        const char* bundle;
+        std::vector<const char*> paths;
+    } screens[] = {
+        {"Shop", {"Header/BackButton", "Header/GoldText", "Card/PlusButton", "Card/MinusButton", "Card/CountText",
+                  "Card/PriceText", "Card/GemsText", "BuyButton", "StatusText"}},
+        {"Reward", {"Header/BackButton", "Counter/Amount", "Counter/Slot", "Burst", "ClaimButton", "StatusText"}},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.bundle);
+        SceneObject* root = engine->Instantiate(SampleTemplate(screen.bundle));
+        ASSERT_NE(root, nullptr);
+        Frames(1);
+        for (const char* path : screen.paths) EXPECT_NE(root->FindChild(path), nullptr) << path;
+    }
+    ExpectNoTemplateWarnings();
 }
 
 TEST_F(SampleScenes, TheMapRunsItsCarInViewAndDropsItsMarkers) {

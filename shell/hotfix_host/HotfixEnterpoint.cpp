@@ -49,9 +49,11 @@ void OnLaunchStart(const std::filesystem::path& folder, const LaunchHealth::Star
     }
     Log::Info("HotfixEnterpoint: start marker of release " + release + " written (start " +
               std::to_string(start.starts) + " in a row until the module reports GameInited)");
+    HotfixEnterpoint::state.launchMarker = folder;
     HotfixCallQueue::onStatusRecorded = [folder, cleared = false](HotfixStatusType status) mutable {
         if (cleared || status < HotfixStatusType::GameInited) return;
         cleared = true;
+        HotfixEnterpoint::state.launchMarker.reset();
         if (platform::Engine* engine = platform::Engine::Current()) {
             engine->Pool().Submit([folder] { LaunchHealth::ClearMarker(folder); });
         } else {
@@ -219,14 +221,23 @@ std::string HotfixEnterpoint::StartupJson() {
     return json.dump();
 }
 
+void HotfixEnterpoint::OnApplicationQuit() {
+    if (!state.launchMarker || !state.entryReturned) return;
+    // On this thread: the process ends next.
+    LaunchHealth::ClearMarker(*state.launchMarker);
+    state.launchMarker.reset();
+    Log::Info("HotfixEnterpoint: the app quit before GameInited; its entry had returned, so the start marker "
+              "is cleared (not a failed start)");
+}
+
 void HotfixEnterpoint::OnHotFixLoaded() {
     OnSetHotfixStatus(HotfixStatusType::DllLoaded);
     const auto started = std::chrono::steady_clock::now();
     const std::string json = StartupJson();
     Log::Info("OnHotFixLoaded Excute EnterpointMethod");
     if (std::shared_ptr<ModuleRuntime> rt = appdomain) {
-        rt->InvokeStatic("Hotfix.AppEnterPoint", "Run",
-                         {interp::Value::Object(SceneObjectHandle{&Owner()}), interp::Value(json)});
+        state.entryReturned = rt->InvokeStatic("Hotfix.AppEnterPoint", "Run",
+                                               {interp::Value::Object(SceneObjectHandle{&Owner()}), interp::Value(json)});
         entryCalled = true;
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

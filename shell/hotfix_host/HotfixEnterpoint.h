@@ -7,6 +7,7 @@
 // queue (HotfixCallQueue, inherited) outlive it. Destroying it disposes the domain; later module calls
 // wait in the queue. Nothing here throws: failures are logged and start-up goes on.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +38,10 @@ public:
 
     void OnStart() override;
     void OnDestroyed() override;
+    // The app quits cleanly before the module reported GameInited (the player closed it, the host's
+    // --exit-on): when the entry returned without an error, the start is not a failed one and its
+    // marker is cleared. An entry that raised or ran past its deadline keeps it.
+    void OnApplicationQuit() override;
 
     platform::FrameTask LoadHotFixAssembly();
     platform::FrameTask InitializeModuleRuntime();
@@ -53,6 +58,10 @@ public:
     struct State {
         int localizationRequests = 0;
         bool entryCalled = false;
+        // The persistent data folder of a start marker written and not yet cleared, and whether the
+        // module's entry returned without an error (it did not raise or run past its deadline).
+        std::optional<std::filesystem::path> launchMarker;
+        bool entryReturned = false;
     };
     static State state;
     static inline int& localizationRequests = state.localizationRequests;

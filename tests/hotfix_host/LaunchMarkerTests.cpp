@@ -76,6 +76,28 @@ TEST_F(LaunchMarkerTest, AnEntryThatRaisesLeavesTheMarkerForTheNextBoot) {
     EXPECT_EQ(marker->starts, 1);
 }
 
+// A clean quit before GameInited (the player closes the app while it loads, a tool's --exit-on) is not
+// a failed start when the entry returned; after an entry that raised the marker stays.
+TEST_F(LaunchMarkerTest, AQuitBeforeGameInitedAfterAnEntryThatReturnedClearsTheMarker) {
+    Install({kNamespace, kEntry});
+    RecordRelease();
+    StartHost();
+    ASSERT_TRUE(Record().marker);
+    engine->NotifyQuit();
+    EXPECT_FALSE(Record().marker);
+    EXPECT_TRUE(capture->Contains("the app quit before GameInited; its entry had returned"));
+}
+
+TEST_F(LaunchMarkerTest, AQuitAfterAnEntryThatRaisedKeepsTheMarker) {
+    Install({kNamespace, kRaising});
+    RecordRelease();
+    StartHost();
+    engine->NotifyQuit();
+    const auto marker = Record().marker;
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->starts, 1);
+}
+
 TEST_F(LaunchMarkerTest, ASetAsideReleaseIsReportedOnceThroughClientLog) {
     std::vector<platform::Json> records;
     Redizad::NetWork::ClientLog::sendTAEvent = [&](const std::string& name, const platform::Json& properties) {

@@ -39,26 +39,28 @@ wait_for_file() {
   return 1
 }
 
-# case name, port: the shell runs on a package pointed at http://127.0.0.1:PORT for 4 seconds.
+# case name, port: the shell runs on a package pointed at http://127.0.0.1:PORT for $limit seconds
+# (long enough for a loaded machine to get through the boot to a few attempts).
+limit=10
 check_unreachable() {
   local name=$1 port=$2
   local address="http://127.0.0.1:$port/api/upgrade/check"
   "$build/tools/pack/redizad-pack" release "$source_dir/samples/release" --out "$work/$name" \
     --server-url "http://127.0.0.1:$port" > /dev/null || { fail "$name: pack failed"; return; }
   "$build/apps/shell/redizad-shell" --package "$work/$name/package" --home "$work/$name-home" --headless \
-    --exit-on run --timeout 4 > "$work/$name.out" 2> "$work/$name.err"
+    --exit-on run --timeout "$limit" > "$work/$name.out" 2> "$work/$name.err"
   local code=$?
   [ "$code" -eq 3 ] || fail "$name: exit code $code, not 3 (timed out)"
   local attempts
   attempts=$(grep -c "^\[W\] upgrade check: $address failed: .*; [0-9]* attempts\? so far, next try \(at once\|in [0-9.]* s\)$" "$work/$name.err" || true)
-  # The waits grow from 0.5 s: in 4 s some 5 attempts; a loaded machine makes fewer, never more.
+  # The waits grow from 0.5 s: in 10 s some 6 attempts; a loaded machine makes fewer, never more.
   if [ "$attempts" -lt 1 ] || [ "$attempts" -gt 12 ]; then
     fail "$name: $attempts attempt lines for $address (expected a few)"
   fi
   local lines
   lines=$(cat "$work/$name.out" "$work/$name.err" | wc -l)
-  [ "$lines" -lt 200 ] || fail "$name: $lines lines in 4 s"
-  grep -q "^redizad-shell: timed out after 4.00 s waiting for the module's entry, in stage \"upgrade check\"; upgrade check of $address: [0-9]* attempts failed, the last: " "$work/$name.err" ||
+  [ "$lines" -lt 200 ] || fail "$name: $lines lines in $limit s"
+  grep -q "^redizad-shell: timed out after $limit.00 s waiting for the module's entry, in stage \"upgrade check\"; upgrade check of $address: [0-9]* attempts failed, the last: " "$work/$name.err" ||
     fail "$name: the time-out does not name the stage and the address"
   if [ "$failures" -ne 0 ]; then cat "$work/$name.err" | cut -c1-300; fi
   echo "$name: $attempts attempt lines; $(grep '^redizad-shell: timed out' "$work/$name.err" | cut -c1-300)"

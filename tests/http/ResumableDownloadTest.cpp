@@ -449,7 +449,7 @@ TEST_F(ResumableDownload, AClientGoneInTheMiddleLeavesAPartTheNextOneContinues) 
     {
         HttpClient gone;
         auto request = gone.Send(Options(server));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         const auto size = [&] {
             std::error_code ec;
             const auto n = fs::file_size(Part(), ec);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -205,6 +206,8 @@ Result<Database, DatabaseError> Database::TryOpen(const std::filesystem::path& f
     if (auto mode = impl->Exec("PRAGMA journal_mode=WAL", "cannot open"); !mode) return mode.error();
     const char* sync = options.durableCommits ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
     if (auto set = impl->Exec(sync, "cannot set up"); !set) return set.error();
+    const std::string cache = "PRAGMA cache_size=-" + std::to_string(std::max(options.cacheKiB, 64));
+    if (auto set = impl->Exec(cache.c_str(), "cannot set up"); !set) return set.error();
     // A large transaction grows the log; after its checkpoint the log is cut back to this size.
     if (auto set = impl->Exec("PRAGMA journal_size_limit=4194304", "cannot set up"); !set) return set.error();
     if (options.secureDelete) {

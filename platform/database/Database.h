@@ -74,6 +74,10 @@ public:
         // Deleted content is overwritten in the file rather than left in free pages.
         bool secureDelete = false;
         int busyTimeoutMs = 2000;
+        // The page cache of the connection. The record is written in batches and read in one pass, so a
+        // small cache costs no speed; SQLite's default (2 MiB) would take most of the headroom of a start
+        // with 100,000 installed files.
+        int cacheKiB = 512;
     };
 
     // Opens (or makes) the database file; its folder must exist.

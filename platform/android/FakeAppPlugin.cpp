@@ -41,10 +41,10 @@ int FakeAppPlugin::CountOf(const std::string& method) const {
     return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.method == method; }));
 }
 
-bool FakeAppPlugin::Matches(const JavaMethodSpec& spec, const JavaArgs& args, JavaType result) const {
-    if (!PluginContract::Accepts(spec, args, result)) return false;
+bool FakeAppPlugin::Matches(const JavaMethodDeclaration& declared, const JavaArgs& args, JavaType result) const {
+    if (!PluginContract::Accepts(declared, args, result)) return false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const bool isActivity = spec.params[i] == JavaParam::Activity || spec.params[i] == JavaParam::Context;
+        const bool isActivity = declared.params[i] == JavaParam::Activity || declared.params[i] == JavaParam::Context;
         if (isActivity && !(std::get<JavaObject>(args[i]) == activity)) return false;
     }
     return true;
@@ -52,13 +52,13 @@ bool FakeAppPlugin::Matches(const JavaMethodSpec& spec, const JavaArgs& args, Ja
 
 void FakeAppPlugin::Resolve(const std::string& className, const std::string& method, const JavaArgs& args,
                             JavaType result, bool instance) const {
-    const JavaMethodSpec* spec = PluginContract::Find(className, method, !instance);
-    bool offered = spec != nullptr;
+    const JavaMethodDeclaration* declared = PluginContract::Find(className, method, !instance);
+    bool offered = declared != nullptr;
     // "InstallApp" exists in exactly one of its two forms.
     if (offered && className == kAppCallJava && method == "InstallApp") {
         offered = instance == (installForm == InstallForm::Instance);
     }
-    if (!offered || !Matches(*spec, args, result)) {
+    if (!offered || !Matches(*declared, args, result)) {
         throw JavaCallError("java.lang.NoSuchMethodError",
                             PluginContract::NoSuchMethodText(className, method, JavaMethodDescriptor(args, result),
                                                              !instance));

@@ -114,7 +114,7 @@ private:
 
     void Resolve(const std::string& className, const std::string& method, const JavaArgs& args, JavaType result,
                  bool instance) const;
-    bool Matches(const JavaMethodSpec& spec, const JavaArgs& args, JavaType result) const;
+    bool Matches(const JavaMethodDeclaration& declared, const JavaArgs& args, JavaType result) const;
     JavaValue Answer(const std::string& method, JavaType result) const;
     JavaObject Make(const std::string& className);
     void Pump();

@@ -364,11 +364,11 @@ struct JniRuntime::Impl {
         return out;
     }
 
-    std::vector<jvalue> Arguments(JNIEnv* env, const JavaMethodSpec& spec, const JavaArgs& args) const {
+    std::vector<jvalue> Arguments(JNIEnv* env, const JavaMethodDeclaration& declared, const JavaArgs& args) const {
         std::vector<jvalue> out(args.size());
         for (std::size_t i = 0; i < args.size(); ++i) {
             const JavaValue& a = args[i];
-            switch (spec.params[i]) {
+            switch (declared.params[i]) {
                 case JavaParam::Boolean: out[i].z = std::get<bool>(a) ? JNI_TRUE : JNI_FALSE; break;
                 case JavaParam::Int: out[i].i = std::get<int>(a); break;
                 case JavaParam::Double: out[i].d = std::get<double>(a); break;
@@ -380,7 +380,7 @@ struct JniRuntime::Impl {
                     }
                     if (text->size() > kMaxTextBytes) {
                         throw JavaCallError("java.lang.IllegalArgumentException",
-                                            spec.method + ": an argument of " + std::to_string(text->size()) + " bytes");
+                                            declared.method + ": an argument of " + std::to_string(text->size()) + " bytes");
                     }
                     const std::u16string units = ToUtf16(*text);
                     out[i].l = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
@@ -394,8 +394,8 @@ struct JniRuntime::Impl {
         return out;
     }
 
-    JavaValue Result(JNIEnv* env, const JavaMethodSpec& spec, jvalue value) {
-        switch (spec.result) {
+    JavaValue Result(JNIEnv* env, const JavaMethodDeclaration& declared, jvalue value) {
+        switch (declared.result) {
             case JavaType::Void: return JavaNull{};
             case JavaType::Boolean: return value.z == JNI_TRUE;
             case JavaType::Int: return static_cast<int>(value.i);
@@ -406,33 +406,33 @@ struct JniRuntime::Impl {
                 auto text = ReadString(env, static_cast<jstring>(value.l), kMaxTextBytes);
                 if (!text) {
                     throw JavaCallError("java.lang.IllegalStateException",
-                                        spec.method + " returned a text beyond " + std::to_string(kMaxTextBytes) + " bytes");
+                                        declared.method + " returned a text beyond " + std::to_string(kMaxTextBytes) + " bytes");
                 }
                 return *text;
             }
-            case JavaType::Object: return Hold(env, value.l, spec.resultClass);
+            case JavaType::Object: return Hold(env, value.l, declared.resultClass);
         }
         return JavaNull{};
     }
 
     // One declared method, called on `target` (nullptr: the static form).
-    JavaValue Call(const JavaMethodSpec& spec, const JavaObject* target, const JavaArgs& args) {
+    JavaValue Call(const JavaMethodDeclaration& declared, const JavaObject* target, const JavaArgs& args) {
         JNIEnv* env = Env();
         LocalFrame frame(env);
-        jclass cls = Class(env, spec.className);
-        const std::string descriptor = PluginContract::Descriptor(spec);
-        jmethodID id = target ? env->GetMethodID(cls, spec.method.c_str(), descriptor.c_str())
-                              : env->GetStaticMethodID(cls, spec.method.c_str(), descriptor.c_str());
+        jclass cls = Class(env, declared.className);
+        const std::string descriptor = PluginContract::Descriptor(declared);
+        jmethodID id = target ? env->GetMethodID(cls, declared.method.c_str(), descriptor.c_str())
+                              : env->GetStaticMethodID(cls, declared.method.c_str(), descriptor.c_str());
         if (!id) {
             env->ExceptionClear();
             throw JavaCallError("java.lang.NoSuchMethodError",
-                                PluginContract::NoSuchMethodText(spec.className, spec.method, descriptor, !target));
+                                PluginContract::NoSuchMethodText(declared.className, declared.method, descriptor, !target));
         }
-        std::vector<jvalue> values = Arguments(env, spec, args);
+        std::vector<jvalue> values = Arguments(env, declared, args);
         const jvalue* a = values.data();
         jobject self = target ? Object(env, *target) : nullptr;
         jvalue result{};
-        switch (spec.result) {
+        switch (declared.result) {
             case JavaType::Void:
                 target ? env->CallVoidMethodA(self, id, a) : env->CallStaticVoidMethodA(cls, id, a);
                 break;
@@ -454,7 +454,7 @@ struct JniRuntime::Impl {
                 break;
         }
         ThrowPending(env);
-        return Result(env, spec, result);
+        return Result(env, declared, result);
     }
 
     // A call of the bridge's own Java side (not the plug-in's): class, method and descriptor given.
@@ -542,12 +542,12 @@ JniRuntime::~JniRuntime() {
 
 JavaValue JniRuntime::CallStatic(const std::string& className, const std::string& method, const JavaArgs& args,
                                  JavaType result) {
-    const JavaMethodSpec* spec = PluginContract::Find(className, method, true);
-    if (!spec || !PluginContract::Accepts(*spec, args, result)) {
+    const JavaMethodDeclaration* declared = PluginContract::Find(className, method, true);
+    if (!declared || !PluginContract::Accepts(*declared, args, result)) {
         throw JavaCallError("java.lang.NoSuchMethodError",
                             PluginContract::NoSuchMethodText(className, method, JavaMethodDescriptor(args, result), true));
     }
-    return impl->Call(*spec, nullptr, args);
+    return impl->Call(*declared, nullptr, args);
 }
 
 JavaObject JniRuntime::NewObject(const std::string& className, const JavaArgs& args) {
@@ -573,25 +573,25 @@ JavaObject JniRuntime::NewObject(const std::string& className, const JavaArgs& a
 JavaValue JniRuntime::CallInstance(const JavaObject& target, const std::string& method, const JavaArgs& args,
                                    JavaType result) {
     impl->CheckHeld(target);  // a stale reference fails before the look-up
-    const JavaMethodSpec* spec = PluginContract::Find(target.className, method, false);
-    if (!spec || !PluginContract::Accepts(*spec, args, result)) {
+    const JavaMethodDeclaration* declared = PluginContract::Find(target.className, method, false);
+    if (!declared || !PluginContract::Accepts(*declared, args, result)) {
         throw JavaCallError("java.lang.NoSuchMethodError",
                             PluginContract::NoSuchMethodText(target.className, method,
                                                              JavaMethodDescriptor(args, result), false));
     }
-    return impl->Call(*spec, &target, args);
+    return impl->Call(*declared, &target, args);
 }
 
 JavaValue JniRuntime::GetField(const JavaObject& target, const std::string& field, JavaType type) {
-    const JavaFieldSpec* spec = PluginContract::FindField(target.className, field);
-    if (!spec || spec->type != type || type != JavaType::Int) {
+    const JavaFieldDeclaration* declared = PluginContract::FindField(target.className, field);
+    if (!declared || declared->type != type || type != JavaType::Int) {
         throw JavaCallError("java.lang.NoSuchFieldError", "no field with name='" + field + "' in class " +
                                                               JavaDescriptor(JavaType::Object, target.className));
     }
     JNIEnv* env = Env();
     LocalFrame frame(env);
     jobject self = impl->Object(env, target);
-    jclass cls = impl->Class(env, spec->className);
+    jclass cls = impl->Class(env, declared->className);
     jfieldID id = env->GetFieldID(cls, field.c_str(), "I");
     if (!id) {
         env->ExceptionClear();

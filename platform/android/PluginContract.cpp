@@ -6,10 +6,10 @@ namespace platform {
 
 namespace {
 
-std::vector<JavaMethodSpec> Declare() {
+std::vector<JavaMethodDeclaration> Declare() {
     using P = JavaParam;
     const P A = P::Activity, S = P::String;
-    std::vector<JavaMethodSpec> out;
+    std::vector<JavaMethodDeclaration> out;
     auto add = [&out](const char* cls, std::initializer_list<const char*> names, bool isStatic,
                       std::vector<P> params, JavaType result, const char* resultClass = "") {
         for (const char* m : names) out.push_back({cls, m, isStatic, params, result, resultClass});
@@ -55,21 +55,21 @@ std::vector<JavaMethodSpec> Declare() {
 
 }  // namespace
 
-const std::vector<JavaMethodSpec>& PluginContract::Methods() {
-    static const std::vector<JavaMethodSpec> methods = Declare();
+const std::vector<JavaMethodDeclaration>& PluginContract::Methods() {
+    static const std::vector<JavaMethodDeclaration> methods = Declare();
     return methods;
 }
 
-const JavaMethodSpec* PluginContract::Find(const std::string& className, const std::string& method, bool isStatic) {
+const JavaMethodDeclaration* PluginContract::Find(const std::string& className, const std::string& method, bool isStatic) {
     const auto& all = Methods();
-    auto it = std::find_if(all.begin(), all.end(), [&](const JavaMethodSpec& m) {
+    auto it = std::find_if(all.begin(), all.end(), [&](const JavaMethodDeclaration& m) {
         return m.isStatic == isStatic && m.method == method && m.className == className;
     });
     return it == all.end() ? nullptr : &*it;
 }
 
-const JavaFieldSpec* PluginContract::FindField(const std::string& className, const std::string& field) {
-    static const JavaFieldSpec fields[] = {{kPackageInfoClass, "versionCode", JavaType::Int}};
+const JavaFieldDeclaration* PluginContract::FindField(const std::string& className, const std::string& field) {
+    static const JavaFieldDeclaration fields[] = {{kPackageInfoClass, "versionCode", JavaType::Int}};
     for (const auto& f : fields) {
         if (f.className == className && f.field == field) return &f;
     }
@@ -92,20 +92,20 @@ std::string PluginContract::Descriptor(JavaParam param) {
     return "V";
 }
 
-std::string PluginContract::Descriptor(const JavaMethodSpec& spec) {
+std::string PluginContract::Descriptor(const JavaMethodDeclaration& declared) {
     std::string out = "(";
-    for (JavaParam p : spec.params) out += Descriptor(p);
+    for (JavaParam p : declared.params) out += Descriptor(p);
     out += ")";
-    out += JavaDescriptor(spec.result, spec.resultClass.empty() ? "java.lang.Object" : spec.resultClass);
+    out += JavaDescriptor(declared.result, declared.resultClass.empty() ? "java.lang.Object" : declared.resultClass);
     return out;
 }
 
-bool PluginContract::Accepts(const JavaMethodSpec& spec, const JavaArgs& args, JavaType result) {
-    if (spec.result != result || spec.params.size() != args.size()) return false;
+bool PluginContract::Accepts(const JavaMethodDeclaration& declared, const JavaArgs& args, JavaType result) {
+    if (declared.result != result || declared.params.size() != args.size()) return false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const JavaValue& a = args[i];
         bool fits = false;
-        switch (spec.params[i]) {
+        switch (declared.params[i]) {
             case JavaParam::Boolean: fits = std::holds_alternative<bool>(a); break;
             case JavaParam::Int: fits = std::holds_alternative<int>(a); break;
             case JavaParam::Double: fits = std::holds_alternative<double>(a); break;

@@ -25,7 +25,7 @@ inline constexpr const char* kPackageInfoClass = "android.content.pm.PackageInfo
 // android.app.Activity, or the activity passed where the Android API takes an android.content.Context.
 enum class JavaParam { Boolean, Int, Double, String, Activity, Context };
 
-struct JavaMethodSpec {
+struct JavaMethodDeclaration {
     std::string className;  // dotted, nested classes with '$'
     std::string method;
     bool isStatic = true;
@@ -34,7 +34,7 @@ struct JavaMethodSpec {
     std::string resultClass;  // for JavaType::Object: the declared class of the result
 };
 
-struct JavaFieldSpec {
+struct JavaFieldDeclaration {
     std::string className;
     std::string field;
     JavaType type = JavaType::Int;
@@ -42,19 +42,19 @@ struct JavaFieldSpec {
 
 class PluginContract final {
 public:
-    static const std::vector<JavaMethodSpec>& Methods();
+    static const std::vector<JavaMethodDeclaration>& Methods();
     // The declared method, or nullptr. A name may be declared in both forms ("InstallApp").
-    static const JavaMethodSpec* Find(const std::string& className, const std::string& method, bool isStatic);
-    static const JavaFieldSpec* FindField(const std::string& className, const std::string& field);
+    static const JavaMethodDeclaration* Find(const std::string& className, const std::string& method, bool isStatic);
+    static const JavaFieldDeclaration* FindField(const std::string& className, const std::string& field);
     // The classes the shell constructs with their no-argument constructor.
     static bool Constructible(const std::string& className);
 
     // "(Landroid/app/Activity;Ljava/lang/String;)V"
-    static std::string Descriptor(const JavaMethodSpec& spec);
+    static std::string Descriptor(const JavaMethodDeclaration& declared);
     static std::string Descriptor(JavaParam param);
     // Whether `args` fit the declared parameters and `result` the declared result. An activity or
     // context parameter takes any object (the runtime checks it is the activity it handed out).
-    static bool Accepts(const JavaMethodSpec& spec, const JavaArgs& args, JavaType result);
+    static bool Accepts(const JavaMethodDeclaration& declared, const JavaArgs& args, JavaType result);
 
     // The error text of a call that matches no declared method, as the JVM words it.
     static std::string NoSuchMethodText(const std::string& className, const std::string& method,

@@ -2,7 +2,7 @@
 // The testers' aids (the log viewer's switch and buttons, the debug overlay's switch, the screenshot
 // tool's controls) are drawn in screen pixels. Their sizes are given for a 432 x 768 view and grow with
 // the screen, so that on a dense phone screen a label keeps at least 11 px of letter height at that view
-// instead of shrinking to specks.
+// instead of shrinking to dots.
 #include <algorithm>
 
 namespace Redizad {

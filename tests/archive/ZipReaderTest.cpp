@@ -18,7 +18,7 @@ using platform::ZipMethod;
 using platform::ZipReader;
 using platform::ZipWriter;
 
-struct FileSpec {
+struct ArchiveFile {
     const char* name;
     std::string data;
     ZipMethod method;
@@ -30,8 +30,8 @@ std::string Pattern(std::size_t n) {
     return s;
 }
 
-const std::vector<FileSpec>& Files() {
-    static const std::vector<FileSpec> files = {
+const std::vector<ArchiveFile>& Files() {
+    static const std::vector<ArchiveFile> files = {
         {"buttonsoundplayer.ab", Pattern(5000), ZipMethod::Deflated},
         {"empty.txt", "", ZipMethod::Stored},
         {"\xE4\xB8\xAD\xE6\x96\x87/\xE6\x96\x87\xE4\xBB\xB6.ab", "utf-8 name", ZipMethod::Stored},  // 中文/文件.ab

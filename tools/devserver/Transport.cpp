@@ -91,8 +91,8 @@ struct FileSpan {
 FileSpan SpanOf(const std::string& range, std::uint64_t size) {
     FileSpan whole{200, 0, size};
     if (range.rfind("bytes=", 0) != 0 || range.find(',') != std::string::npos) return whole;
-    const std::string spec = range.substr(6);
-    const auto dash = spec.find('-');
+    const std::string bounds = range.substr(6);
+    const auto dash = bounds.find('-');
     if (dash == std::string::npos) return whole;
     const auto number = [](const std::string& text, std::uint64_t& out) {
         if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -100,7 +100,7 @@ FileSpan SpanOf(const std::string& range, std::uint64_t size) {
         return true;
     };
     std::uint64_t first = 0, last = 0;
-    const std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+    const std::string a = bounds.substr(0, dash), b = bounds.substr(dash + 1);
     if (a.empty()) {  // the last N bytes
         if (!number(b, last) || last == 0) return whole;
         if (size == 0) return {416, 0, 0};
